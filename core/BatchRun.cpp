@@ -1,0 +1,261 @@
+#include "BatchRun.h"
+
+#include "BandSelection.h"
+#include "BatchError.h"
+#include "BatchScriptWriter.h"
+#include "ParameterFile.h"
+#include "Projection.h"
+
+#include <cctype>
+#include <limits>
+
+namespace quarvel {
+
+namespace {
+
+constexpr std::int16_t MaxCount = std::numeric_limits<std::int16_t>::max();
+
+std::string UpperCase(std::string text) {
+    for (char& c : text) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+bool EqualsIgnoringCase(const std::string& a, std::size_t from, const std::string& b) {
+    if (a.size() - from != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        if (std::toupper(static_cast<unsigned char>(a[from + i])) !=
+            std::toupper(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The base name of a granule: upper-cased, every ".HDF" removed wherever it stands.
+std::string GranuleBaseName(const std::string& fileName) {
+    const std::string upper = UpperCase(fileName);
+    std::string base;
+    base.reserve(upper.size());
+    std::size_t pos = 0;
+    while (true) {
+        const std::size_t hit = upper.find(".HDF", pos);
+        if (hit == std::string::npos) {
+            break;
+        }
+        base.append(upper, pos, hit - pos);
+        pos = hit + 4;
+    }
+    base.append(upper, pos, std::string::npos);
+    return base;
+}
+
+bool EndsWithHdf(const std::string& fileName) {
+    return fileName.size() >= 3 && EqualsIgnoringCase(fileName, fileName.size() - 3, "hdf");
+}
+
+} // namespace
+
+BatchRun::BatchRun(const BatchInputs& inputs, BatchJob& job, FileSystem& fs)
+    : inputs_(inputs), job_(job), fs_(fs), writer_(MakeScriptWriter(inputs.scriptType)) {}
+
+RunSummary BatchRun::Run() {
+    summary_ = RunSummary{};
+
+    job_.mrtDir = inputs_.txtMRTDir;
+    std::string pattern = inputs_.txtBands;
+    ParseBandPattern(job_, pattern);
+    ProjectionStep(inputs_, job_);
+    CornerStep(inputs_, job_);
+
+    std::vector<std::string> names = fs_.subfolders(inputs_.txtSourceDir);
+    if (names.empty()) {
+        job_.subfolders.assign(1, std::string());
+    } else {
+        job_.subfolders = std::move(names);
+    }
+
+    // Nothing is written before every name the script will carry is known to be safe.
+    CheckTypedPath(inputs_.txtSourceDir, "The source folder");
+    CheckTypedPath(inputs_.txtMRTDir, "The MRT folder");
+    for (const std::string& folder : job_.subfolders) {
+        CheckFoundName(folder, "The subfolder name");
+    }
+
+    job_.batchPath = inputs_.txtSourceDir + writer_->scriptName(inputs_.chkMosaic != 0);
+    job_.logPath = inputs_.txtSourceDir + "resample.log";
+    summary_.batchPath = job_.batchPath;
+
+    fs_.write(job_.batchPath, writer_->header(inputs_.txtMRTDir), WriteMode::Create);
+    ++summary_.filesWritten;
+
+    for (std::size_t i = 0; i < job_.subfolders.size(); ++i) {
+        job_.folderName = job_.subfolders[i];
+        AppendToScript(JoinLine(i == 0 ? writer_->enterFirstFolder(job_.folderName)
+                                       : writer_->enterNextFolder(job_.folderName)));
+        WriteFolderJobs();
+        ++summary_.folders;
+    }
+    return summary_;
+}
+
+void BatchRun::WriteFolderJobs() {
+    ListGranules();
+    job_.pixelSize = inputs_.cmbRes;
+    WriteParameterFiles();
+
+    std::string block;
+    const std::string& program = job_.mrtDir;
+    if (inputs_.chkMosaic == 0) {
+        const std::int16_t count = job_.granuleCount;
+        std::vector<std::string> parameterFiles;
+        parameterFiles.reserve(static_cast<std::size_t>(count));
+        for (std::int16_t i = 0; i < count; ++i) {
+            parameterFiles.push_back(job_.sourceDir + job_.folderName + job_.granules[i] +
+                                     ".prm");
+            block += JoinLine(
+                writer_->resample(program + "resample", parameterFiles.back(), job_.logPath));
+        }
+        for (const std::string& parameterFile : parameterFiles) {
+            block += JoinLine(writer_->remove(parameterFile));
+        }
+    } else {
+        const std::int16_t count = job_.mosaicCount;
+        for (std::int16_t k = 1; k <= count; ++k) {
+            job_.spectralSubset = SingleBandSubset(job_, k);
+            const std::string band = std::to_string(job_.selectedBands[k - 1]);
+            block += JoinLine(writer_->mosaic(program + "mrtmosaic", job_.spectralSubset,
+                                              job_.folderName + "_mos_b" + band + ".hdf"));
+            block += JoinLine(
+                writer_->resample(program + "resample", "mosaic_b" + band + ".prm", job_.logPath));
+        }
+        if (inputs_.chkRemoveHDFs == 1) {
+            for (std::int16_t k = 1; k <= count; ++k) {
+                const std::string band = std::to_string(job_.selectedBands[k - 1]);
+                block += JoinLine(writer_->remove("files.prm"));
+                block += JoinLine(writer_->remove("mosaic_b" + band + ".prm"));
+                block += JoinLine(writer_->remove(job_.folderName + "_mos_b" + band + ".hdf"));
+            }
+        }
+    }
+    AppendToScript(block);
+}
+
+void BatchRun::ListGranules() {
+    job_.sourceDir = inputs_.txtSourceDir;
+    const std::string folder = job_.sourceDir + job_.folderName;
+    std::vector<std::string> names = fs_.files(folder);
+
+    job_.granuleCount = 0;
+    job_.granules.clear();
+    granuleFiles_.clear();
+
+    const std::string& separator = writer_->separator();
+    std::string list;
+    for (std::string& name : names) {
+        if (!EndsWithHdf(name) || IsOwnMosaic(name)) {
+            continue;
+        }
+        if (job_.granuleCount == MaxCount) {
+            throw BatchError("The folder holds more than 32767 granules", folder);
+        }
+        CheckFoundName(name, "The granule file name");
+        ++job_.granuleCount;
+        job_.granules.push_back(GranuleBaseName(name));
+        list += JoinLine(MosaicListLine(folder + separator + name));
+        granuleFiles_.push_back(std::move(name));
+    }
+    fs_.write(folder + separator + "files.prm", list, WriteMode::Create);
+    ++summary_.filesWritten;
+    summary_.granules += static_cast<std::size_t>(job_.granuleCount);
+}
+
+void BatchRun::WriteParameterFiles() {
+    const std::string& separator = writer_->separator();
+    const std::string& lineEnd = writer_->lineEnd();
+
+    if (inputs_.chkMosaic == 0) {
+        job_.spectralSubset = inputs_.txtBands;
+        const std::int16_t count = job_.granuleCount;
+        for (std::int16_t i = 0; i < count; ++i) {
+            if (job_.folderName.size() < separator.size() ||
+                job_.folderName.compare(job_.folderName.size() - separator.size(),
+                                        separator.size(), separator) != 0) {
+                job_.folderName += separator;
+            }
+            const std::string& granule = job_.granules[i];
+            const std::string stem = job_.sourceDir + job_.folderName + granule;
+            const std::string text =
+                ParameterFileText(job_, InputFileValue(stem + ".hdf"),
+                                  OutputFileValue(stem + "_res.tif", granule + "_res.tif"), lineEnd);
+            fs_.write(stem + ".prm", text, WriteMode::Create);
+            ++summary_.filesWritten;
+        }
+    } else {
+        job_.mosaicCount = CountSelectedBands(job_);
+        const std::int16_t count = job_.mosaicCount;
+        const std::string folder = job_.sourceDir + job_.folderName + separator;
+        for (std::int16_t k = 1; k <= count; ++k) {
+            job_.spectralSubset = FirstBandSubset(job_);
+            const std::string band = std::to_string(job_.selectedBands[k - 1]);
+            const std::string mosaic = job_.folderName + "_mos_b" + band;
+            const std::string text =
+                ParameterFileText(job_, InputFileValue(folder + mosaic + ".hdf"),
+                                  OutputFileValue(folder + mosaic + "_res.tif", mosaic + "_res.tif"),
+                                  lineEnd);
+            fs_.write(folder + "mosaic_b" + band + ".prm", text, WriteMode::Create);
+            ++summary_.filesWritten;
+        }
+    }
+}
+
+void BatchRun::CheckTypedPath(const std::string& text, const std::string& what) const {
+    const std::size_t bad = FindUnsafeCharacter(text);
+    if (bad != std::string::npos) {
+        throw BatchError(what + " holds a character that a script cannot carry", text);
+    }
+    if (!fs_.canEncode(text)) {
+        throw BatchError(what + " holds a character the system's code page cannot write", text);
+    }
+}
+
+void BatchRun::CheckFoundName(const std::string& name, const std::string& what) const {
+    writer_->checkName(name, what);
+    if (!fs_.canEncode(name)) {
+        throw BatchError(what + " holds a character the system's code page cannot write", name);
+    }
+}
+
+// A mosaic this tool made in the folder on an earlier run: folder name, "_mos_b", a band
+// number and ".hdf", in any letter case. It is an output, not a granule.
+bool BatchRun::IsOwnMosaic(const std::string& fileName) const {
+    const std::string prefix = job_.folderName + "_mos_b";
+    const std::string upper = UpperCase(fileName);
+    if (upper.size() <= prefix.size() + 4 || upper.compare(0, prefix.size(), UpperCase(prefix)) != 0 ||
+        upper.compare(upper.size() - 4, 4, ".HDF") != 0) {
+        return false;
+    }
+    for (std::size_t i = prefix.size(); i < upper.size() - 4; ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(upper[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void BatchRun::AppendToScript(const std::string& lines) {
+    fs_.write(job_.batchPath, lines, WriteMode::Append);
+}
+
+std::string BatchRun::JoinLine(const std::string& text) const {
+    return text + writer_->lineEnd();
+}
+
+RunSummary CreateBatch(const BatchInputs& inputs, BatchJob& job, FileSystem& fs) {
+    return BatchRun(inputs, job, fs).Run();
+}
+
+} // namespace quarvel

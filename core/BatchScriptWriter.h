@@ -1,0 +1,36 @@
+#pragma once
+
+#include "ScriptWriter.h"
+
+namespace quarvel {
+
+// The Windows command script. A name or path that cmd would split or interpret (a blank, a
+// tab, & | < > ^ ( ) , ; = %) is passed as one argument in double quotes, with every % doubled;
+// every other text is written exactly as built.
+class BatchScriptWriter : public ScriptWriter {
+public:
+    std::string scriptName(bool mosaic) const override;
+    const std::string& separator() const override;
+    const std::string& lineEnd() const override;
+    std::string header(const std::string& mrtDir) const override;
+    std::string enterFirstFolder(const std::string& folder) const override;
+    std::string enterNextFolder(const std::string& folder) const override;
+    std::string resample(const std::string& program, const std::string& parameterFile,
+                         const std::string& logPath) const override;
+    std::string mosaic(const std::string& program, const std::string& subset,
+                       const std::string& output) const override;
+    std::string remove(const std::string& path) const override;
+    void checkName(const std::string& name, const std::string& what) const override;
+
+    // `text` as one cmd argument.
+    static std::string argument(const std::string& text);
+};
+
+// The MRT folder text with every "bin" replaced by "data", scanning left to right.
+std::string DataFolderOf(const std::string& mrtDir);
+
+// The first character of `text` that no script may carry (a double quotation mark or a
+// control character other than tab), or std::string::npos.
+std::size_t FindUnsafeCharacter(const std::string& text);
+
+} // namespace quarvel

@@ -1,0 +1,217 @@
+#include "DiskFileSystem.h"
+
+#include "BatchError.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#ifdef _WIN32
+#include <cstdio>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace quarvel {
+
+namespace {
+
+#ifdef _WIN32
+
+std::wstring Widen(const std::string& utf8) {
+    if (utf8.empty()) {
+        return {};
+    }
+    const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
+                                         nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
+    return wide;
+}
+
+std::string Narrow(const std::wstring& wide, UINT codePage) {
+    if (wide.empty()) {
+        return {};
+    }
+    const int size = WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()),
+                                         nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), out.data(), size,
+                        nullptr, nullptr);
+    return out;
+}
+
+// The text in the ANSI code page; false when a character has no place in it.
+bool ToAnsi(const std::string& utf8, std::string& ansi) {
+    const UINT codePage = GetACP();
+    if (codePage == CP_UTF8) {
+        ansi = utf8;
+        return true;
+    }
+    const std::wstring wide = Widen(utf8);
+    if (wide.empty()) {
+        ansi.clear();
+        return true;
+    }
+    BOOL usedDefault = FALSE;
+    const int size =
+        WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide.data(),
+                            static_cast<int>(wide.size()), nullptr, 0, nullptr, &usedDefault);
+    if (size <= 0 || usedDefault) {
+        return false;
+    }
+    ansi.assign(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
+                        ansi.data(), size, nullptr, nullptr);
+    return true;
+}
+
+fs::path DiskPath(const std::string& path) {
+    return fs::path(Widen(path));
+}
+
+std::string NameOf(const fs::directory_entry& entry) {
+    return Narrow(entry.path().filename().wstring(), CP_UTF8);
+}
+
+#else
+
+fs::path DiskPath(const std::string& path) {
+    std::string native = path;
+    std::replace(native.begin(), native.end(), '\\', '/');
+    return fs::path(native);
+}
+
+std::string NameOf(const fs::directory_entry& entry) {
+    return entry.path().filename().string();
+}
+
+#endif
+
+char FoldAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+enum class EntryKind { Folder, File };
+
+std::vector<std::string> ListEntries(const std::string& folder, EntryKind kind) {
+    std::vector<std::string> names;
+    std::error_code error;
+    fs::directory_iterator it(DiskPath(folder), error);
+    if (folder.empty() || error) {
+        throw BatchError("Cannot read the folder", folder);
+    }
+    for (; it != fs::directory_iterator(); it.increment(error)) {
+        if (error) {
+            throw BatchError("Cannot read the folder", folder);
+        }
+        std::error_code typeError;
+        const bool wanted = kind == EntryKind::Folder ? it->is_directory(typeError)
+                                                      : it->is_regular_file(typeError);
+        if (wanted && !typeError) {
+            names.push_back(NameOf(*it));
+        }
+    }
+    if (error) {
+        throw BatchError("Cannot read the folder", folder);
+    }
+    std::sort(names.begin(), names.end(), NameOrderLess);
+    return names;
+}
+
+} // namespace
+
+bool NameOrderLess(const std::string& a, const std::string& b) {
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const auto fa = static_cast<unsigned char>(FoldAscii(a[i]));
+        const auto fb = static_cast<unsigned char>(FoldAscii(b[i]));
+        if (fa != fb) {
+            return fa < fb;
+        }
+    }
+    if (a.size() != b.size()) {
+        return a.size() < b.size();
+    }
+    return a < b;
+}
+
+std::vector<std::string> DiskFileSystem::subfolders(const std::string& folder) {
+    return ListEntries(folder, EntryKind::Folder);
+}
+
+std::vector<std::string> DiskFileSystem::files(const std::string& folder) {
+    return ListEntries(folder, EntryKind::File);
+}
+
+#ifdef _WIN32
+
+void DiskFileSystem::write(const std::string& path, const std::string& text, WriteMode mode) {
+    std::string bytes;
+    if (!ToAnsi(text, bytes)) {
+        throw BatchError("The system's code page cannot write a name into", path);
+    }
+    FILE* file = _wfopen(Widen(path).c_str(), mode == WriteMode::Create ? L"wb" : L"ab");
+    if (file == nullptr) {
+        throw BatchError(std::string("Cannot open the file for writing (") + std::strerror(errno) +
+                             ")",
+                         path);
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed) {
+        throw BatchError("Cannot write the file", path);
+    }
+}
+
+bool DiskFileSystem::canEncode(const std::string& text) const {
+    std::string ignored;
+    return ToAnsi(text, ignored);
+}
+
+#else
+
+void DiskFileSystem::write(const std::string& path, const std::string& text, WriteMode mode) {
+    const std::string native = DiskPath(path).string();
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == WriteMode::Create ? O_TRUNC : O_APPEND);
+    const int fd = ::open(native.c_str(), flags, 0644);
+    if (fd < 0) {
+        throw BatchError(std::string("Cannot open the file for writing (") + std::strerror(errno) +
+                             ")",
+                         path);
+    }
+    const char* data = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        const ssize_t done = ::write(fd, data, left);
+        if (done < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            const int cause = errno;
+            ::close(fd);
+            throw BatchError(std::string("Cannot write the file (") + std::strerror(cause) + ")",
+                             path);
+        }
+        data += done;
+        left -= static_cast<std::size_t>(done);
+    }
+    if (::close(fd) != 0) {
+        throw BatchError(std::string("Cannot write the file (") + std::strerror(errno) + ")", path);
+    }
+}
+
+bool DiskFileSystem::canEncode(const std::string& text) const {
+    (void)text;
+    return true;
+}
+
+#endif
+
+} // namespace quarvel

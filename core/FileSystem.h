@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace quarvel {
+
+enum class WriteMode { Create, Append };
+
+// What a run needs of the disk. Paths are the texts the run builds, with "\" between folder
+// and name; an implementation maps them onto its own file system. Every operation either
+// succeeds or throws BatchError naming the path.
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    // Names of the subfolders of `folder`, in enumeration order.
+    virtual std::vector<std::string> subfolders(const std::string& folder) = 0;
+
+    // Names of the files of `folder` (no folders), in enumeration order.
+    virtual std::vector<std::string> files(const std::string& folder) = 0;
+
+    // Opens `path` (creating or truncating it for Create), writes `text`, closes it.
+    virtual void write(const std::string& path, const std::string& text, WriteMode mode) = 0;
+
+    // Whether `text` can be written into a file unchanged (the system's code page can hold it).
+    virtual bool canEncode(const std::string& text) const {
+        (void)text;
+        return true;
+    }
+};
+
+} // namespace quarvel

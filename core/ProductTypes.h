@@ -1,0 +1,28 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace quarvel {
+
+struct ProductType {
+    const char* name;
+    const char* defaultBands;
+    std::int16_t bandCount;
+};
+
+// The entries of the product list, in the order the main window offers them.
+inline constexpr std::array<const char*, 8> ProductListEntries = {
+    "MOD09Q1", "MOD09A1", "MOD13Q1", "MOD14A1", "MOD12Q1", "MOD14", "MCD43B4", "MCD45A1"};
+
+// The row for `name` (whole text, case-sensitive), or nullptr when the table has none.
+const ProductType* FindProductType(const std::string& name);
+
+// The product-change rule: when `name` has a row, its default pattern goes into `txtBands` and
+// its band count into `productBandCount`; otherwise neither changes. Returns whether a row was
+// found. Storing the choice is the caller's business.
+bool ApplyProductType(const std::string& name, std::string& txtBands,
+                      std::int16_t& productBandCount);
+
+} // namespace quarvel

@@ -1,0 +1,23 @@
+#pragma once
+
+namespace quarvel {
+
+// One stored setting: the section and the key it lives under, below the application name.
+struct SettingKey {
+    const char* section;
+    const char* key;
+};
+
+inline constexpr const char* SettingsApplication = "Quarvel";
+
+// Every setting the tool keeps, declared once; all readers and writers refer to these.
+namespace keys {
+inline constexpr SettingKey SourceDir{"Directories", "Source Dir"};
+inline constexpr SettingKey Resample{"Files", "Resample"};
+inline constexpr SettingKey MODType{"Keys", "MODType"};
+inline constexpr SettingKey Bands{"Keys", "Bands"};
+inline constexpr SettingKey Subset{"Keys", "Subset"};
+inline constexpr SettingKey AlbersParams{"Keys", "AlbersParams"};
+} // namespace keys
+
+} // namespace quarvel

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "SettingsStore.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace quarvel {
+
+// What the main window's load sequence restores, as the controls hold it.
+struct MainChoices {
+    std::string txtSourceDir;
+    std::string txtMRTDir;
+    std::string txtBands;
+    int productIndex = -1; // position in ProductListEntries; -1 when no entry is selected
+    std::int16_t productBandCount = 0;
+};
+
+// The product-change handler: applies the product's row (when it has one) to `txtBands` and
+// `productBandCount`, then stores "MODType" and, after it, "Bands" as `txtBands` now stands.
+void ChangeProduct(SettingsStore& store, const std::string& product, std::string& txtBands,
+                   std::int16_t& productBandCount);
+
+// The stored reads of the load sequence, in their order: "Source Dir", "Resample", "MODType"
+// (selecting the entry it names runs ChangeProduct, which writes "MODType" and "Bands"), then
+// "Bands" read back into txtBands. `choices` comes in as the controls stand and goes out as
+// the load sequence leaves them.
+void RestoreMainChoices(SettingsStore& store, MainChoices& choices);
+
+// Create Batch stores the band pattern as typed before it writes anything.
+void StoreBands(SettingsStore& store, const std::string& txtBands);
+
+// The MRT picker: for a chosen program file, its folder with a trailing separator goes into
+// "Resample" and is returned; for an empty file name (a cancelled dialog) nothing is stored
+// and the empty text is returned.
+std::string StoreMrtProgram(SettingsStore& store, const std::string& fileName);
+
+// The source folder picker: `folder` (what the dialog holds when it closes, confirmed or not)
+// gets `separator` appended unless it already ends with one, is stored under "Source Dir" and
+// returned.
+std::string StoreSourceDir(SettingsStore& store, const std::string& folder, char separator);
+
+// The four-field values "Subset" (north, east, south, west) and "AlbersParams" (central
+// meridian, standard parallel 1, standard parallel 2, false easting).
+using FourFields = std::array<std::string, 4>;
+
+std::string JoinFourFields(const FourFields& fields);
+
+// Reads a four-field value into `fields`: an empty stored text leaves them all; otherwise the
+// parts that exist replace the fields in order and later parts are ignored. Returns whether
+// anything was stored.
+bool LoadFourFields(const SettingsStore& store, const SettingKey& key, FourFields& fields);
+
+void StoreFourFields(SettingsStore& store, const SettingKey& key, const FourFields& fields);
+
+} // namespace quarvel
