@@ -28,8 +28,8 @@ std::wstring Widen(const std::string& utf8) {
     if (utf8.empty()) {
         return {};
     }
-    const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                         nullptr, 0);
+    const int size =
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(size), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
     return wide;
@@ -94,8 +94,9 @@ std::string NameOf(const fs::directory_entry& entry) {
 
 #endif
 
+// Upper case, as NTFS orders its directories.
 char FoldAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 enum class EntryKind { Folder, File };
@@ -159,9 +160,8 @@ void DiskFileSystem::write(const std::string& path, const std::string& text, Wri
     }
     FILE* file = _wfopen(Widen(path).c_str(), mode == WriteMode::Create ? L"wb" : L"ab");
     if (file == nullptr) {
-        throw BatchError(std::string("Cannot open the file for writing (") + std::strerror(errno) +
-                             ")",
-                         path);
+        throw BatchError(
+            std::string("Cannot open the file for writing (") + std::strerror(errno) + ")", path);
     }
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     const bool closed = std::fclose(file) == 0;
@@ -179,12 +179,12 @@ bool DiskFileSystem::canEncode(const std::string& text) const {
 
 void DiskFileSystem::write(const std::string& path, const std::string& text, WriteMode mode) {
     const std::string native = DiskPath(path).string();
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == WriteMode::Create ? O_TRUNC : O_APPEND);
+    const int flags =
+        O_WRONLY | O_CREAT | O_CLOEXEC | (mode == WriteMode::Create ? O_TRUNC : O_APPEND);
     const int fd = ::open(native.c_str(), flags, 0644);
     if (fd < 0) {
-        throw BatchError(std::string("Cannot open the file for writing (") + std::strerror(errno) +
-                             ")",
-                         path);
+        throw BatchError(
+            std::string("Cannot open the file for writing (") + std::strerror(errno) + ")", path);
     }
     const char* data = text.data();
     std::size_t left = text.size();
