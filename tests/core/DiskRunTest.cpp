@@ -170,6 +170,24 @@ TEST_F(DiskTest, CommandLineKeepsIntermediateFilesWhenAsked) {
     EXPECT_EQ(Slurp(root / "!process-modis-mosaics.bat").find("del "), std::string::npos);
 }
 
+TEST_F(DiskTest, CommandLineWarnsAndExitsThreeOnlyWhenStrict) {
+    Touch(root / "week01" / "A1.hdf");
+    fs::create_directories(root / "empty");
+    const std::vector<std::string> args = {"--source", source, "--mrt", source};
+    CommandLineResult r = RunCli(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("warning: The folder holds no granules: \"" + source + "empty\"\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("warning: The MRT folder holds no resample program"), std::string::npos);
+
+    std::vector<std::string> strict = args;
+    strict.push_back("--strict");
+    r = RunCli(strict);
+    EXPECT_EQ(r.code, 3);
+    EXPECT_TRUE(fs::exists(root / "!process-modis.bat"));
+}
+
 TEST_F(DiskTest, CommandLineFailedRunExitsOneWithTheError) {
     const CommandLineResult r = RunCli({"--source", source + "missing\\"});
     EXPECT_EQ(r.code, 1);

@@ -94,6 +94,8 @@ public:
         }
     }
 
+    bool fileExists(const std::string& path) const override { return hasFile(path); }
+
     bool canEncode(const std::string& text) const override {
         return text.find(unencodable_) == std::string::npos || unencodable_.empty();
     }
