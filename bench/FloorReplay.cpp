@@ -8,6 +8,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <benchmark/benchmark.h>
+
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -32,41 +35,62 @@ std::string Slurp(const std::string& path) {
     return out.str();
 }
 
+// Reads every entry and looks at its name, as little as a listing can do.
+void ListFolder(const std::string& path) {
+    DIR* dir = ::opendir(path.c_str());
+    if (dir == nullptr) {
+        Fail("cannot list", path);
+    }
+    std::size_t length = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        length += std::strlen(entry->d_name);
+    }
+    ::closedir(dir);
+    benchmark::DoNotOptimize(length);
+}
+
 } // namespace
 
-FloorReplay::FloorReplay(const std::vector<RecordedWrite>& writes) {
-    writes_.reserve(writes.size());
-    for (const RecordedWrite& write : writes) {
-        const bool create = write.mode == WriteMode::Create;
+FloorReplay::FloorReplay(const std::vector<RecordedCall>& calls) {
+    calls_.reserve(calls.size());
+    for (const RecordedCall& call : calls) {
+        const bool list = call.kind == RecordedCall::Kind::List;
+        const bool create = call.mode == WriteMode::Create;
         const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (create ? O_TRUNC : O_APPEND);
-        writes_.push_back({NativePath(write.path), write.text, flags});
-        if (create) {
-            created_.push_back(writes_.back().path);
+        calls_.push_back({list, NativePath(call.path), call.text, flags});
+        if (!list && create) {
+            created_.push_back(calls_.back().path);
         }
     }
 }
 
-void FloorReplay::Run() const {
-    for (const Write& write : writes_) {
-        const int fd = ::open(write.path.c_str(), write.flags, 0644);
-        if (fd < 0) {
-            Fail("cannot open", write.path);
+void FloorReplay::Run(bool listFolders) const {
+    for (const Call& call : calls_) {
+        if (call.list) {
+            if (listFolders) {
+                ListFolder(call.path);
+            }
+            continue;
         }
-        const char* data = write.text.data();
-        std::size_t left = write.text.size();
+        const int fd = ::open(call.path.c_str(), call.flags, 0644);
+        if (fd < 0) {
+            Fail("cannot open", call.path);
+        }
+        const char* data = call.text.data();
+        std::size_t left = call.text.size();
         while (left > 0) {
             const ssize_t done = ::write(fd, data, left);
             if (done < 0) {
                 if (errno == EINTR) {
                     continue;
                 }
-                Fail("cannot write", write.path);
+                Fail("cannot write", call.path);
             }
             data += done;
             left -= static_cast<std::size_t>(done);
         }
         if (::close(fd) != 0) {
-            Fail("cannot close", write.path);
+            Fail("cannot close", call.path);
         }
     }
 }
@@ -81,12 +105,15 @@ void FloorReplay::RemoveCreatedFiles() const {
 
 std::string FloorReplay::FirstDifferingFile() const {
     std::map<std::string, std::string> expected;
-    for (const Write& write : writes_) {
-        std::string& text = expected[write.path];
-        if ((write.flags & O_TRUNC) != 0) {
+    for (const Call& call : calls_) {
+        if (call.list) {
+            continue;
+        }
+        std::string& text = expected[call.path];
+        if ((call.flags & O_TRUNC) != 0) {
             text.clear();
         }
-        text += write.text;
+        text += call.text;
     }
     for (const std::string& path : created_) {
         if (Slurp(path) != expected[path]) {

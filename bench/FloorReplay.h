@@ -10,14 +10,16 @@ namespace quarvel::bench {
 
 // The file-system floor of a run: the files the run writes, with the same bytes, in the same
 // order and with the same opens (create-or-truncate, or append, as the run asked), each one
-// open/write/close on a path converted once beforehand. Nothing else: no listing, no text
-// building, no checks.
+// open/write/close on a path converted once beforehand. Nothing else: no text building, no
+// checks, and no listing unless asked for.
 class FloorReplay {
 public:
-    explicit FloorReplay(const std::vector<RecordedWrite>& writes);
+    explicit FloorReplay(const std::vector<RecordedCall>& calls);
 
-    // Throws std::runtime_error naming the file when a call fails.
-    void Run() const;
+    // With `listFolders`, every folder the run listed is also read, entry by entry, with
+    // opendir/readdir/closedir at the point where the run listed it. Throws
+    // std::runtime_error naming the file when a call fails.
+    void Run(bool listFolders) const;
 
     // Unlinks every file the run creates, so that the next run creates them again.
     void RemoveCreatedFiles() const;
@@ -27,16 +29,16 @@ public:
     std::string FirstDifferingFile() const;
 
     std::size_t filesCreated() const { return created_.size(); }
-    std::size_t appends() const { return writes_.size() - created_.size(); }
 
 private:
-    struct Write {
+    struct Call {
+        bool list;
         std::string path;
         std::string text;
         int flags;
     };
 
-    std::vector<Write> writes_;
+    std::vector<Call> calls_;
     std::vector<std::string> created_; // native paths, in creation order
 };
 

@@ -59,11 +59,10 @@ public:
         BatchJob job;
         job.productBandCount = ProductBands;
         CreateBatch(inputs_, job, recorder);
-        replay_ = std::make_unique<FloorReplay>(recorder.writes());
-        replay_->RemoveCreatedFiles();
+        replay_ = std::make_unique<FloorReplay>(recorder.calls());
 
         // The floor must leave on disk exactly what the run leaves.
-        replay_->Run();
+        replay_->Run(false);
         const std::string differing = replay_->FirstDifferingFile();
         if (!differing.empty()) {
             throw std::runtime_error("the floor does not write what the run writes: " + differing);
@@ -91,25 +90,30 @@ void CountFiles(benchmark::State& state, std::size_t files) {
                                                    benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// Every run creates its files anew, as a first run does: they are removed, untimed, after
+// each run. (Truncating files left by an earlier run would time ext4 writing them out on
+// close instead of the run; creating after a removal is faster than into fresh folders,
+// which makes the floor a strict one.)
 void Generation(benchmark::State& state, const Scenario& scenario) {
     for (auto _ : state) {
         BatchJob job;
         job.productBandCount = ProductBands;
         DiskFileSystem disk;
         const RunSummary summary = CreateBatch(scenario.inputs(), job, disk);
-        state.PauseTiming();
         if (summary.filesWritten != scenario.files()) {
             state.SkipWithError("the run wrote another number of files than its floor");
+            break;
         }
+        state.PauseTiming();
         scenario.floor().RemoveCreatedFiles();
         state.ResumeTiming();
     }
     CountFiles(state, scenario.files());
 }
 
-void Floor(benchmark::State& state, const Scenario& scenario) {
+void Floor(benchmark::State& state, const Scenario& scenario, bool listFolders) {
     for (auto _ : state) {
-        scenario.floor().Run();
+        scenario.floor().Run(listFolders);
         state.PauseTiming();
         scenario.floor().RemoveCreatedFiles();
         state.ResumeTiming();
@@ -181,12 +185,17 @@ int RunBenchmarks(int argc, char** argv) {
             const std::string suffix =
                 std::string(mosaic ? "mosaic/" : "per-granule/") + size.name();
             rows.push_back(suffix);
-            for (const bool generation : {true, false}) {
-                benchmark::RegisterBenchmark(
-                    ((generation ? "generation/" : "floor/") + suffix).c_str(),
-                    [&scenario, generation](benchmark::State& state) {
-                        generation ? Generation(state, scenario) : Floor(state, scenario);
-                    })
+            for (const char* kind : {"generation/", "floor/", "listing-floor/"}) {
+                const std::string name = kind;
+                benchmark::RegisterBenchmark((name + suffix).c_str(),
+                                             [&scenario, name](benchmark::State& state) {
+                                                 if (name == "generation/") {
+                                                     Generation(state, scenario);
+                                                 } else {
+                                                     Floor(state, scenario,
+                                                           name == "listing-floor/");
+                                                 }
+                                             })
                     ->Iterations(scenario.runsPerRepetition(filesPerRepetition))
                     ->UseRealTime()
                     ->Unit(benchmark::kMillisecond);

@@ -22,6 +22,16 @@ double CounterOf(const benchmark::BenchmarkReporter::Run& run, const char* name)
     return it == run.counters.end() ? 0 : it->second.value;
 }
 
+// How many times longer generation takes than its floor.
+std::string RatioText(double floorRate, double generationRate) {
+    if (floorRate <= 0 || generationRate <= 0) {
+        return "-";
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", floorRate / generationRate);
+    return text;
+}
+
 } // namespace
 
 void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
@@ -53,8 +63,11 @@ double RatioReporter::Rate(const std::string& name) const {
 void RatioReporter::Finalize() {
     std::ostream& out = GetOutputStream();
     char line[160];
-    std::snprintf(line, sizeof line, "\n%-10s %-12s %8s %18s %14s %7s\n", "size", "mode", "files",
-                  "generation files/s", "floor files/s", "ratio");
+    std::snprintf(line, sizeof line, "\n%-10s %-12s %7s %11s %11s %7s %15s %7s\n", "size", "mode",
+                  "files", "generation", "floor", "ratio", "listing floor", "ratio");
+    out << line;
+    std::snprintf(line, sizeof line, "%-10s %-12s %7s %11s %11s %7s %15s %7s\n", "", "", "",
+                  "files/s", "files/s", "", "files/s", "");
     out << line;
     for (const std::string& row : rows_) {
         const std::size_t cut = row.find('/');
@@ -62,16 +75,13 @@ void RatioReporter::Finalize() {
         const std::string size = row.substr(cut + 1);
         const double generation = Rate("generation/" + row);
         const double floor = Rate("floor/" + row);
+        const double listingFloor = Rate("listing-floor/" + row);
         const auto it = figures_.find("generation/" + row);
         const double files = it == figures_.end() ? 0 : it->second.files;
-        std::snprintf(line, sizeof line, "%-10s %-12s %8.0f %18.0f %14.0f ", size.c_str(),
-                      mode.c_str(), files, generation, floor);
-        out << line;
-        if (generation > 0 && floor > 0) {
-            std::snprintf(line, sizeof line, "%7.3f\n", floor / generation);
-        } else {
-            std::snprintf(line, sizeof line, "%7s\n", "-");
-        }
+        std::snprintf(line, sizeof line, "%-10s %-12s %7.0f %11.0f %11.0f %7s %15.0f %7s\n",
+                      size.c_str(), mode.c_str(), files, generation, floor,
+                      RatioText(floor, generation).c_str(), listingFloor,
+                      RatioText(listingFloor, generation).c_str());
         out << line;
     }
     out.flush();

@@ -9,9 +9,9 @@
 
 namespace quarvel::bench {
 
-// The console output, then a table that sets each generation beside its floor. Benchmarks
-// are named "generation/MODE/SIZE" and "floor/MODE/SIZE" and count "files/s"; with
-// repetitions the median stands for each.
+// The console output, then a table that sets each generation beside its two floors.
+// Benchmarks are named "generation/MODE/SIZE", "floor/MODE/SIZE" and
+// "listing-floor/MODE/SIZE" and count "files/s"; with repetitions the median stands for each.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     // `rows` ("MODE/SIZE") in the order the table lists them.

@@ -7,29 +7,34 @@
 
 namespace quarvel::bench {
 
-struct RecordedWrite {
+// A listing of a folder's entries, or a write of `text` into the file `path`.
+struct RecordedCall {
+    enum class Kind { List, Write };
+    Kind kind;
     std::string path;
     std::string text;
     WriteMode mode;
 };
 
-// Passes everything on to `disk` and keeps every write, in order, so that the same bytes can
-// be written again without the run.
+// Passes everything on to `disk` and keeps every listing and write, in order, so that the
+// same calls can be made again without the run.
 class RecordingFileSystem : public FileSystem {
 public:
     explicit RecordingFileSystem(FileSystem& disk) : disk_(disk) {}
 
-    const std::vector<RecordedWrite>& writes() const { return writes_; }
+    const std::vector<RecordedCall>& calls() const { return calls_; }
 
     std::vector<std::string> subfolders(const std::string& folder) override {
+        calls_.push_back({RecordedCall::Kind::List, folder, {}, WriteMode::Create});
         return disk_.subfolders(folder);
     }
     std::vector<std::string> files(const std::string& folder) override {
+        calls_.push_back({RecordedCall::Kind::List, folder, {}, WriteMode::Create});
         return disk_.files(folder);
     }
     void write(const std::string& path, const std::string& text, WriteMode mode) override {
         disk_.write(path, text, mode);
-        writes_.push_back({path, text, mode});
+        calls_.push_back({RecordedCall::Kind::Write, path, text, mode});
     }
     bool fileExists(const std::string& path) const override { return disk_.fileExists(path); }
     void makeExecutable(const std::string& path) override { disk_.makeExecutable(path); }
@@ -37,7 +42,7 @@ public:
 
 private:
     FileSystem& disk_;
-    std::vector<RecordedWrite> writes_;
+    std::vector<RecordedCall> calls_;
 };
 
 } // namespace quarvel::bench
