@@ -1,10 +1,9 @@
+#include "Arguments.h"
 #include "CommandLine.h"
 
 #include <iostream>
-#include <string>
-#include <vector>
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    return quarvel::RunCommandLine(args, std::cout, std::cerr, {});
+    const quarvel::Utf8Console console;
+    return quarvel::RunCommandLine(quarvel::ProgramArguments(argc, argv), std::cout, std::cerr, {});
 }
