@@ -353,8 +353,10 @@ std::string Resample(const std::vector<std::string>& args) {
     std::string parameterFile;
     std::string logFile;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if ((args[i] == "-p" || args[i] == "-g") && i + 1 < args.size()) {
-            (args[i] == "-p" ? parameterFile : logFile) = args[++i];
+        if (args[i] == "-p" && i + 1 < args.size()) {
+            parameterFile = args[++i];
+        } else if (args[i] == "-g" && i + 1 < args.size()) {
+            logFile = args[++i];
         } else {
             throw Failure("unexpected argument \"" + args[i] + "\"");
         }
