@@ -114,8 +114,7 @@ void BatchRun::WriteFolderJobs() {
         std::vector<std::string> parameterFiles;
         parameterFiles.reserve(static_cast<std::size_t>(count));
         for (std::int16_t i = 0; i < count; ++i) {
-            parameterFiles.push_back(job_.sourceDir + job_.folderName + job_.granules[i] +
-                                     ".prm");
+            parameterFiles.push_back(job_.sourceDir + job_.folderName + job_.granules[i] + ".prm");
             block += JoinLine(
                 writer_->resample(program + "resample", parameterFiles.back(), job_.logPath));
         }
@@ -182,15 +181,15 @@ void BatchRun::WriteParameterFiles() {
         const std::int16_t count = job_.granuleCount;
         for (std::int16_t i = 0; i < count; ++i) {
             if (job_.folderName.size() < separator.size() ||
-                job_.folderName.compare(job_.folderName.size() - separator.size(),
-                                        separator.size(), separator) != 0) {
+                job_.folderName.compare(job_.folderName.size() - separator.size(), separator.size(),
+                                        separator) != 0) {
                 job_.folderName += separator;
             }
             const std::string& granule = job_.granules[i];
             const std::string stem = job_.sourceDir + job_.folderName + granule;
-            const std::string text =
-                ParameterFileText(job_, InputFileValue(stem + ".hdf"),
-                                  OutputFileValue(stem + "_res.tif", granule + "_res.tif"), lineEnd);
+            const std::string text = ParameterFileText(
+                job_, InputFileValue(stem + ".hdf"),
+                OutputFileValue(stem + "_res.tif", granule + "_res.tif"), lineEnd);
             fs_.write(stem + ".prm", text, WriteMode::Create);
             ++summary_.filesWritten;
         }
@@ -202,10 +201,9 @@ void BatchRun::WriteParameterFiles() {
             job_.spectralSubset = FirstBandSubset(job_);
             const std::string band = std::to_string(job_.selectedBands[k - 1]);
             const std::string mosaic = job_.folderName + "_mos_b" + band;
-            const std::string text =
-                ParameterFileText(job_, InputFileValue(folder + mosaic + ".hdf"),
-                                  OutputFileValue(folder + mosaic + "_res.tif", mosaic + "_res.tif"),
-                                  lineEnd);
+            const std::string text = ParameterFileText(
+                job_, InputFileValue(folder + mosaic + ".hdf"),
+                OutputFileValue(folder + mosaic + "_res.tif", mosaic + "_res.tif"), lineEnd);
             fs_.write(folder + "mosaic_b" + band + ".prm", text, WriteMode::Create);
             ++summary_.filesWritten;
         }
@@ -234,7 +232,8 @@ void BatchRun::CheckFoundName(const std::string& name, const std::string& what) 
 bool BatchRun::IsOwnMosaic(const std::string& fileName) const {
     const std::string prefix = job_.folderName + "_mos_b";
     const std::string upper = UpperCase(fileName);
-    if (upper.size() <= prefix.size() + 4 || upper.compare(0, prefix.size(), UpperCase(prefix)) != 0 ||
+    if (upper.size() <= prefix.size() + 4 ||
+        upper.compare(0, prefix.size(), UpperCase(prefix)) != 0 ||
         upper.compare(upper.size() - 4, 4, ".HDF") != 0) {
         return false;
     }

@@ -111,8 +111,9 @@ std::string NameOf(const fs::directory_entry& entry) {
 
 #endif
 
+// Upper case, as NTFS orders its directories.
 char FoldAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 enum class EntryKind { Folder, File };
