@@ -334,6 +334,12 @@ subfolder-outside-code-page)
     folder 'Ωμέγα' MOD13Q1.A1.h20v02.hdf
     refused 'Ωμέγα'
     ;;
+subfolder-outside-oem-code-page)
+    # In the ANSI code page but not in the OEM one that cmd reads the script in.
+    two_weeks
+    folder 'Œuvre' MOD13Q1.A1.h20v02.hdf
+    refused 'Œuvre'
+    ;;
 source-outside-code-page)
     source_at '数据'
     two_weeks
