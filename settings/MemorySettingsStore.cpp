@@ -9,6 +9,17 @@ MemorySettingsStore::MemorySettingsStore(
     }
 }
 
+MemorySettingsStore MemorySettingsStore::CopyOf(const SettingsStore& store) {
+    MemorySettingsStore copy;
+    for (const SettingKey& key : keys::All) {
+        std::string value = store.read(key);
+        if (!value.empty()) {
+            copy.values_[AddressOf(key)] = std::move(value);
+        }
+    }
+    return copy;
+}
+
 MemorySettingsStore::Address MemorySettingsStore::AddressOf(const SettingKey& key) {
     return {key.section, key.key};
 }

@@ -19,6 +19,10 @@ public:
     // Starts with these values stored; seeding is not logged.
     MemorySettingsStore(std::initializer_list<std::pair<SettingKey, std::string>> values);
 
+    // A copy of every key of `store` that holds a text, so that what runs against the copy
+    // cannot change `store`. Copying is not logged.
+    static MemorySettingsStore CopyOf(const SettingsStore& store);
+
     std::string read(const SettingKey& key) const override;
     void write(const SettingKey& key, const std::string& value) override;
 
