@@ -24,7 +24,7 @@ std::string OutputFileValue(const std::string& path, const std::string& fileName
     if (!HoldsAny(path, " \t(),")) {
         return path;
     }
-    return HoldsAny(fileName, " \t") ? Quoted(fileName) : fileName;
+    return HoldsAny(fileName, " \t(),") ? Quoted(fileName) : fileName;
 }
 
 std::string MosaicListLine(const std::string& path) {

@@ -12,7 +12,8 @@ std::string InputFileValue(const std::string& path);
 
 // The value of OUTPUT_FILENAME. MRT turns every blank of a .tif output path into "_" and
 // cannot open one whose folders hold brackets or commas, so such an output is written as its
-// bare `fileName` (resample runs in that folder), quoted when the name holds a blank.
+// bare `fileName` (resample runs in that folder), quoted when the name itself holds one of
+// those characters, as a mosaic named after its folder does.
 std::string OutputFileValue(const std::string& path, const std::string& fileName);
 
 // A line of the mosaic input list: mrtmosaic splits unquoted lines at blanks.
