@@ -1,4 +1,5 @@
 #include "QtSettingsStore.h"
+#include "SettingsTestSupport.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -11,20 +12,10 @@
 #include <string>
 
 using namespace quarvel;
+using quarvel::testing::Q;
+using quarvel::testing::ReadAll;
 
 namespace {
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    return file.readAll();
-}
 
 void WriteAll(const QString& path, const QByteArray& bytes) {
     QFile file(path);

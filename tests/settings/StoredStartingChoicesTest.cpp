@@ -2,6 +2,7 @@
 #include "CommandLine.h"
 #include "MemorySettingsStore.h"
 #include "QtSettingsStore.h"
+#include "SettingsTestSupport.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -18,20 +19,10 @@
 #include <vector>
 
 using namespace quarvel;
+using quarvel::testing::Q;
+using quarvel::testing::ReadAll;
 
 namespace {
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    return file.readAll();
-}
 
 // The line of `text` that starts with `start`, without its line end.
 QString LineStartingWith(const QByteArray& text, const QString& start) {
