@@ -43,6 +43,7 @@ private slots:
     void laterWriteReplacesValue();
     void handEditedValueReadsAsText_data();
     void handEditedValueReadsAsText();
+    void malformedFileIsReported();
     void unreadableFileIsReported();
     void userStoreLivesInTheConfigurationFolder();
 
@@ -208,6 +209,13 @@ void QtSettingsStoreTest::handEditedValueReadsAsText() {
     QFETCH(QString, expected);
     WriteAll(ini_, "[Keys]\n" + line + "\n");
     QCOMPARE(Q(QtSettingsStore(ini_.toStdString()).read(keys::Bands)), expected);
+}
+
+void QtSettingsStoreTest::malformedFileIsReported() {
+    WriteAll(ini_, "[Keys\nBands=1 0 1\n");
+    const QtSettingsStore store(ini_.toStdString());
+    QVERIFY(!store.healthy());
+    QVERIFY(QtSettingsStore(dir_->filePath("absent.ini").toStdString()).healthy());
 }
 
 void QtSettingsStoreTest::unreadableFileIsReported() {

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -57,7 +58,8 @@ private slots:
     void startingChoicesFrom();
     void fromSettings_data();
     void fromSettings();
-    void missingSettingsFileIsAUsageError();
+    void unusableSettingsFileIsAUsageError_data();
+    void unusableSettingsFileIsAUsageError();
     void builtProgramReadsTheStoreAndLeavesItAlone_data();
     void builtProgramReadsTheStoreAndLeavesItAlone();
 
@@ -251,16 +253,39 @@ void StoredStartingChoicesTest::fromSettings() {
     QCOMPARE(ReadAll(ini_), storedBefore);
 }
 
-void StoredStartingChoicesTest::missingSettingsFileIsAUsageError() {
-    const QString absent = dir_->filePath("absent.ini");
+void StoredStartingChoicesTest::unusableSettingsFileIsAUsageError_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content"); // empty: nothing made under that name
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("missing file") << "absent.ini" << QByteArray()
+                                  << "settings file \"%1\" does not exist";
+    QTest::newRow("folder in place of the file")
+        << "folder.ini" << QByteArray("/") << "settings file \"%1\" is not a file";
+    QTest::newRow("malformed file") << "broken.ini" << QByteArray("[Keys\nBands=1\n")
+                                    << "stored settings in \"%1\" cannot be read";
+}
+
+void StoredStartingChoicesTest::unusableSettingsFileIsAUsageError() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, error);
+    const QString path = dir_->filePath(name);
+    if (content == "/") {
+        QVERIFY(QDir().mkpath(path));
+    } else if (!content.isEmpty()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+
     std::ostringstream out;
     std::ostringstream err;
-    const int code = RunCommandLine({"--from-settings", "--settings-file", absent.toStdString()},
-                                    out, err, LoadStoredStartingChoices);
+    const int code = RunCommandLine({"--from-settings", "--settings-file", path.toStdString()}, out,
+                                    err, LoadStoredStartingChoices);
     QCOMPARE(code, 2);
-    const QString firstLine = Q(err.str()).section('\n', 0, 0);
-    QCOMPARE(firstLine, "quarvel-batch: settings file \"" + absent + "\" does not exist");
-    QVERIFY(!QFile::exists(absent));
+    QCOMPARE(Q(err.str()).section('\n', 0, 0), "quarvel-batch: " + error.arg(path));
+    QCOMPARE(QFileInfo::exists(path), !content.isEmpty());
 }
 
 void StoredStartingChoicesTest::builtProgramReadsTheStoreAndLeavesItAlone_data() {
