@@ -1,3 +1,4 @@
+#include "Arguments.h"
 #include "CommandLine.h"
 
 #ifdef QUARVEL_WITH_STORED_SETTINGS
@@ -5,15 +6,14 @@
 #endif
 
 #include <iostream>
-#include <string>
-#include <vector>
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
+    const quarvel::Utf8Console console;
 #ifdef QUARVEL_WITH_STORED_SETTINGS
     const quarvel::StoredChoicesLoader loadStored = quarvel::LoadStoredStartingChoices;
 #else
     const quarvel::StoredChoicesLoader loadStored;
 #endif
-    return quarvel::RunCommandLine(args, std::cout, std::cerr, loadStored);
+    return quarvel::RunCommandLine(quarvel::ProgramArguments(argc, argv), std::cout, std::cerr,
+                                   loadStored);
 }

@@ -10,7 +10,8 @@ void ParseBandPattern(BatchJob& job, std::string& pattern) {
 
     const std::int16_t bandCount = job.productBandCount;
     for (std::int16_t i = 1; i <= bandCount; ++i) {
-        const bool selected = static_cast<std::size_t>(i) <= pattern.size() && pattern[i - 1] == '1';
+        const bool selected =
+            static_cast<std::size_t>(i) <= pattern.size() && pattern[i - 1] == '1';
         job.bandFlags.resize(static_cast<std::size_t>(i));
         if (selected) {
             job.bandFlags[i - 1] = 1;
@@ -60,7 +61,8 @@ std::string FirstBandSubset(const BatchJob& job) {
 }
 
 std::string SingleBandSubset(const BatchJob& job, int k) {
-    return SubsetSelecting(job.productBandCount, job.selectedBands.at(static_cast<std::size_t>(k - 1)));
+    return SubsetSelecting(job.productBandCount,
+                           job.selectedBands.at(static_cast<std::size_t>(k - 1)));
 }
 
 } // namespace quarvel

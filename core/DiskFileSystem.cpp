@@ -28,8 +28,8 @@ std::wstring Widen(const std::string& utf8) {
     if (utf8.empty()) {
         return {};
     }
-    const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                         nullptr, 0);
+    const int size =
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(size), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
     return wide;
@@ -47,16 +47,15 @@ std::string Narrow(const std::wstring& wide, UINT codePage) {
     return out;
 }
 
-// The text in the ANSI code page; false when a character has no place in it.
-bool ToAnsi(const std::string& utf8, std::string& ansi) {
-    const UINT codePage = GetACP();
+// The text in `codePage`; false when a character has no place in it.
+bool Encode(const std::string& utf8, UINT codePage, std::string& out) {
     if (codePage == CP_UTF8) {
-        ansi = utf8;
+        out = utf8;
         return true;
     }
     const std::wstring wide = Widen(utf8);
     if (wide.empty()) {
-        ansi.clear();
+        out.clear();
         return true;
     }
     BOOL usedDefault = FALSE;
@@ -66,10 +65,28 @@ bool ToAnsi(const std::string& utf8, std::string& ansi) {
     if (size <= 0 || usedDefault) {
         return false;
     }
-    ansi.assign(static_cast<std::size_t>(size), '\0');
+    out.assign(static_cast<std::size_t>(size), '\0');
     WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
-                        ansi.data(), size, nullptr, nullptr);
+                        out.data(), size, nullptr, nullptr);
     return true;
+}
+
+bool EndsWithBat(const std::string& path) {
+    if (path.size() < 4) {
+        return false;
+    }
+    std::string end = path.substr(path.size() - 4);
+    std::transform(end.begin(), end.end(), end.begin(), [](char c) {
+        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+    return end == ".bat";
+}
+
+// cmd reads a script in the console's code page, which is the OEM one, while MRT reads its
+// parameter files and lists through the ANSI one. A name must fit both, so every name reaches
+// MRT as it stands on disk.
+UINT CodePageFor(const std::string& path) {
+    return EndsWithBat(path) ? GetOEMCP() : GetACP();
 }
 
 fs::path DiskPath(const std::string& path) {
@@ -94,8 +111,9 @@ std::string NameOf(const fs::directory_entry& entry) {
 
 #endif
 
+// Upper case, as NTFS orders its directories.
 char FoldAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 enum class EntryKind { Folder, File };
@@ -150,18 +168,33 @@ std::vector<std::string> DiskFileSystem::files(const std::string& folder) {
     return ListEntries(folder, EntryKind::File);
 }
 
+bool DiskFileSystem::fileExists(const std::string& path) const {
+    std::error_code error;
+    return !path.empty() && fs::is_regular_file(DiskPath(path), error);
+}
+
+void DiskFileSystem::makeExecutable(const std::string& path) {
+    std::error_code error;
+    fs::permissions(DiskPath(path),
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                        fs::perms::others_read | fs::perms::others_exec,
+                    fs::perm_options::replace, error);
+    if (error) {
+        throw BatchError("Cannot make the script executable (" + error.message() + ")", path);
+    }
+}
+
 #ifdef _WIN32
 
 void DiskFileSystem::write(const std::string& path, const std::string& text, WriteMode mode) {
     std::string bytes;
-    if (!ToAnsi(text, bytes)) {
+    if (!Encode(text, CodePageFor(path), bytes)) {
         throw BatchError("The system's code page cannot write a name into", path);
     }
     FILE* file = _wfopen(Widen(path).c_str(), mode == WriteMode::Create ? L"wb" : L"ab");
     if (file == nullptr) {
-        throw BatchError(std::string("Cannot open the file for writing (") + std::strerror(errno) +
-                             ")",
-                         path);
+        throw BatchError(
+            std::string("Cannot open the file for writing (") + std::strerror(errno) + ")", path);
     }
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     const bool closed = std::fclose(file) == 0;
@@ -172,19 +205,19 @@ void DiskFileSystem::write(const std::string& path, const std::string& text, Wri
 
 bool DiskFileSystem::canEncode(const std::string& text) const {
     std::string ignored;
-    return ToAnsi(text, ignored);
+    return Encode(text, GetACP(), ignored) && Encode(text, GetOEMCP(), ignored);
 }
 
 #else
 
 void DiskFileSystem::write(const std::string& path, const std::string& text, WriteMode mode) {
     const std::string native = DiskPath(path).string();
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == WriteMode::Create ? O_TRUNC : O_APPEND);
+    const int flags =
+        O_WRONLY | O_CREAT | O_CLOEXEC | (mode == WriteMode::Create ? O_TRUNC : O_APPEND);
     const int fd = ::open(native.c_str(), flags, 0644);
     if (fd < 0) {
-        throw BatchError(std::string("Cannot open the file for writing (") + std::strerror(errno) +
-                             ")",
-                         path);
+        throw BatchError(
+            std::string("Cannot open the file for writing (") + std::strerror(errno) + ")", path);
     }
     const char* data = text.data();
     std::size_t left = text.size();

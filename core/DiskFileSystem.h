@@ -7,13 +7,16 @@ namespace quarvel {
 // The real disk. Folder entries come sorted by name, compared without regard to the case of
 // ASCII letters and then byte by byte, so every system yields the order a Windows user sees.
 // Off Windows every "\" of a path is taken as a folder separator; the texts written into
-// files keep the paths as built. On Windows texts are written in the system's ANSI code page,
-// elsewhere as UTF-8.
+// files keep the paths as built. On Windows a batch script (".bat") is written in the OEM code
+// page, which cmd reads it in, and every other text in the ANSI code page; elsewhere all texts
+// are UTF-8.
 class DiskFileSystem : public FileSystem {
 public:
     std::vector<std::string> subfolders(const std::string& folder) override;
     std::vector<std::string> files(const std::string& folder) override;
     void write(const std::string& path, const std::string& text, WriteMode mode) override;
+    bool fileExists(const std::string& path) const override;
+    void makeExecutable(const std::string& path) override;
     bool canEncode(const std::string& text) const override;
 };
 

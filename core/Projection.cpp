@@ -6,8 +6,7 @@ void ProjectionStep(const BatchInputs& inputs, BatchJob& job) {
     switch (inputs.projection) {
     case Projection::Geographic:
         job.projectionType = "GEO";
-        job.projectionParams =
-            "  0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 )";
+        job.projectionParams = "  0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 )";
         job.datumLine = "DATUM = WGS84";
         break;
     case Projection::Albers:

@@ -1,0 +1,88 @@
+#include "ParameterFile.h"
+#include "TextDiff.h"
+
+#include <gtest/gtest.h>
+
+namespace quarvel {
+namespace {
+
+using test::CrLf;
+using test::SameText;
+
+struct ValueCase {
+    const char* name;
+    const char* path;
+    const char* input;
+    const char* output;
+    const char* listLine;
+    friend void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class MrtPathValueTest : public ::testing::TestWithParam<ValueCase> {};
+
+// The output's bare name is the last component; the run passes it alongside.
+TEST_P(MrtPathValueTest, QuotesOrShortensWhatMrtCannotRead) {
+    const ValueCase& c = GetParam();
+    const std::string path = c.path;
+    const std::string fileName = path.substr(path.find_last_of('\\') + 1);
+    EXPECT_EQ(InputFileValue(path), c.input);
+    EXPECT_EQ(OutputFileValue(path, fileName), c.output);
+    EXPECT_EQ(MosaicListLine(path), c.listLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, MrtPathValueTest,
+    ::testing::Values(ValueCase{"Plain", R"(D:\modis\week01\A.hdf)", R"(D:\modis\week01\A.hdf)",
+                                R"(D:\modis\week01\A.hdf)", R"(D:\modis\week01\A.hdf)"},
+                      ValueCase{"BlankInFolder", R"(D:\modis\week 02\A.hdf)",
+                                R"("D:\modis\week 02\A.hdf")", "A.hdf",
+                                R"("D:\modis\week 02\A.hdf")"},
+                      ValueCase{"BlankInName", R"(D:\modis\w\A B.hdf)", R"("D:\modis\w\A B.hdf")",
+                                R"("A B.hdf")", R"("D:\modis\w\A B.hdf")"},
+                      ValueCase{"Brackets", R"x(D:\modis\a(b)\A.hdf)x",
+                                R"x("D:\modis\a(b)\A.hdf")x", "A.hdf", R"x(D:\modis\a(b)\A.hdf)x"},
+                      ValueCase{"Comma", R"(D:\modis\c,d\A.hdf)", R"("D:\modis\c,d\A.hdf")",
+                                "A.hdf", R"(D:\modis\c,d\A.hdf)"},
+                      ValueCase{"OtherPunctuationStaysPlain", R"(D:\m&o%d;i=s\A.hdf)",
+                                R"(D:\m&o%d;i=s\A.hdf)", R"(D:\m&o%d;i=s\A.hdf)",
+                                R"(D:\m&o%d;i=s\A.hdf)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+BatchJob ExampleJob() {
+    BatchJob job;
+    job.spectralSubset = "1 0 1";
+    job.ulCorner = "60 30";
+    job.lrCorner = "50 40";
+    job.projectionType = "GEO";
+    job.projectionParams = "  0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 )";
+    job.datumLine = "DATUM = WGS84";
+    job.pixelSize = "0.002";
+    return job;
+}
+
+TEST(ParameterFileText, TwelveLinesWithTheWindow) {
+    const std::string stem = R"(D:\modis\week01\MOD09Q1.A2009001.H20V02.005.2009010000000)";
+    EXPECT_TRUE(SameText(
+        CrLf({"INPUT_FILENAME = " + stem + ".hdf", "SPECTRAL_SUBSET = (1 0 1)",
+              "SPATIAL_SUBSET_TYPE = INPUT_LAT_LONG", "SPATIAL_SUBSET_UL_CORNER = ( 60 30 )",
+              "SPATIAL_SUBSET_LR_CORNER = ( 50 40 )", "OUTPUT_FILENAME = " + stem + "_res.tif",
+              "RESAMPLING_TYPE = NEAREST_NEIGHBOR", "OUTPUT_PROJECTION_TYPE = GEO",
+              "OUTPUT_PROJECTION_PARAMETERS = ( ",
+              "  0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 )", "DATUM = WGS84",
+              "OUTPUT_PIXEL_SIZE = 0.002"}),
+        ParameterFileText(ExampleJob(), stem + ".hdf", stem + "_res.tif", "\r\n")));
+}
+
+TEST(ParameterFileText, TenLinesWithoutTheWindow) {
+    BatchJob job = ExampleJob();
+    job.ulCorner = "0 0";
+    EXPECT_TRUE(SameText(CrLf({"INPUT_FILENAME = in.hdf", "SPECTRAL_SUBSET = (1 0 1)",
+                               "SPATIAL_SUBSET_TYPE = INPUT_LAT_LONG", "OUTPUT_FILENAME = out.tif",
+                               "RESAMPLING_TYPE = NEAREST_NEIGHBOR", "OUTPUT_PROJECTION_TYPE = GEO",
+                               "OUTPUT_PROJECTION_PARAMETERS = ( ", job.projectionParams,
+                               "DATUM = WGS84", "OUTPUT_PIXEL_SIZE = 0.002"}),
+                         ParameterFileText(job, "in.hdf", "out.tif", "\r\n")));
+}
+
+} // namespace
+} // namespace quarvel
