@@ -43,8 +43,14 @@ StartingChoices StartingChoicesFrom(const SettingsStore& store) {
 }
 
 StartingChoices LoadStoredStartingChoices(const std::optional<std::string>& settingsFile) {
-    if (settingsFile && !QFileInfo(QString::fromStdString(*settingsFile)).isFile()) {
-        throw UsageError("settings file \"" + *settingsFile + "\" does not exist");
+    if (settingsFile) {
+        const QFileInfo file(QString::fromStdString(*settingsFile));
+        if (!file.exists()) {
+            throw UsageError("settings file \"" + *settingsFile + "\" does not exist");
+        }
+        if (!file.isFile()) {
+            throw UsageError("settings file \"" + *settingsFile + "\" is not a file");
+        }
     }
     const QtSettingsStore store = settingsFile ? QtSettingsStore(*settingsFile) : QtSettingsStore();
     if (!store.healthy()) {

@@ -1,4 +1,5 @@
 #include "QtSettingsStore.h"
+#include "SettingsTestSupport.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -11,20 +12,10 @@
 #include <string>
 
 using namespace quarvel;
+using quarvel::testing::Q;
+using quarvel::testing::ReadAll;
 
 namespace {
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    return file.readAll();
-}
 
 void WriteAll(const QString& path, const QByteArray& bytes) {
     QFile file(path);
@@ -52,6 +43,7 @@ private slots:
     void laterWriteReplacesValue();
     void handEditedValueReadsAsText_data();
     void handEditedValueReadsAsText();
+    void malformedFileIsReported();
     void unreadableFileIsReported();
     void userStoreLivesInTheConfigurationFolder();
 
@@ -217,6 +209,13 @@ void QtSettingsStoreTest::handEditedValueReadsAsText() {
     QFETCH(QString, expected);
     WriteAll(ini_, "[Keys]\n" + line + "\n");
     QCOMPARE(Q(QtSettingsStore(ini_.toStdString()).read(keys::Bands)), expected);
+}
+
+void QtSettingsStoreTest::malformedFileIsReported() {
+    WriteAll(ini_, "[Keys\nBands=1 0 1\n");
+    const QtSettingsStore store(ini_.toStdString());
+    QVERIFY(!store.healthy());
+    QVERIFY(QtSettingsStore(dir_->filePath("absent.ini").toStdString()).healthy());
 }
 
 void QtSettingsStoreTest::unreadableFileIsReported() {

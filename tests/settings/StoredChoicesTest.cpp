@@ -1,6 +1,7 @@
 #include "StoredChoices.h"
 #include "MemorySettingsStore.h"
 #include "ProductTypes.h"
+#include "SettingsTestSupport.h"
 
 #include <QStringList>
 #include <QTest>
@@ -9,6 +10,7 @@
 #include <vector>
 
 using namespace quarvel;
+using quarvel::testing::Q;
 
 namespace {
 
@@ -27,10 +29,6 @@ QStringList ToList(const FourFields& fields) {
 FourFields ToFields(const QStringList& list) {
     return {list.at(0).toStdString(), list.at(1).toStdString(), list.at(2).toStdString(),
             list.at(3).toStdString()};
-}
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
 }
 
 const QString FullMod13Q1 = QStringLiteral("1 1 1 1 1 1 1 1 1 1 1 1");
