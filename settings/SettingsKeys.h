@@ -20,9 +20,10 @@ inline constexpr SettingKey MODType{"Keys", "MODType"};
 inline constexpr SettingKey Bands{"Keys", "Bands"};
 inline constexpr SettingKey Subset{"Keys", "Subset"};
 inline constexpr SettingKey AlbersParams{"Keys", "AlbersParams"};
+inline constexpr SettingKey ScriptType{"Keys", "ScriptType"};
 
-inline constexpr std::array<SettingKey, 6> All = {SourceDir, Resample, MODType,
-                                                  Bands,     Subset,   AlbersParams};
+inline constexpr std::array<SettingKey, 7> All = {SourceDir, Resample,     MODType,   Bands,
+                                                  Subset,    AlbersParams, ScriptType};
 } // namespace keys
 
 } // namespace quarvel

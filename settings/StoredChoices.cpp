@@ -63,6 +63,14 @@ std::string StoreSourceDir(SettingsStore& store, const std::string& folder, char
     return sourceDir;
 }
 
+ScriptType ReadScriptType(const SettingsStore& store) {
+    return store.read(keys::ScriptType) == "sh" ? ScriptType::PosixShell : ScriptType::WindowsBatch;
+}
+
+void StoreScriptType(SettingsStore& store, ScriptType type) {
+    store.write(keys::ScriptType, type == ScriptType::PosixShell ? "sh" : "batch");
+}
+
 std::string JoinFourFields(const FourFields& fields) {
     return fields[0] + ';' + fields[1] + ';' + fields[2] + ';' + fields[3];
 }

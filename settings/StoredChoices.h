@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BatchInputs.h"
 #include "SettingsStore.h"
 
 #include <array>
@@ -48,6 +49,11 @@ std::string StoreMrtProgram(SettingsStore& store, const std::string& fileName);
 // gets `separator` appended unless it already ends with one, is stored under "Source Dir" and
 // returned.
 std::string StoreSourceDir(SettingsStore& store, const std::string& folder, char separator);
+
+// The kind of script the user chose: "sh" for the POSIX shell script; anything else,
+// nothing stored included, means the Windows batch script.
+ScriptType ReadScriptType(const SettingsStore& store);
+void StoreScriptType(SettingsStore& store, ScriptType type);
 
 // The four-field values "Subset" (north, east, south, west) and "AlbersParams" (central
 // meridian, standard parallel 1, standard parallel 2, false easting).

@@ -36,6 +36,7 @@ StartingChoices StartingChoicesFrom(const SettingsStore& store) {
     in.txtMRTDir = main.txtMRTDir;
     in.txtBands = main.txtBands;
     in.cmbRes = DefaultPixelSize(in.projection);
+    in.scriptType = ReadScriptType(copy);
     start.productBandCount = main.productBandCount;
     LoadDialogFields(copy, keys::Subset, in.txtNorth, in.txtEast, in.txtSouth, in.txtWest);
     LoadDialogFields(copy, keys::AlbersParams, in.txtCM, in.txtSP1, in.txtSP2, in.txtFE);

@@ -63,6 +63,8 @@ private slots:
     void cancelledMrtDialogStoresNothing();
     void storeSourceDir_data();
     void storeSourceDir();
+    void scriptType_data();
+    void scriptType();
 };
 
 void StoredChoicesTest::splitFourFields_data() {
@@ -375,6 +377,32 @@ void StoredChoicesTest::storeSourceDir() {
     MemorySettingsStore store;
     QCOMPARE(Q(StoreSourceDir(store, folder.toStdString(), separator.toLatin1())), expected);
     QCOMPARE(ToList(store.log()), QStringList{"write Directories/Source Dir=" + expected});
+}
+
+void StoredChoicesTest::scriptType_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("shell");
+    QTest::newRow("nothing stored") << QString() << false;
+    QTest::newRow("batch") << "batch" << false;
+    QTest::newRow("shell") << "sh" << true;
+    QTest::newRow("unknown") << "zsh" << false;
+    QTest::newRow("other letter case") << "SH" << false;
+}
+
+void StoredChoicesTest::scriptType() {
+    QFETCH(QString, stored);
+    QFETCH(bool, shell);
+    MemorySettingsStore store;
+    if (!stored.isNull()) {
+        store.write(keys::ScriptType, stored.toStdString());
+    }
+    QCOMPARE(ReadScriptType(store) == ScriptType::PosixShell, shell);
+
+    MemorySettingsStore written;
+    StoreScriptType(written, ScriptType::PosixShell);
+    StoreScriptType(written, ScriptType::WindowsBatch);
+    QCOMPARE(ToList(written.log()),
+             (QStringList{"write Keys/ScriptType=sh", "write Keys/ScriptType=batch"}));
 }
 
 QTEST_GUILESS_MAIN(StoredChoicesTest)

@@ -56,6 +56,7 @@ private slots:
 
     void startingChoicesFrom_data();
     void startingChoicesFrom();
+    void storedScriptTypeIsTakenAndOptionWins();
     void fromSettings_data();
     void fromSettings();
     void unusableSettingsFileIsAUsageError_data();
@@ -186,6 +187,16 @@ void StoredStartingChoicesTest::startingChoicesFrom() {
     for (const std::string& entry : store.log()) {
         QVERIFY2(entry.rfind("read ", 0) == 0, entry.c_str());
     }
+}
+
+void StoredStartingChoicesTest::storedScriptTypeIsTakenAndOptionWins() {
+    const MemorySettingsStore store{{keys::ScriptType, "sh"}};
+    const StartingChoices start = StartingChoicesFrom(store);
+    QCOMPARE(int(start.inputs.scriptType), int(ScriptType::PosixShell));
+    QCOMPARE(int(StartingChoicesFrom(MemorySettingsStore{}).inputs.scriptType),
+             int(ScriptType::WindowsBatch));
+    const StartingChoices batch = ApplyOptions(ParseCommandLine({"--script", "batch"}), start);
+    QCOMPARE(int(batch.inputs.scriptType), int(ScriptType::WindowsBatch));
 }
 
 void StoredStartingChoicesTest::fromSettings_data() {
