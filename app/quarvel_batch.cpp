@@ -1,9 +1,19 @@
 #include "Arguments.h"
 #include "CommandLine.h"
 
+#ifdef QUARVEL_WITH_STORED_SETTINGS
+#include "StoredStartingChoices.h"
+#endif
+
 #include <iostream>
 
 int main(int argc, char** argv) {
     const quarvel::Utf8Console console;
-    return quarvel::RunCommandLine(quarvel::ProgramArguments(argc, argv), std::cout, std::cerr, {});
+#ifdef QUARVEL_WITH_STORED_SETTINGS
+    const quarvel::StoredChoicesLoader loadStored = quarvel::LoadStoredStartingChoices;
+#else
+    const quarvel::StoredChoicesLoader loadStored;
+#endif
+    return quarvel::RunCommandLine(quarvel::ProgramArguments(argc, argv), std::cout, std::cerr,
+                                   loadStored);
 }

@@ -6,6 +6,7 @@
 #include "ParameterFile.h"
 #include "Projection.h"
 
+#include <algorithm>
 #include <cctype>
 #include <limits>
 
@@ -53,6 +54,16 @@ std::string GranuleBaseName(const std::string& fileName) {
     return base;
 }
 
+// MRT's parameter reader stops at these wherever they stand, quoted or not.
+bool MrtCannotRead(const std::string& path) {
+    return path.find_first_of("#=") != std::string::npos || path.find("$(") != std::string::npos;
+}
+
+std::string BandRange(std::size_t first, std::size_t last) {
+    return first == last ? "band " + std::to_string(first)
+                         : "bands " + std::to_string(first) + " to " + std::to_string(last);
+}
+
 bool EndsWithHdf(const std::string& fileName) {
     return fileName.size() >= 3 && EqualsIgnoringCase(fileName, fileName.size() - 3, "hdf");
 }
@@ -85,12 +96,17 @@ RunSummary BatchRun::Run() {
         CheckFoundName(folder, "The subfolder name");
     }
 
+    CheckBeforeWriting();
+
     job_.batchPath = inputs_.txtSourceDir + writer_->scriptName(inputs_.chkMosaic != 0);
     job_.logPath = inputs_.txtSourceDir + "resample.log";
     summary_.batchPath = job_.batchPath;
 
     fs_.write(job_.batchPath, writer_->header(inputs_.txtMRTDir), WriteMode::Create);
     ++summary_.filesWritten;
+    if (inputs_.scriptType == ScriptType::PosixShell) {
+        fs_.makeExecutable(job_.batchPath);
+    }
 
     for (std::size_t i = 0; i < job_.subfolders.size(); ++i) {
         job_.folderName = job_.subfolders[i];
@@ -167,6 +183,7 @@ void BatchRun::ListGranules() {
         list += JoinLine(MosaicListLine(folder + separator + name));
         granuleFiles_.push_back(std::move(name));
     }
+    CheckFolderBeforeWriting(folder);
     fs_.write(folder + separator + "files.prm", list, WriteMode::Create);
     ++summary_.filesWritten;
     summary_.granules += static_cast<std::size_t>(job_.granuleCount);
@@ -187,8 +204,11 @@ void BatchRun::WriteParameterFiles() {
             }
             const std::string& granule = job_.granules[i];
             const std::string stem = job_.sourceDir + job_.folderName + granule;
+            const std::string input = writer_->caseSensitiveFiles()
+                                          ? job_.sourceDir + job_.folderName + granuleFiles_[i]
+                                          : stem + ".hdf";
             const std::string text = ParameterFileText(
-                job_, InputFileValue(stem + ".hdf"),
+                job_, InputFileValue(input),
                 OutputFileValue(stem + "_res.tif", granule + "_res.tif"), lineEnd);
             fs_.write(stem + ".prm", text, WriteMode::Create);
             ++summary_.filesWritten;
@@ -206,6 +226,64 @@ void BatchRun::WriteParameterFiles() {
                 OutputFileValue(folder + mosaic + "_res.tif", mosaic + "_res.tif"), lineEnd);
             fs_.write(folder + "mosaic_b" + band + ".prm", text, WriteMode::Create);
             ++summary_.filesWritten;
+        }
+    }
+}
+
+void BatchRun::CheckBeforeWriting() {
+    std::vector<std::string>& warnings = summary_.warnings;
+
+    std::string pattern = inputs_.txtBands;
+    pattern.erase(std::remove(pattern.begin(), pattern.end(), ' '), pattern.end());
+    const auto bandCount =
+        static_cast<std::size_t>(std::max<std::int16_t>(job_.productBandCount, 0));
+    if (bandCount > 0 && pattern.size() != bandCount) {
+        const std::string start = "The band pattern \"" + inputs_.txtBands + "\" gives " +
+                                  std::to_string(pattern.size()) + " bands but the product has " +
+                                  std::to_string(bandCount) + ": ";
+        warnings.push_back(pattern.size() > bandCount
+                               ? start + BandRange(bandCount + 1, pattern.size()) +
+                                     " will be ignored"
+                               : start + BandRange(pattern.size() + 1, bandCount) +
+                                     " will be taken as 0 (not selected)");
+    }
+
+    const bool mosaic = inputs_.chkMosaic != 0;
+    for (const char* program : {"resample", "mrtmosaic"}) {
+        if (!mosaic && std::string(program) == "mrtmosaic") {
+            continue;
+        }
+        const std::string path = job_.mrtDir + program;
+        if (!fs_.fileExists(path) && !fs_.fileExists(path + ".exe")) {
+            warnings.push_back("The MRT folder holds no " + std::string(program) + " program: \"" +
+                               job_.mrtDir + "\"");
+        }
+    }
+    const std::string dataDir = DataFolderOf(job_.mrtDir);
+    std::string missing;
+    for (const char* table : {"datum.txt", "spheroid.txt"}) {
+        if (!fs_.fileExists(dataDir + table)) {
+            missing += std::string(missing.empty() ? "" : " and ") + table;
+        }
+    }
+    if (!missing.empty()) {
+        warnings.push_back("The MRT data folder lacks " + missing + ": \"" + dataDir + "\"");
+    }
+}
+
+void BatchRun::CheckFolderBeforeWriting(const std::string& folder) {
+    std::vector<std::string>& warnings = summary_.warnings;
+    if (granuleFiles_.empty()) {
+        warnings.push_back("The folder holds no granules: \"" + folder + "\"");
+    }
+    if (MrtCannotRead(folder)) {
+        warnings.push_back("MRT cannot read a path holding #, = or $(: \"" + folder + "\"");
+        return;
+    }
+    for (const std::string& name : granuleFiles_) {
+        if (MrtCannotRead(name)) {
+            warnings.push_back("MRT cannot read a path holding #, = or $(: \"" + folder +
+                               writer_->separator() + name + "\"");
         }
     }
 }

@@ -18,6 +18,9 @@ struct RunSummary {
     std::size_t granules = 0;
     std::size_t filesWritten = 0;
     std::string batchPath;
+    // What the user should know before starting MRT on the script; the files are written
+    // all the same.
+    std::vector<std::string> warnings;
 };
 
 // One Create Batch run: gathers the inputs into `job`, writes the script header, then for
@@ -35,6 +38,8 @@ public:
     void WriteParameterFiles();
 
 private:
+    void CheckBeforeWriting();
+    void CheckFolderBeforeWriting(const std::string& folder);
     void CheckTypedPath(const std::string& text, const std::string& what) const;
     void CheckFoundName(const std::string& name, const std::string& what) const;
     bool IsOwnMosaic(const std::string& fileName) const;

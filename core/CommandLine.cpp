@@ -234,6 +234,12 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
             << summary.granules << (summary.granules == 1 ? " granule, " : " granules, ")
             << summary.filesWritten << (summary.filesWritten == 1 ? " file" : " files")
             << " written; script " << summary.batchPath << "\n";
+        for (const std::string& warning : summary.warnings) {
+            err << "warning: " << warning << "\n";
+        }
+        if (options.strict && !summary.warnings.empty()) {
+            return 3;
+        }
     } catch (const BatchError& e) {
         err << "quarvel-batch: " << e.what() << "\n";
         return 1;

@@ -168,6 +168,22 @@ std::vector<std::string> DiskFileSystem::files(const std::string& folder) {
     return ListEntries(folder, EntryKind::File);
 }
 
+bool DiskFileSystem::fileExists(const std::string& path) const {
+    std::error_code error;
+    return !path.empty() && fs::is_regular_file(DiskPath(path), error);
+}
+
+void DiskFileSystem::makeExecutable(const std::string& path) {
+    std::error_code error;
+    fs::permissions(DiskPath(path),
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                        fs::perms::others_read | fs::perms::others_exec,
+                    fs::perm_options::replace, error);
+    if (error) {
+        throw BatchError("Cannot make the script executable (" + error.message() + ")", path);
+    }
+}
+
 #ifdef _WIN32
 
 void DiskFileSystem::write(const std::string& path, const std::string& text, WriteMode mode) {

@@ -15,6 +15,8 @@ public:
     std::vector<std::string> subfolders(const std::string& folder) override;
     std::vector<std::string> files(const std::string& folder) override;
     void write(const std::string& path, const std::string& text, WriteMode mode) override;
+    bool fileExists(const std::string& path) const override;
+    void makeExecutable(const std::string& path) override;
     bool canEncode(const std::string& text) const override;
 };
 

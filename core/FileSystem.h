@@ -23,6 +23,12 @@ public:
     // Opens `path` (creating or truncating it for Create), writes `text`, closes it.
     virtual void write(const std::string& path, const std::string& text, WriteMode mode) = 0;
 
+    // Whether a file (not a folder) exists at `path`.
+    virtual bool fileExists(const std::string& path) const = 0;
+
+    // Lets the owner run the file at `path` as a program.
+    virtual void makeExecutable(const std::string& path) { (void)path; }
+
     // Whether `text` can be written into a file unchanged (the system's code page can hold it).
     virtual bool canEncode(const std::string& text) const {
         (void)text;
