@@ -104,6 +104,9 @@ RunSummary BatchRun::Run() {
 
     fs_.write(job_.batchPath, writer_->header(inputs_.txtMRTDir), WriteMode::Create);
     ++summary_.filesWritten;
+    if (inputs_.scriptType == ScriptType::PosixShell) {
+        fs_.makeExecutable(job_.batchPath);
+    }
 
     for (std::size_t i = 0; i < job_.subfolders.size(); ++i) {
         job_.folderName = job_.subfolders[i];
@@ -201,8 +204,11 @@ void BatchRun::WriteParameterFiles() {
             }
             const std::string& granule = job_.granules[i];
             const std::string stem = job_.sourceDir + job_.folderName + granule;
+            const std::string input = writer_->caseSensitiveFiles()
+                                          ? job_.sourceDir + job_.folderName + granuleFiles_[i]
+                                          : stem + ".hdf";
             const std::string text = ParameterFileText(
-                job_, InputFileValue(stem + ".hdf"),
+                job_, InputFileValue(input),
                 OutputFileValue(stem + "_res.tif", granule + "_res.tif"), lineEnd);
             fs_.write(stem + ".prm", text, WriteMode::Create);
             ++summary_.filesWritten;
