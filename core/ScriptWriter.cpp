@@ -18,11 +18,11 @@ void CheckScriptName(const std::string& name, const std::string& what) {
         throw BatchError(what + " holds a character that a script cannot carry (" + code + ")",
                          name);
     }
-    // Off Windows a backslash would read as a folder separator; a Windows name never holds one,
-    // so the check costs nothing there and keeps every build refusing the same names.
+#ifndef _WIN32
     if (name.find('\\') != std::string::npos) {
         throw BatchError(what + " holds a backslash, which a script cannot carry", name);
     }
+#endif
 }
 
 } // namespace quarvel
