@@ -5,6 +5,7 @@
 #include "BatchScriptWriter.h"
 #include "ParameterFile.h"
 #include "Projection.h"
+#include "Text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -15,13 +16,6 @@ namespace quarvel {
 namespace {
 
 constexpr std::int16_t MaxCount = std::numeric_limits<std::int16_t>::max();
-
-std::string UpperCase(std::string text) {
-    for (char& c : text) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
 
 bool EqualsIgnoringCase(const std::string& a, std::size_t from, const std::string& b) {
     if (a.size() - from != b.size()) {
@@ -38,20 +32,7 @@ bool EqualsIgnoringCase(const std::string& a, std::size_t from, const std::strin
 
 // The base name of a granule: upper-cased, every ".HDF" removed wherever it stands.
 std::string GranuleBaseName(const std::string& fileName) {
-    const std::string upper = UpperCase(fileName);
-    std::string base;
-    base.reserve(upper.size());
-    std::size_t pos = 0;
-    while (true) {
-        const std::size_t hit = upper.find(".HDF", pos);
-        if (hit == std::string::npos) {
-            break;
-        }
-        base.append(upper, pos, hit - pos);
-        pos = hit + 4;
-    }
-    base.append(upper, pos, std::string::npos);
-    return base;
+    return ReplaceAll(UpperCase(fileName), ".HDF", "");
 }
 
 // MRT's parameter reader stops at these wherever they stand, quoted or not.
@@ -104,6 +85,9 @@ RunSummary BatchRun::Run() {
 
     fs_.write(job_.batchPath, writer_->header(inputs_.txtMRTDir), WriteMode::Create);
     ++summary_.filesWritten;
+    if (inputs_.scriptType == ScriptType::PosixShell) {
+        fs_.makeExecutable(job_.batchPath);
+    }
 
     for (std::size_t i = 0; i < job_.subfolders.size(); ++i) {
         job_.folderName = job_.subfolders[i];
@@ -201,8 +185,11 @@ void BatchRun::WriteParameterFiles() {
             }
             const std::string& granule = job_.granules[i];
             const std::string stem = job_.sourceDir + job_.folderName + granule;
+            const std::string input = writer_->caseSensitiveFiles()
+                                          ? job_.sourceDir + job_.folderName + granuleFiles_[i]
+                                          : stem + ".hdf";
             const std::string text = ParameterFileText(
-                job_, InputFileValue(stem + ".hdf"),
+                job_, InputFileValue(input),
                 OutputFileValue(stem + "_res.tif", granule + "_res.tif"), lineEnd);
             fs_.write(stem + ".prm", text, WriteMode::Create);
             ++summary_.filesWritten;

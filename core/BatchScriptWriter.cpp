@@ -1,8 +1,8 @@
 #include "BatchScriptWriter.h"
 
 #include "BatchError.h"
-
-#include <cstdio>
+#include "ShellScriptWriter.h"
+#include "Text.h"
 
 namespace quarvel {
 
@@ -30,20 +30,7 @@ std::string DoublePercents(const std::string& text) {
 } // namespace
 
 std::string DataFolderOf(const std::string& mrtDir) {
-    std::string out;
-    out.reserve(mrtDir.size() + 4);
-    std::size_t pos = 0;
-    while (true) {
-        const std::size_t hit = mrtDir.find("bin", pos);
-        if (hit == std::string::npos) {
-            break;
-        }
-        out.append(mrtDir, pos, hit - pos);
-        out += "data";
-        pos = hit + 3;
-    }
-    out.append(mrtDir, pos, std::string::npos);
-    return out;
+    return ReplaceAll(mrtDir, "bin", "data");
 }
 
 std::size_t FindUnsafeCharacter(const std::string& text) {
@@ -82,7 +69,7 @@ std::string BatchScriptWriter::header(const std::string& mrtDir) const {
     const std::string setLine = NeedsQuotes(dataDir)
                                     ? "set \"MRTDATADIR=" + DoublePercents(dataDir) + "\""
                                     : "set MRTDATADIR=" + dataDir;
-    return HeaderComment + lineEnd() + setLine + lineEnd();
+    return std::string("REM ") + ScriptHeaderText + lineEnd() + setLine + lineEnd();
 }
 
 std::string BatchScriptWriter::enterFirstFolder(const std::string& folder) const {
@@ -109,26 +96,12 @@ std::string BatchScriptWriter::remove(const std::string& path) const {
 }
 
 void BatchScriptWriter::checkName(const std::string& name, const std::string& what) const {
-    const std::size_t bad = FindUnsafeCharacter(name);
-    if (bad != std::string::npos) {
-        char code[8];
-        std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(name[bad]));
-        throw BatchError(what + " holds a character that a script cannot carry (" + code + ")",
-                         name);
-    }
-#ifndef _WIN32
-    // Off Windows a backslash inside a name would read as a folder separator.
-    if (name.find('\\') != std::string::npos) {
-        throw BatchError(what + " holds a backslash, which a script cannot carry", name);
-    }
-#endif
+    CheckScriptName(name, what);
 }
 
 std::unique_ptr<ScriptWriter> MakeScriptWriter(ScriptType type) {
-    switch (type) {
-    case ScriptType::WindowsBatch:
-    case ScriptType::PosixShell:
-        break;
+    if (type == ScriptType::PosixShell) {
+        return std::make_unique<ShellScriptWriter>();
     }
     return std::make_unique<BatchScriptWriter>();
 }

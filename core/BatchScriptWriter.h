@@ -20,6 +20,7 @@ public:
     std::string mosaic(const std::string& program, const std::string& subset,
                        const std::string& output) const override;
     std::string remove(const std::string& path) const override;
+    bool caseSensitiveFiles() const override { return false; }
     void checkName(const std::string& name, const std::string& what) const override;
 
     // `text` as one cmd argument.

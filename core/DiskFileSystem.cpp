@@ -47,16 +47,15 @@ std::string Narrow(const std::wstring& wide, UINT codePage) {
     return out;
 }
 
-// The text in the ANSI code page; false when a character has no place in it.
-bool ToAnsi(const std::string& utf8, std::string& ansi) {
-    const UINT codePage = GetACP();
+// The text in `codePage`; false when a character has no place in it.
+bool Encode(const std::string& utf8, UINT codePage, std::string& out) {
     if (codePage == CP_UTF8) {
-        ansi = utf8;
+        out = utf8;
         return true;
     }
     const std::wstring wide = Widen(utf8);
     if (wide.empty()) {
-        ansi.clear();
+        out.clear();
         return true;
     }
     BOOL usedDefault = FALSE;
@@ -66,10 +65,28 @@ bool ToAnsi(const std::string& utf8, std::string& ansi) {
     if (size <= 0 || usedDefault) {
         return false;
     }
-    ansi.assign(static_cast<std::size_t>(size), '\0');
+    out.assign(static_cast<std::size_t>(size), '\0');
     WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
-                        ansi.data(), size, nullptr, nullptr);
+                        out.data(), size, nullptr, nullptr);
     return true;
+}
+
+bool EndsWithBat(const std::string& path) {
+    if (path.size() < 4) {
+        return false;
+    }
+    std::string end = path.substr(path.size() - 4);
+    std::transform(end.begin(), end.end(), end.begin(), [](char c) {
+        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+    return end == ".bat";
+}
+
+// cmd reads a script in the console's code page, which is the OEM one, while MRT reads its
+// parameter files and lists through the ANSI one. A name must fit both, so every name reaches
+// MRT as it stands on disk.
+UINT CodePageFor(const std::string& path) {
+    return EndsWithBat(path) ? GetOEMCP() : GetACP();
 }
 
 fs::path DiskPath(const std::string& path) {
@@ -171,7 +188,7 @@ void DiskFileSystem::makeExecutable(const std::string& path) {
 
 void DiskFileSystem::write(const std::string& path, const std::string& text, WriteMode mode) {
     std::string bytes;
-    if (!ToAnsi(text, bytes)) {
+    if (!Encode(text, CodePageFor(path), bytes)) {
         throw BatchError("The system's code page cannot write a name into", path);
     }
     FILE* file = _wfopen(Widen(path).c_str(), mode == WriteMode::Create ? L"wb" : L"ab");
@@ -188,7 +205,7 @@ void DiskFileSystem::write(const std::string& path, const std::string& text, Wri
 
 bool DiskFileSystem::canEncode(const std::string& text) const {
     std::string ignored;
-    return ToAnsi(text, ignored);
+    return Encode(text, GetACP(), ignored) && Encode(text, GetOEMCP(), ignored);
 }
 
 #else

@@ -7,8 +7,9 @@ namespace quarvel {
 // The real disk. Folder entries come sorted by name, compared without regard to the case of
 // ASCII letters and then byte by byte, so every system yields the order a Windows user sees.
 // Off Windows every "\" of a path is taken as a folder separator; the texts written into
-// files keep the paths as built. On Windows texts are written in the system's ANSI code page,
-// elsewhere as UTF-8.
+// files keep the paths as built. On Windows a batch script (".bat") is written in the OEM code
+// page, which cmd reads it in, and every other text in the ANSI code page; elsewhere all texts
+// are UTF-8.
 class DiskFileSystem : public FileSystem {
 public:
     std::vector<std::string> subfolders(const std::string& folder) override;

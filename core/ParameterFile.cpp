@@ -10,6 +10,10 @@ bool HoldsAny(const std::string& text, const char* characters) {
     return text.find_first_of(characters) != std::string::npos;
 }
 
+// Outside quotation marks MRT splits a value at blanks and tabs and reads "=", brackets and
+// commas as tokens of their own.
+constexpr const char* MrtSeparators = " \t(),=";
+
 std::string Quoted(const std::string& text) {
     return "\"" + text + "\"";
 }
@@ -17,14 +21,14 @@ std::string Quoted(const std::string& text) {
 } // namespace
 
 std::string InputFileValue(const std::string& path) {
-    return HoldsAny(path, " \t(),") ? Quoted(path) : path;
+    return HoldsAny(path, MrtSeparators) ? Quoted(path) : path;
 }
 
 std::string OutputFileValue(const std::string& path, const std::string& fileName) {
-    if (!HoldsAny(path, " \t(),")) {
+    if (!HoldsAny(path, MrtSeparators)) {
         return path;
     }
-    return HoldsAny(fileName, " \t") ? Quoted(fileName) : fileName;
+    return HoldsAny(fileName, MrtSeparators) ? Quoted(fileName) : fileName;
 }
 
 std::string MosaicListLine(const std::string& path) {

@@ -33,11 +33,23 @@ public:
                                const std::string& output) const = 0;
     virtual std::string remove(const std::string& path) const = 0;
 
+    // Whether the files the script's programs open are found only by their exact letter case,
+    // so that a granule's parameter file must name it as listed rather than by its
+    // upper-cased base name.
+    virtual bool caseSensitiveFiles() const = 0;
+
     // Throws BatchError when a name found on disk (`what` says which kind) cannot be written
     // into the script safely.
     virtual void checkName(const std::string& name, const std::string& what) const = 0;
 };
 
 std::unique_ptr<ScriptWriter> MakeScriptWriter(ScriptType type);
+
+// The text of the first header line of every script, after its comment marker.
+extern const char* const ScriptHeaderText;
+
+// Throws BatchError when `name` holds a double quotation mark or a control character other
+// than tab (or, off Windows, a backslash, which would read as a folder separator).
+void CheckScriptName(const std::string& name, const std::string& what);
 
 } // namespace quarvel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 namespace quarvel {
 
 // One stored setting: the section and the key it lives under, below the application name.
@@ -18,6 +20,10 @@ inline constexpr SettingKey MODType{"Keys", "MODType"};
 inline constexpr SettingKey Bands{"Keys", "Bands"};
 inline constexpr SettingKey Subset{"Keys", "Subset"};
 inline constexpr SettingKey AlbersParams{"Keys", "AlbersParams"};
+inline constexpr SettingKey ScriptType{"Keys", "ScriptType"};
+
+inline constexpr std::array<SettingKey, 7> All = {SourceDir, Resample,     MODType,   Bands,
+                                                  Subset,    AlbersParams, ScriptType};
 } // namespace keys
 
 } // namespace quarvel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BatchInputs.h"
 #include "SettingsStore.h"
 
 #include <array>
@@ -17,6 +18,9 @@ struct MainChoices {
     std::int16_t productBandCount = 0;
 };
 
+// The controls as the main window is designed, before its load sequence first runs.
+MainChoices InitialMainChoices();
+
 // The product-change handler: applies the product's row (when it has one) to `txtBands` and
 // `productBandCount`, then stores "MODType" and, after it, "Bands" as `txtBands` now stands.
 void ChangeProduct(SettingsStore& store, const std::string& product, std::string& txtBands,
@@ -31,9 +35,14 @@ void RestoreMainChoices(SettingsStore& store, MainChoices& choices);
 // Create Batch stores the band pattern as typed before it writes anything.
 void StoreBands(SettingsStore& store, const std::string& txtBands);
 
-// The MRT picker: for a chosen program file, its folder with a trailing separator goes into
-// "Resample" and is returned; for an empty file name (a cancelled dialog) nothing is stored
-// and the empty text is returned.
+// The folder of a chosen program file: everything up to and including the last "\" or "/"
+// (C:\MRT\bin\resample.exe gives C:\MRT\bin\); the empty text for a bare file name.
+std::string MrtFolderOf(const std::string& fileName);
+
+// The MRT picker: for a chosen program file, its folder with a trailing separator
+// (MrtFolderOf) goes into "Resample" and is returned; for an empty file name (a cancelled
+// dialog) nothing is stored and the empty text is returned. Tell a cancel by the file name,
+// not by the result: a bare file name stores and returns the empty folder.
 std::string StoreMrtProgram(SettingsStore& store, const std::string& fileName);
 
 // The source folder picker: `folder` (what the dialog holds when it closes, confirmed or not)
@@ -41,11 +50,20 @@ std::string StoreMrtProgram(SettingsStore& store, const std::string& fileName);
 // returned.
 std::string StoreSourceDir(SettingsStore& store, const std::string& folder, char separator);
 
+// The kind of script the user chose: "sh" for the POSIX shell script; anything else,
+// nothing stored included, means the Windows batch script.
+ScriptType ReadScriptType(const SettingsStore& store);
+void StoreScriptType(SettingsStore& store, ScriptType type);
+
 // The four-field values "Subset" (north, east, south, west) and "AlbersParams" (central
 // meridian, standard parallel 1, standard parallel 2, false easting).
 using FourFields = std::array<std::string, 4>;
 
 std::string JoinFourFields(const FourFields& fields);
+
+// Splits `value` at every ";" into `fields`, in order; parts after the fourth are ignored, and
+// when there are fewer than four parts the fields they do not reach keep their texts.
+void SplitFourFields(const std::string& value, FourFields& fields);
 
 // Reads a four-field value into `fields`: an empty stored text leaves them all; otherwise the
 // parts that exist replace the fields in order and later parts are ignored. Returns whether

@@ -188,6 +188,23 @@ TEST_F(DiskTest, CommandLineWarnsAndExitsThreeOnlyWhenStrict) {
     EXPECT_TRUE(fs::exists(root / "!process-modis.bat"));
 }
 
+#ifndef _WIN32
+TEST_F(DiskTest, ShellScriptIsExecutableWithLfLines) {
+    Touch(root / "week01" / "a1.hdf");
+    const CommandLineResult r =
+        RunCli({"--source", root.string() + "/", "--mrt", "/opt/mrt/bin/", "--script", "sh"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const fs::path script = root / "!process-modis.sh";
+    EXPECT_EQ(fs::status(script).permissions() & fs::perms::all,
+              fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                  fs::perms::others_read | fs::perms::others_exec);
+    const std::string text = Slurp(script);
+    EXPECT_EQ(text.rfind("#!/bin/sh\n", 0), 0u);
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+    EXPECT_EQ(Slurp(root / "week01" / "files.prm"), root.string() + "/week01/a1.hdf\n");
+}
+#endif
+
 TEST_F(DiskTest, CommandLineFailedRunExitsOneWithTheError) {
     const CommandLineResult r = RunCli({"--source", source + "missing\\"});
     EXPECT_EQ(r.code, 1);

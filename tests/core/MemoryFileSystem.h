@@ -10,15 +10,18 @@
 
 namespace quarvel::test {
 
-// A file system of Windows paths held in memory. Folders and files are listed in the order
-// they were added, so a test decides the enumeration order. Paths compare after runs of
-// backslashes are folded into one and a trailing one dropped, the way Windows reads
-// "D:\modis\\files.prm" as "D:\modis\files.prm".
+// A file system held in memory, for Windows paths and (with "/" read as "\\") POSIX ones. Folders
+// and files are listed in the order they were added, so a test decides the enumeration order. Paths
+// compare after runs of backslashes are folded into one and a trailing one dropped, the way Windows
+// reads "D:\modis\\files.prm" as "D:\modis\files.prm".
 class MemoryFileSystem : public FileSystem {
 public:
     static std::string Normal(const std::string& path) {
         std::string out;
         for (char c : path) {
+            if (c == '/') {
+                c = '\\';
+            }
             if (c == '\\' && !out.empty() && out.back() == '\\') {
                 continue;
             }
@@ -50,6 +53,12 @@ public:
         Folder& f = folders_[Normal(folder)];
         f.files.push_back(name);
         files_[Normal(folder + "\\" + name)] = content;
+    }
+
+    void makeExecutable(const std::string& path) override { executable_.insert(Normal(path)); }
+
+    bool isExecutable(const std::string& path) const {
+        return executable_.count(Normal(path)) != 0;
     }
 
     void makeReadOnly(const std::string& path) { readOnly_.insert(Normal(path)); }
@@ -120,6 +129,7 @@ private:
     std::map<std::string, Folder> folders_;
     std::map<std::string, std::string> files_;
     std::set<std::string> readOnly_;
+    std::set<std::string> executable_;
     std::vector<std::string> written_;
     std::string unencodable_;
 };

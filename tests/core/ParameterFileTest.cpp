@@ -41,11 +41,16 @@ INSTANTIATE_TEST_SUITE_P(
                                 R"("A B.hdf")", R"("D:\modis\w\A B.hdf")"},
                       ValueCase{"Brackets", R"x(D:\modis\a(b)\A.hdf)x",
                                 R"x("D:\modis\a(b)\A.hdf")x", "A.hdf", R"x(D:\modis\a(b)\A.hdf)x"},
+                      ValueCase{"BracketsInName", R"x(D:\modis\a(b)\a(b)_mos_b1.hdf)x",
+                                R"x("D:\modis\a(b)\a(b)_mos_b1.hdf")x", R"x("a(b)_mos_b1.hdf")x",
+                                R"x(D:\modis\a(b)\a(b)_mos_b1.hdf)x"},
                       ValueCase{"Comma", R"(D:\modis\c,d\A.hdf)", R"("D:\modis\c,d\A.hdf")",
                                 "A.hdf", R"(D:\modis\c,d\A.hdf)"},
-                      ValueCase{"OtherPunctuationStaysPlain", R"(D:\m&o%d;i=s\A.hdf)",
-                                R"(D:\m&o%d;i=s\A.hdf)", R"(D:\m&o%d;i=s\A.hdf)",
-                                R"(D:\m&o%d;i=s\A.hdf)"}),
+                      ValueCase{"EqualsSign", R"(D:\modis\u=v\A.hdf)", R"("D:\modis\u=v\A.hdf")",
+                                "A.hdf", R"(D:\modis\u=v\A.hdf)"},
+                      ValueCase{"OtherPunctuationStaysPlain", R"(D:\m&o%d;i^s\A.hdf)",
+                                R"(D:\m&o%d;i^s\A.hdf)", R"(D:\m&o%d;i^s\A.hdf)",
+                                R"(D:\m&o%d;i^s\A.hdf)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 BatchJob ExampleJob() {

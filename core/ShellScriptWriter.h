@@ -1,0 +1,31 @@
+#pragma once
+
+#include "ScriptWriter.h"
+
+namespace quarvel {
+
+// The POSIX shell script for MRT on Linux and macOS. Every name and path is one argument in
+// single quotes, so no name can change what the script does; a name that would read as an
+// option is written as ./name. A failed cd ends the script, so that no relative command runs
+// in the wrong folder.
+class ShellScriptWriter : public ScriptWriter {
+public:
+    std::string scriptName(bool mosaic) const override;
+    const std::string& separator() const override;
+    const std::string& lineEnd() const override;
+    std::string header(const std::string& mrtDir) const override;
+    std::string enterFirstFolder(const std::string& folder) const override;
+    std::string enterNextFolder(const std::string& folder) const override;
+    std::string resample(const std::string& program, const std::string& parameterFile,
+                         const std::string& logPath) const override;
+    std::string mosaic(const std::string& program, const std::string& subset,
+                       const std::string& output) const override;
+    std::string remove(const std::string& path) const override;
+    bool caseSensitiveFiles() const override { return true; }
+    void checkName(const std::string& name, const std::string& what) const override;
+
+    // `text` as one shell word.
+    static std::string argument(const std::string& text);
+};
+
+} // namespace quarvel

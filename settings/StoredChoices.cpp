@@ -1,0 +1,105 @@
+#include "StoredChoices.h"
+
+#include "ProductTypes.h"
+
+namespace quarvel {
+
+MainChoices InitialMainChoices() {
+    MainChoices choices;
+    choices.txtMRTDir = "Text1";
+    choices.txtBands = "1 1 1 1 1 1 1 1";
+    return choices;
+}
+
+void ChangeProduct(SettingsStore& store, const std::string& product, std::string& txtBands,
+                   std::int16_t& productBandCount) {
+    ApplyProductType(product, txtBands, productBandCount);
+    store.write(keys::MODType, product);
+    store.write(keys::Bands, txtBands);
+}
+
+void RestoreMainChoices(SettingsStore& store, MainChoices& choices) {
+    choices.txtSourceDir = store.read(keys::SourceDir);
+    choices.txtMRTDir = store.read(keys::Resample);
+    const std::string product = store.read(keys::MODType);
+    // The list is rebuilt, so whatever was selected before is gone; selecting the stored entry
+    // runs the product change in the middle of the sequence, before "Bands" is read back.
+    choices.productIndex = -1;
+    for (std::size_t i = 0; i < ProductListEntries.size(); ++i) {
+        if (product == ProductListEntries[i]) {
+            choices.productIndex = static_cast<int>(i);
+            ChangeProduct(store, product, choices.txtBands, choices.productBandCount);
+            break;
+        }
+    }
+    choices.txtBands = store.read(keys::Bands);
+}
+
+void StoreBands(SettingsStore& store, const std::string& txtBands) {
+    store.write(keys::Bands, txtBands);
+}
+
+std::string MrtFolderOf(const std::string& fileName) {
+    const std::size_t lastSeparator = fileName.find_last_of("\\/");
+    return lastSeparator == std::string::npos ? std::string()
+                                              : fileName.substr(0, lastSeparator + 1);
+}
+
+std::string StoreMrtProgram(SettingsStore& store, const std::string& fileName) {
+    if (fileName.empty()) {
+        return {};
+    }
+    const std::string folder = MrtFolderOf(fileName);
+    store.write(keys::Resample, folder);
+    return folder;
+}
+
+std::string StoreSourceDir(SettingsStore& store, const std::string& folder, char separator) {
+    std::string sourceDir = folder;
+    if (sourceDir.empty() || sourceDir.back() != separator) {
+        sourceDir += separator;
+    }
+    store.write(keys::SourceDir, sourceDir);
+    return sourceDir;
+}
+
+ScriptType ReadScriptType(const SettingsStore& store) {
+    return store.read(keys::ScriptType) == "sh" ? ScriptType::PosixShell : ScriptType::WindowsBatch;
+}
+
+void StoreScriptType(SettingsStore& store, ScriptType type) {
+    store.write(keys::ScriptType, type == ScriptType::PosixShell ? "sh" : "batch");
+}
+
+std::string JoinFourFields(const FourFields& fields) {
+    return fields[0] + ';' + fields[1] + ';' + fields[2] + ';' + fields[3];
+}
+
+void SplitFourFields(const std::string& value, FourFields& fields) {
+    std::size_t start = 0;
+    for (std::string& field : fields) {
+        const std::size_t end = value.find(';', start);
+        field = value.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (end == std::string::npos) {
+            // Only a hand-edited value runs out early; the fields it does not reach keep
+            // their texts rather than failing with the window already hidden.
+            return;
+        }
+        start = end + 1;
+    }
+}
+
+bool LoadFourFields(const SettingsStore& store, const SettingKey& key, FourFields& fields) {
+    const std::string value = store.read(key);
+    if (value.empty()) {
+        return false;
+    }
+    SplitFourFields(value, fields);
+    return true;
+}
+
+void StoreFourFields(SettingsStore& store, const SettingKey& key, const FourFields& fields) {
+    store.write(key, JoinFourFields(fields));
+}
+
+} // namespace quarvel

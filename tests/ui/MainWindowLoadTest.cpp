@@ -1,0 +1,480 @@
+#include "Form2.h"
+#include "Form3.h"
+#include "UiTestSupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace quarvel;
+using namespace quarvel::testing;
+
+namespace {
+
+const QStringList MetreSizes{"250", "500", "1000"};
+const QStringList DegreeSizes{"0.002", "0.004", "0.008"};
+const QStringList ProductEntries{"MOD09Q1", "MOD09A1", "MOD13Q1", "MOD14A1",
+                                 "MOD12Q1", "MOD14",   "MCD43B4", "MCD45A1"};
+const QString ThirteenBands = QStringLiteral("1 1 1 1 1 1 1 1 1 1 1 1 1");
+const QString TwelveBands = QStringLiteral("1 1 1 1 1 1 1 1 1 1 1 1");
+const QString SixteenBands = QStringLiteral("1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1");
+
+// The four reads of the load sequence, with what the product change writes in their midst.
+QStringList LoadLog(const QStringList& productChangeWrites) {
+    return QStringList{"read Directories/Source Dir", "read Files/Resample", "read Keys/MODType"} +
+           productChangeWrites + QStringList{"read Keys/Bands"};
+}
+
+QStringList ProductChangeWrites(const QString& product, const QString& bands) {
+    return {"write Keys/MODType=" + product, "write Keys/Bands=" + bands};
+}
+
+// The room a control's style leaves for its caption.
+int CaptionRoom(const QAbstractButton* button) {
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    QStyle::SubElement contents = QStyle::SE_PushButtonContents;
+    if (qobject_cast<const QCheckBox*>(button) != nullptr) {
+        contents = QStyle::SE_CheckBoxContents;
+    } else if (qobject_cast<const QRadioButton*>(button) != nullptr) {
+        contents = QStyle::SE_RadioButtonContents;
+    }
+    return button->style()->subElementRect(contents, &option, button).width();
+}
+
+// Every caption of `window` fits into its control.
+void VerifyCaptionsWhole(const QWidget* window) {
+    for (const QLabel* label : window->findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().isEmpty()) {
+            continue;
+        }
+        const int needed = label->fontMetrics().horizontalAdvance(label->text());
+        QVERIFY2(label->contentsRect().width() >= needed,
+                 qPrintable(label->objectName() + " cuts \"" + label->text() + "\""));
+        QVERIFY2(label->height() >= label->fontMetrics().height(),
+                 qPrintable(label->objectName() + " is lower than its text"));
+    }
+    for (const QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        if (!button->isVisible()) {
+            continue;
+        }
+        const int needed = button->fontMetrics().horizontalAdvance(button->text());
+        QVERIFY2(CaptionRoom(button) >= needed,
+                 qPrintable(button->objectName() + " cuts \"" + button->text() + "\""));
+        QVERIFY2(button->height() >= button->fontMetrics().height(),
+                 qPrintable(button->objectName() + " is lower than its caption"));
+    }
+}
+
+} // namespace
+
+class MainWindowLoadTest : public QObject {
+    Q_OBJECT
+
+private:
+    Harness h;
+
+private slots:
+    void loadSequence_data();
+    void loadSequence();
+    void firstStartWithEmptyStore();
+    void fillingTheListRunsNoProductChange();
+    void userChoosesProduct_data();
+    void userChoosesProduct();
+    void projectionClick_data();
+    void projectionClick();
+    void projectionClickWithUnlistedProductShowsStoredBands();
+    void controls_data();
+    void controls();
+    void tabOrder();
+    void topToBottomArrangement();
+    void windowProperties();
+    void captionsWholeAtLargeFont();
+    void linkLabel();
+    void closingMainWindowEndsProgram();
+};
+
+void MainWindowLoadTest::loadSequence_data() {
+    QTest::addColumn<QString>("storedProduct");
+    QTest::addColumn<QString>("storedBands");
+    QTest::addColumn<int>("productIndex");
+    QTest::addColumn<QString>("bandsShown");
+    QTest::addColumn<int>("productBandCount");
+    QTest::addColumn<QStringList>("log");
+
+    QTest::newRow("listed product replaces the stored pattern with its default")
+        << "MOD13Q1"
+        << "1 0 1" << 2 << TwelveBands << 12
+        << LoadLog(ProductChangeWrites("MOD13Q1", TwelveBands));
+    QTest::newRow("MOD09A1 has a row of thirteen bands")
+        << "MOD09A1"
+        << "0 0" << 1 << ThirteenBands << 13
+        << LoadLog(ProductChangeWrites("MOD09A1", ThirteenBands));
+    QTest::newRow("MCD45A1 proposes band 1 only")
+        << "MCD45A1"
+        << "" << 7 << "1 0 0 0 0 0 0 0" << 8
+        << LoadLog(ProductChangeWrites("MCD45A1", "1 0 0 0 0 0 0 0"));
+    QTest::newRow("name matching no entry keeps the stored pattern")
+        << "MOD99X1"
+        << "1 0 1" << -1 << "1 0 1" << 0 << LoadLog({});
+    QTest::newRow("entry in other letter case matches nothing")
+        << "mod13q1"
+        << "0 1" << -1 << "0 1" << 0 << LoadLog({});
+    QTest::newRow("row product the list does not offer matches nothing")
+        << "MOD13A1"
+        << "1 1" << -1 << "1 1" << 0 << LoadLog({});
+}
+
+void MainWindowLoadTest::loadSequence() {
+    QFETCH(QString, storedProduct);
+    QFETCH(QString, storedBands);
+    QFETCH(int, productIndex);
+    QFETCH(QString, bandsShown);
+    QFETCH(int, productBandCount);
+    QFETCH(QStringList, log);
+
+    Form1& window = h.start({{keys::SourceDir, "D:\\modis\\"},
+                             {keys::Resample, "C:\\MRT\\bin\\"},
+                             {keys::MODType, storedProduct.toStdString()},
+                             {keys::Bands, storedBands.toStdString()}});
+
+    QCOMPARE(h.log(), log);
+    QCOMPARE(h.text("txtSourceDir"), QStringLiteral("D:\\modis\\"));
+    QCOMPARE(h.text("txtMRTDir"), QStringLiteral("C:\\MRT\\bin\\"));
+    auto* list = h.find<QComboBox>("cmbImgType");
+    QCOMPARE(Entries(list), ProductEntries);
+    QCOMPARE(list->currentIndex(), productIndex);
+    QCOMPARE(list->currentText(), productIndex < 0 ? QString() : ProductEntries[productIndex]);
+    QCOMPARE(h.text("txtBands"), bandsShown);
+    QCOMPARE(window.job().productBandCount, productBandCount);
+    QCOMPARE(QString::fromStdString(h.stored(keys::Bands)), bandsShown);
+}
+
+void MainWindowLoadTest::firstStartWithEmptyStore() {
+    Form1& window = h.start();
+
+    QCOMPARE(h.log(), LoadLog({}));
+    QCOMPARE(h.text("txtSourceDir"), QString());
+    QCOMPARE(h.text("txtMRTDir"), QString());
+    QCOMPARE(h.text("txtBands"), QString());
+    QCOMPARE(h.find<QComboBox>("cmbImgType")->currentIndex(), -1);
+    QCOMPARE(window.job().productBandCount, 0);
+    QVERIFY(h.find<QRadioButton>("optAlbers")->isChecked());
+    QVERIFY(!h.find<QRadioButton>("optGeogr")->isChecked());
+    QVERIFY(!h.find<QRadioButton>("optSin")->isChecked());
+    auto* sizes = h.find<QComboBox>("cmbRes");
+    QCOMPARE(Entries(sizes), MetreSizes);
+    QCOMPARE(sizes->currentText(), QStringLiteral("250"));
+    QCOMPARE(h.find<QLabel>("lblAOI")->text(), QStringLiteral("AOI status: no"));
+    QVERIFY(!h.find<QCheckBox>("chkMosaic")->isChecked());
+    QVERIFY(h.find<QCheckBox>("chkRemoveHDFs")->isChecked());
+    QVERIFY(!h.find<QCheckBox>("chkOverwrite")->isChecked());
+    QVERIFY2(window.findChild<Form2*>() == nullptr, "the AOI window is created on first use");
+    QVERIFY(window.isVisible());
+}
+
+void MainWindowLoadTest::fillingTheListRunsNoProductChange() {
+    // The hazard: an empty combo box selects its first entry by itself when it gets entries.
+    QComboBox plain;
+    plain.addItems(ProductEntries);
+    QCOMPARE(plain.currentIndex(), 0);
+
+    h.start();
+    auto* list = h.find<QComboBox>("cmbImgType");
+    QCOMPARE(list->currentIndex(), -1);
+    QVERIFY(!h.store.contains(keys::MODType));
+
+    // Rebuilding the list on an option click neither.
+    h.store.clearLog();
+    h.click("optGeogr");
+    QCOMPARE(list->currentIndex(), -1);
+    QCOMPARE(h.log(), LoadLog({}));
+}
+
+void MainWindowLoadTest::userChoosesProduct_data() {
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<QString>("bands");
+    QTest::addColumn<int>("productBandCount");
+
+    QTest::newRow("MOD09Q1") << "MOD09Q1"
+                             << "1 1 1" << 3;
+    QTest::newRow("MOD12Q1 like MOD14A1") << "MOD12Q1" << SixteenBands << 16;
+    QTest::newRow("MCD45A1") << "MCD45A1"
+                             << "1 0 0 0 0 0 0 0" << 8;
+    QTest::newRow("MOD09A1") << "MOD09A1" << ThirteenBands << 13;
+}
+
+void MainWindowLoadTest::userChoosesProduct() {
+    QFETCH(QString, product);
+    QFETCH(QString, bands);
+    QFETCH(int, productBandCount);
+
+    Form1& window = h.start({{keys::MODType, "MOD14"}});
+    h.type("txtBands", QStringLiteral("0 1"));
+    h.store.clearLog();
+
+    h.chooseProduct(product);
+
+    QCOMPARE(h.find<QComboBox>("cmbImgType")->currentText(), product);
+    QCOMPARE(h.text("txtBands"), bands);
+    QCOMPARE(window.job().productBandCount, productBandCount);
+    QCOMPARE(h.log(), ProductChangeWrites(product, bands));
+}
+
+void MainWindowLoadTest::projectionClick_data() {
+    QTest::addColumn<QStringList>("clicks");
+    QTest::addColumn<QStringList>("sizes");
+
+    QTest::newRow("geographic") << QStringList{"optGeogr"} << DegreeSizes;
+    QTest::newRow("sinusoidal") << QStringList{"optSin"} << MetreSizes;
+    QTest::newRow("albers again") << QStringList{"optAlbers"} << MetreSizes;
+    QTest::newRow("geographic then sinusoidal") << QStringList{"optGeogr", "optSin"} << MetreSizes;
+    QTest::newRow("sinusoidal then geographic") << QStringList{"optSin", "optGeogr"} << DegreeSizes;
+}
+
+void MainWindowLoadTest::projectionClick() {
+    QFETCH(QStringList, clicks);
+    QFETCH(QStringList, sizes);
+
+    Form1& window = h.start({{keys::SourceDir, "D:\\modis\\"},
+                             {keys::Resample, "C:\\MRT\\bin\\"},
+                             {keys::MODType, "MOD13Q1"}});
+    // Set the area of interest so the label has something to lose.
+    h.click("cmdAOI");
+    ClickButton(window.findChild<Form2*>(), "cmdSetAOI");
+    QCOMPARE(h.find<QLabel>("lblAOI")->text(), QStringLiteral("AOI status: yes"));
+    h.type("txtSourceDir", QStringLiteral("E:\\typed\\"));
+    h.type("txtMRTDir", QStringLiteral("E:\\mrt\\"));
+    h.type("txtBands", QStringLiteral("1 0 1"));
+    auto* sizeBox = h.find<QComboBox>("cmbRes");
+    sizeBox->lineEdit()->setText(QStringLiteral("300"));
+
+    QStringList expectedLog;
+    for (qsizetype i = 0; i < clicks.size(); ++i) {
+        expectedLog += LoadLog(ProductChangeWrites("MOD13Q1", TwelveBands));
+    }
+    h.store.clearLog();
+    for (const QString& option : clicks) {
+        h.click(option.toLatin1().constData());
+        QVERIFY(h.find<QRadioButton>(option.toLatin1().constData())->isChecked());
+    }
+
+    QCOMPARE(h.log(), expectedLog);
+    QCOMPARE(Entries(sizeBox), sizes);
+    QCOMPARE(sizeBox->currentText(), sizes.first());
+    QCOMPARE(h.find<QLabel>("lblAOI")->text(), QStringLiteral("AOI status: no"));
+    QCOMPARE(h.text("txtSourceDir"), QStringLiteral("D:\\modis\\"));
+    QCOMPARE(h.text("txtMRTDir"), QStringLiteral("C:\\MRT\\bin\\"));
+    QCOMPARE(h.text("txtBands"), TwelveBands);
+    QCOMPARE(h.find<QComboBox>("cmbImgType")->currentText(), QStringLiteral("MOD13Q1"));
+    QCOMPARE(window.job().productBandCount, 12);
+}
+
+void MainWindowLoadTest::projectionClickWithUnlistedProductShowsStoredBands() {
+    h.start({{keys::MODType, "MOD99X1"}, {keys::Bands, "1 1"}});
+    h.type("txtBands", QStringLiteral("0 0"));
+    h.store.clearLog();
+
+    h.click("optSin");
+
+    QCOMPARE(h.text("txtBands"), QStringLiteral("1 1"));
+    QCOMPARE(h.log(), LoadLog({}));
+}
+
+void MainWindowLoadTest::controls_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("caption");
+
+    const struct {
+        const char* name;
+        const char* kind;
+        const char* caption;
+    } rows[] = {
+        {"Label3", "QLabel", "Path to MRT (resample.exe)"},
+        {"cmdBrowseMRT", "QPushButton", "..."},
+        {"Label1", "QLabel", "Choose HDF files folder:"},
+        {"cmdBrowseSourceDir", "QPushButton", "..."},
+        {"optGeogr", "QRadioButton", "Geographic"},
+        {"cmdAOI", "QPushButton", "Set AOI"},
+        {"optAlbers", "QRadioButton", "Albers"},
+        {"cmdAlbersParams", "QPushButton", "..."},
+        {"optSin", "QRadioButton", "Sinusoidal"},
+        {"Label4", "QLabel", "Resolution:"},
+        {"Label5", "QLabel", "MOD type:"},
+        {"Label6", "QLabel", "Import/no import bands (example: 1 0 1)"},
+        {"chkOverwrite", "QCheckBox", "Overwrite existing files"},
+        {"chkMosaic", "QCheckBox", "Mosaic then Reproject"},
+        {"chkRemoveHDFs", "QCheckBox", "Remove temporary HDFs and prms"},
+        {"start", "QPushButton", "Create Batch"},
+        {"Label2", "QLabel", "https://quarvel.example.org"},
+        {"txtMRTDir", "QLineEdit", nullptr},
+        {"txtSourceDir", "QLineEdit", nullptr},
+        {"txtBands", "QLineEdit", nullptr},
+        {"lblAOI", "QLabel", nullptr},
+        {"cmbRes", "QComboBox", nullptr},
+        {"cmbImgType", "QComboBox", nullptr},
+    };
+    for (const auto& row : rows) {
+        QTest::newRow(row.name) << row.name << row.kind
+                                << (row.caption ? QString::fromUtf8(row.caption) : QString());
+    }
+}
+
+void MainWindowLoadTest::controls() {
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(QString, caption);
+
+    h.start();
+    QWidget* control = h.window->findChild<QWidget*>(name);
+    QVERIFY2(control != nullptr, qPrintable(name));
+    QVERIFY2(control->inherits(kind.toLatin1().constData()), control->metaObject()->className());
+    if (caption.isNull()) {
+        return;
+    }
+    const QString text = qobject_cast<QLabel*>(control) != nullptr
+                             ? qobject_cast<QLabel*>(control)->text()
+                             : qobject_cast<QAbstractButton*>(control)->text();
+    QCOMPARE(text, caption);
+}
+
+void MainWindowLoadTest::tabOrder() {
+    h.start();
+    const QStringList expected{"start",    "txtSourceDir", "cmdBrowseSourceDir", "chkOverwrite",
+                               "optGeogr", "optAlbers",    "chkMosaic",          "cmbImgType",
+                               "cmbRes",   "txtMRTDir",    "cmdBrowseMRT",       "txtBands",
+                               "cmdAOI",   "optSin",       "chkRemoveHDFs",      "cmdAlbersParams"};
+    QStringList chain;
+    QWidget* widget = h.find<QWidget>("start");
+    do {
+        if (expected.contains(widget->objectName()) && !chain.contains(widget->objectName())) {
+            chain << widget->objectName();
+        }
+        widget = widget->nextInFocusChain();
+    } while (widget != h.find<QWidget>("start"));
+    QCOMPARE(chain, expected);
+}
+
+void MainWindowLoadTest::topToBottomArrangement() {
+    h.start();
+    // Rows of the window from top to bottom, each row's controls from left to right.
+    const std::vector<QStringList> rows{
+        {"Label3"},
+        {"txtMRTDir", "cmdBrowseMRT"},
+        {"Label1"},
+        {"txtSourceDir", "cmdBrowseSourceDir"},
+        {"optGeogr", "cmdAOI"},
+        {"optAlbers", "cmdAlbersParams", "lblAOI"},
+        {"optSin"},
+        {"Label4", "Label5"},
+        {"cmbRes", "cmbImgType"},
+        {"Label6"},
+        {"txtBands"},
+        {"chkOverwrite"},
+        {"chkMosaic"},
+        {"chkRemoveHDFs"},
+        {"start", "Label2"},
+    };
+    const auto geometry = [this](const QString& name) {
+        QWidget* control = h.window->findChild<QWidget*>(name);
+        return QRect(control->mapTo(h.window.get(), QPoint(0, 0)), control->size());
+    };
+    int previousBottom = -1;
+    for (const QStringList& row : rows) {
+        int rowBottom = 0;
+        int previousRight = -1;
+        for (const QString& name : row) {
+            const QRect place = geometry(name);
+            QVERIFY2(place.top() > previousBottom, qPrintable(name + " overlaps the row above"));
+            QVERIFY2(place.left() > previousRight, qPrintable(name + " overlaps its left side"));
+            QVERIFY2(h.window->rect().contains(place), qPrintable(name + " leaves the window"));
+            previousRight = place.right();
+            rowBottom = qMax(rowBottom, place.bottom());
+        }
+        previousBottom = rowBottom;
+    }
+    // The right-hand column lines up.
+    QCOMPARE(geometry("lblAOI").left(), geometry("cmdAOI").left());
+    QCOMPARE(geometry("cmbImgType").left(), geometry("Label5").left());
+}
+
+void MainWindowLoadTest::windowProperties() {
+    Form1& window = h.start();
+    QCOMPARE(window.windowTitle(), QStringLiteral("Create batch"));
+    const Qt::WindowFlags flags = window.windowFlags();
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    QCOMPARE(window.minimumSize(), window.maximumSize());
+    QCOMPARE(window.size(), window.minimumSize());
+    VerifyCaptionsWhole(&window);
+}
+
+void MainWindowLoadTest::captionsWholeAtLargeFont() {
+    const QFont original = QApplication::font();
+    QFont large = original;
+    large.setPointSizeF(original.pointSizeF() * 2.5);
+    QApplication::setFont(large);
+    Form1& window = h.start();
+    VerifyCaptionsWhole(&window);
+    h.click("cmdAOI");
+    VerifyCaptionsWhole(window.findChild<Form2*>());
+    ClickButton(window.findChild<Form2*>(), "cmdAOIclose");
+    h.click("cmdAlbersParams");
+    VerifyCaptionsWhole(window.findChild<Form3*>());
+    QApplication::setFont(original);
+}
+
+void MainWindowLoadTest::linkLabel() {
+    h.start();
+    auto* link = h.find<QLabel>("Label2");
+    QCOMPARE(link->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    QVERIFY(link->font().bold());
+    QCOMPARE(link->toolTip(), QStringLiteral("Visit https://quarvel.example.org"));
+
+    QTest::mouseClick(link, Qt::LeftButton);
+
+    QCOMPARE(h.links.opened.size(), std::size_t{1});
+    QCOMPARE(h.links.opened[0], QUrl(QStringLiteral("https://quarvel.example.org")));
+    QVERIFY(h.messages.shown.empty());
+}
+
+void MainWindowLoadTest::closingMainWindowEndsProgram() {
+    QVERIFY(QApplication::quitOnLastWindowClosed());
+    Form1& window = h.start();
+    h.click("cmdAOI");
+    auto* aoi = window.findChild<Form2*>();
+    QSignalSpy lastClosed(qApp, &QGuiApplication::lastWindowClosed);
+    bool mainBackAfterDialogClose = false;
+
+    // The program's own event loop decides when it ends, so the windows are closed inside it.
+    QTimer::singleShot(0, &window, [&] {
+        // Leaving the dialog by its title bar brings the main window back.
+        aoi->close();
+        mainBackAfterDialogClose = window.isVisible() && !aoi->isVisible();
+        QTimer::singleShot(0, &window, [&] { window.close(); });
+    });
+    // Should the program not end, this ends the loop with a code the test rejects.
+    QTimer::singleShot(30000, qApp, [] { QApplication::exit(99); });
+    const int exitCode = QApplication::exec();
+
+    QVERIFY(mainBackAfterDialogClose);
+    QCOMPARE(exitCode, 0);
+    QCOMPARE(lastClosed.count(), 1);
+    QVERIFY(!window.isVisible());
+    QVERIFY(!aoi->isVisible());
+}
+
+QTEST_MAIN(MainWindowLoadTest)
+#include "MainWindowLoadTest.moc"

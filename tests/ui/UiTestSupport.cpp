@@ -1,0 +1,66 @@
+#include "UiTestSupport.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace quarvel::testing {
+
+QString Harness::text(const char* lineEdit) const {
+    return find<QLineEdit>(lineEdit)->text();
+}
+
+void Harness::click(const char* button) const {
+    ClickButton(window.get(), button);
+}
+
+void Harness::type(const char* lineEdit, const QString& text) const {
+    TypeInto(window.get(), lineEdit, text);
+}
+
+void Harness::chooseProduct(const QString& entry) const {
+    auto* list = find<QComboBox>("cmbImgType");
+    const int row = list->findText(entry, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (row < 0) {
+        qFatal("no product entry %s", qPrintable(entry));
+    }
+    list->showPopup();
+    QAbstractItemView* view = list->view();
+    const QRect cell = view->visualRect(view->model()->index(row, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+QStringList Harness::log() const {
+    QStringList lines;
+    for (const std::string& line : store.log()) {
+        lines << QString::fromStdString(line);
+    }
+    return lines;
+}
+
+QStringList Entries(const QComboBox* list) {
+    QStringList entries;
+    for (int i = 0; i < list->count(); ++i) {
+        entries << list->itemText(i);
+    }
+    return entries;
+}
+
+void ClickButton(const QWidget* window, const char* name) {
+    auto* button = Find<QAbstractButton>(window, name);
+    // An option or check box reacts only over its indicator and caption, which may not reach
+    // the middle of a box that its layout has widened.
+    const QPoint where = qobject_cast<QPushButton*>(button) != nullptr
+                             ? button->rect().center()
+                             : QPoint(qMin(8, button->width() / 2), button->height() / 2);
+    QTest::mouseClick(button, Qt::LeftButton, {}, where);
+}
+
+void TypeInto(const QWidget* window, const char* name, const QString& text) {
+    auto* box = Find<QLineEdit>(window, name);
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Delete);
+    QTest::keyClicks(box, text);
+}
+
+} // namespace quarvel::testing

@@ -1,0 +1,353 @@
+#!/usr/bin/env bash
+# Runs one end-to-end case under Wine: builds a source folder of empty granules, runs the
+# Windows quarvel-batch on it, runs the script it wrote with cmd against the stand-in MRT
+# programs, and compares what is on disk and what the stand-ins logged with what the case
+# expects.
+#
+#   run-case.sh BATCH_EXE STANDIN_BIN WORK_DIR CASE
+#
+# Wine must be warm (a persistent wineserver on WINEPREFIX); the CTest entries set the rest.
+set -euo pipefail
+export LC_ALL=C.UTF-8
+
+batch_exe=$1
+standin_bin=$2
+work_root=$3
+case_name=$4
+
+work="$work_root/$case_name"
+src="$work/src"
+log="$work/standin.log"
+band_count=12                            # MOD13Q1
+bands_pattern="1 0 1 0 0 0 0 0 0 0 0 1"  # bands 1, 3 and 12: two digits too
+selected_bands=(1 3 12)
+
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# The path as a Windows program under Wine sees it.
+win() {
+    local path=${1//\//\\}
+    printf 'Z:%s' "$path"
+}
+
+upper_ascii() { printf '%s' "$1" | LC_ALL=C tr a-z A-Z; }
+name_order() { LC_ALL=C sort -f; }
+
+# The granule base name: upper-cased, every ".HDF" removed.
+base_name() {
+    local upper
+    upper=$(upper_ascii "$1")
+    printf '%s' "${upper//.HDF/}"
+}
+
+# MRT's GeoTIFF writer turns every blank into "_".
+tif_name() { printf '%s' "${1// /_}"; }
+
+subset_with() {
+    local band=$1 i out=""
+    for ((i = 1; i <= band_count; i++)); do
+        out+="${out:+ }$([ "$i" -eq "$band" ] && echo 1 || echo 0)"
+    done
+    printf '%s' "$out"
+}
+
+rm -rf "$work"
+mkdir -p "$src"
+mrt_dir="$work/MRT/bin"
+folders=()              # subfolder names as created; "" for the source folder itself
+declare -A granules     # folder -> granule file names, one per line
+
+folder() {
+    local name=$1
+    shift
+    folders+=("$name")
+    mkdir -p "$src/$name"
+    granules["k$name"]=""
+    local g
+    for g in "$@"; do
+        : >"$src/$name/$g"
+        granules["k$name"]+="$g"$'\n'
+    done
+}
+
+mrt_under() {
+    mrt_dir="$work/$1"
+}
+
+# A source folder of another name; before any folder is made.
+source_at() {
+    src="$work/$1"
+    mkdir -p "$src"
+}
+
+# Nothing may be written when a name does not fit the code page.
+refused() {
+    local name=$1 before after
+    before=$(cd "$work" && find . -path ./MRT -prune -o -type f -print | sort)
+    run_batch
+    after=$(cd "$work" && find . -path ./MRT -prune -o -type f -print | grep -v '^\./batch\.out$' | sort)
+    [ "$batch_rc" -eq 1 ] || fail "quarvel-batch exited with $batch_rc, not 1"
+    grep -q "code page" "$work/batch.out" || fail "the error does not name the code page"
+    grep -qF "$name" "$work/batch.out" || fail "the error does not show \"$name\" intact"
+    [ "$before" = "$after" ] || fail "files were written:"$'\n'"$(diff <(echo "$before") <(echo "$after"))"
+    : >"$work/script.out"
+}
+
+install_standins() {
+    mkdir -p "$mrt_dir"
+    cp "$standin_bin/resample.exe" "$standin_bin/mrtmosaic.exe" "$mrt_dir/"
+}
+
+run_batch() {
+    install_standins
+    set +e
+    wine "$batch_exe" --source "$(win "$src")\\" --mrt "$(win "$mrt_dir")\\" --product MOD13Q1 \
+        "$@" >"$work/batch.out" 2>&1
+    batch_rc=$?
+    set -e
+    tr -d '\r' <"$work/batch.out"
+}
+
+run_script() {
+    local script=$1
+    [ -f "$src/$script" ] || {
+        fail "no script $script"
+        return
+    }
+    (cd "$src" && STANDIN_LOG="$(win "$log")" STANDIN_BAND_COUNT=$band_count \
+        wine cmd /c "$script" >"$work/script.out" 2>&1) || true
+}
+
+sorted_folders() {
+    local f
+    for f in "${folders[@]}"; do printf '%s\n' "$f"; done | name_order
+}
+
+granules_of() { printf '%s' "${granules["k$1"]}" | name_order; }
+
+# Relative path of a file in a folder of the source folder.
+in_folder() {
+    if [ -z "$1" ]; then printf '%s' "$2"; else printf '%s/%s' "$1" "$2"; fi
+}
+
+# The working folder a program in `folder` must report.
+cwd_of() {
+    if [ -z "$1" ]; then win "$src"; else win "$src/$1"; fi
+}
+
+# Every file the source folder must hold afterwards, and every record the stand-ins must log,
+# in the order the script runs them.
+expect() {
+    local mode=$1 remove=$2 f g b
+    : >"$work/expected.files"
+    : >"$work/expected.log"
+    local log_path
+    log_path="$(win "$src")\\resample.log"
+    if [ "$mode" = granule ]; then
+        echo '!process-modis.bat' >>"$work/expected.files"
+    else
+        echo '!process-modis-mosaics.bat' >>"$work/expected.files"
+    fi
+    local ran=0
+    while IFS= read -r f; do
+        local cwd list
+        cwd=$(cwd_of "$f")
+        list=$(granules_of "$f")
+        while IFS= read -r g; do
+            [ -n "$g" ] && in_folder "$f" "$g" >>"$work/expected.files" && echo >>"$work/expected.files"
+        done <<<"$list"
+        if [ "$mode" = granule ]; then
+            in_folder "$f" files.prm >>"$work/expected.files"
+            echo >>"$work/expected.files"
+            while IFS= read -r g; do
+                [ -n "$g" ] || continue
+                local stem prm
+                stem=$(base_name "$g")
+                if [ -z "$f" ]; then prm="$(win "$src")\\\\$stem.prm"; else prm="$(win "$src/$f")\\$stem.prm"; fi
+                in_folder "$f" "$(tif_name "${stem}_res.tif")" >>"$work/expected.files"
+                echo >>"$work/expected.files"
+                printf 'resample\t0\t%s\t-p\t%s\t-g\t%s\n' "$cwd" "$prm" "$log_path" >>"$work/expected.log"
+                ran=1
+            done <<<"$list"
+        else
+            local code=0
+            [ -n "$list" ] || code=1
+            [ "$remove" = yes ] || {
+                in_folder "$f" files.prm >>"$work/expected.files"
+                echo >>"$work/expected.files"
+            }
+            for b in "${selected_bands[@]}"; do
+                local mosaic="${f}_mos_b$b"
+                printf 'mrtmosaic\t%s\t%s\t-i\tfiles.prm\t-s\t%s\t-o\t%s\n' "$code" "$cwd" \
+                    "$(subset_with "$b")" "$mosaic.hdf" >>"$work/expected.log"
+                printf 'resample\t%s\t%s\t-p\tmosaic_b%s.prm\t-g\t%s\n' "$code" "$cwd" "$b" \
+                    "$log_path" >>"$work/expected.log"
+                ran=1
+                [ "$code" -eq 0 ] && printf '%s\n' "$(in_folder "$f" "$(tif_name "${mosaic}_res.tif")")" >>"$work/expected.files"
+                if [ "$remove" != yes ]; then
+                    printf '%s\n' "$(in_folder "$f" "mosaic_b$b.prm")" >>"$work/expected.files"
+                    [ "$code" -eq 0 ] && printf '%s\n' "$(in_folder "$f" "$mosaic.hdf")" >>"$work/expected.files"
+                fi
+            done
+        fi
+    done < <(sorted_folders)
+    [ "$ran" -eq 0 ] || echo resample.log >>"$work/expected.files"
+}
+
+check_outcome() {
+    [ "$batch_rc" -eq 0 ] || fail "quarvel-batch exited with $batch_rc"
+    (cd "$src" && find . -type f | sed 's|^\./||' | LC_ALL=C sort) >"$work/actual.files"
+    LC_ALL=C sort "$work/expected.files" -o "$work/expected.files"
+    diff -u "$work/expected.files" "$work/actual.files" >"$work/files.diff" ||
+        fail "files in the source folder differ (expected vs actual):"$'\n'"$(cat "$work/files.diff")"
+
+    # Records without the MRTDATADIR and message fields, which are checked on their own.
+    if [ -f "$log" ]; then
+        cut -f1-3,6- "$log" >"$work/actual.log"
+        local data
+        data="$(win "$mrt_dir")\\"
+        data=${data//bin/data}
+        local wrong
+        wrong=$(cut -f4 "$log" | grep -vxF -- "$data" || true)
+        [ -z "$wrong" ] || fail "MRTDATADIR was \"$wrong\", not \"$data\""
+    else
+        : >"$work/actual.log"
+    fi
+    diff -u "$work/expected.log" "$work/actual.log" >"$work/log.diff" ||
+        fail "programs run (program, exit code, working folder, arguments) differ:"$'\n'"$(cat "$work/log.diff")"
+
+    local log_file="$src/resample.log"
+    if [ -s "$work/expected.log" ] && grep -q '^resample' "$work/expected.log"; then
+        [ -s "$log_file" ] || fail "resample.log was not written in the source folder"
+    fi
+}
+
+finish() {
+    if [ "$failures" -gt 0 ]; then
+        echo "--- the script: $work/src ---" >&2
+        tr -d "\r" <"$src"/!process-modis*.bat 2>/dev/null | head -n 30 >&2 || true
+        echo "--- what the programs said: $work/script.out ---" >&2
+        tr -d '\r' <"$work/script.out" | grep -av "^$" | grep -av ">" | head -n 30 >&2 || true
+        echo "$case_name: $failures check(s) failed" >&2
+        exit 1
+    fi
+    echo "$case_name: passed"
+}
+
+two_weeks() {
+    folder week01 MOD13Q1.A2009001.h20v02.005.2009018000000.hdf \
+        MOD13Q1.A2009001.h20v03.005.2009018000000.hdf
+    folder week02 MOD13Q1.A2009017.h20v02.005.2009034000000.hdf \
+        MOD13Q1.A2009017.h20v03.005.2009034000000.hdf
+}
+
+# Folder names that cmd or MRT would split or interpret unless the script and the
+# parameter files quote them, plus a letter outside ASCII that the ANSI code page holds.
+awkward_folders() {
+    folder 'week 02' MOD13Q1.A1.h20v02.hdf MOD13Q1.A1.h20v03.hdf
+    folder 'a(b)' MOD13Q1.A2.h20v02.hdf
+    folder 'c,d' MOD13Q1.A3.h20v02.hdf
+    folder 'x&y' MOD13Q1.A4.h20v02.hdf
+    folder '50%off%' MOD13Q1.A5.h20v02.hdf
+    folder 's;t' MOD13Q1.A6.h20v02.hdf
+    folder 'u=v' MOD13Q1.A7.h20v02.hdf
+    folder 'h^i' MOD13Q1.A8.h20v02.hdf
+    folder 'Süd' MOD13Q1.A9.h20v02.hdf
+    folder 'plain' 'MOD13Q1 A10 (copy).hdf'
+}
+
+granule_mode() {
+    run_batch "$@"
+    expect granule no
+    run_script '!process-modis.bat'
+    check_outcome
+}
+
+mosaic_mode() {
+    local remove=$1
+    shift
+    run_batch --mosaic --bands "$bands_pattern" "$@"
+    expect mosaic "$remove"
+    run_script '!process-modis-mosaics.bat'
+    check_outcome
+}
+
+case "$case_name" in
+granule)
+    two_weeks
+    granule_mode
+    ;;
+granule-removal-clear)
+    two_weeks
+    granule_mode --keep-intermediate
+    ;;
+mosaic-removal-ticked)
+    two_weeks
+    mosaic_mode yes
+    ;;
+mosaic-removal-clear)
+    two_weeks
+    mosaic_mode no --keep-intermediate
+    ;;
+no-subfolders-granule)
+    folder '' MOD13Q1.A1.h20v02.hdf MOD13Q1.A1.h20v03.hdf
+    granule_mode
+    ;;
+no-subfolders-mosaic)
+    folder '' MOD13Q1.A1.h20v02.hdf MOD13Q1.A1.h20v03.hdf
+    mosaic_mode yes
+    ;;
+empty-subfolder-granule)
+    two_weeks
+    folder week03
+    granule_mode
+    ;;
+empty-subfolder-mosaic)
+    two_weeks
+    folder week03
+    mosaic_mode yes
+    ;;
+awkward-names-granule)
+    source_at 'Daten Süd'
+    awkward_folders
+    mrt_under 'Program Files/MRT/bin'
+    granule_mode
+    ;;
+awkward-names-mosaic)
+    source_at 'Daten Süd'
+    awkward_folders
+    mrt_under 'Program Files/MRT/bin'
+    mosaic_mode no --keep-intermediate
+    ;;
+awkward-names-mosaic-removal)
+    source_at 'Daten Süd'
+    awkward_folders
+    mrt_under 'Program Files (x86)/MRT 4.1/bin'
+    mosaic_mode yes
+    ;;
+subfolder-outside-code-page)
+    two_weeks
+    folder 'Ωμέγα' MOD13Q1.A1.h20v02.hdf
+    refused 'Ωμέγα'
+    ;;
+subfolder-outside-oem-code-page)
+    # In the ANSI code page but not in the OEM one that cmd reads the script in.
+    two_weeks
+    folder 'Œuvre' MOD13Q1.A1.h20v02.hdf
+    refused 'Œuvre'
+    ;;
+source-outside-code-page)
+    source_at '数据'
+    two_weeks
+    refused '数据'
+    ;;
+*)
+    echo "unknown case $case_name" >&2
+    exit 2
+    ;;
+esac
+finish

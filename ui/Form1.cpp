@@ -1,0 +1,393 @@
+#include "Form1.h"
+
+#include "BatchError.h"
+#include "BatchInputs.h"
+#include "BatchRun.h"
+#include "Controls.h"
+#include "DiskFileSystem.h"
+#include "Form2.h"
+#include "Form3.h"
+#include "LinkLabel.h"
+#include "ProductTypes.h"
+#include "StoredChoices.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace quarvel {
+
+const char* const Form1::MakerAddress = "https://quarvel.example.org";
+
+namespace {
+
+#ifdef Q_OS_WIN
+const QString ResampleProgram = QStringLiteral("resample.exe");
+#else
+const QString ResampleProgram = QStringLiteral("resample");
+#endif
+
+std::string TextOf(const QLineEdit* box) {
+    return box->text().toStdString();
+}
+
+// A check box's value as a run counts it: 0 clear, 1 ticked (Qt counts a tick as 2).
+int ValueOf(const QCheckBox* box) {
+    switch (box->checkState()) {
+    case Qt::Unchecked:
+        return 0;
+    case Qt::Checked:
+        return 1;
+    case Qt::PartiallyChecked:
+        break;
+    }
+    return 2;
+}
+
+QCheckBox* MakeCheckBox(QWidget* parent, const char* name, const char* text, bool checked) {
+    auto* box = new QCheckBox(QString::fromUtf8(text), parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setChecked(checked);
+    return box;
+}
+
+QRadioButton* MakeOption(QWidget* parent, const char* name, const char* text, bool checked) {
+    auto* option = new QRadioButton(QString::fromUtf8(text), parent);
+    option->setObjectName(QString::fromLatin1(name));
+    option->setChecked(checked);
+    return option;
+}
+
+QComboBox* MakeList(QWidget* parent, const char* name, bool editable) {
+    auto* list = new QComboBox(parent);
+    list->setObjectName(QString::fromLatin1(name));
+    list->setEditable(editable);
+    list->setInsertPolicy(QComboBox::NoInsert);
+    return list;
+}
+
+QString Plural(std::size_t count, const char* one, const char* many) {
+    return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
+}
+
+QString SummaryText(const RunSummary& summary) {
+    QString text = QStringLiteral("%1, %2, %3 written.\nScript: %4")
+                       .arg(Plural(summary.folders, "folder", "folders"),
+                            Plural(summary.granules, "granule", "granules"),
+                            Plural(summary.filesWritten, "file", "files"),
+                            QString::fromStdString(summary.batchPath));
+    for (const std::string& warning : summary.warnings) {
+        text += QStringLiteral("\nWarning: ") + QString::fromStdString(warning);
+    }
+    return text;
+}
+
+} // namespace
+
+Form1::Form1(SettingsStore& store, const UserDialogs& dialogs, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      store_(store), dialogs_(dialogs) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Create batch"));
+    buildControls();
+    layOutControls();
+    orderTabs();
+    connectHandlers();
+    runLoadSequence();
+}
+
+void Form1::buildControls() {
+    Label3 = MakeLabel(this, "Label3", "Path to MRT (resample.exe)");
+    txtMRTDir = MakeField(this, "txtMRTDir", "Text1");
+    cmdBrowseMRT = MakeButton(this, "cmdBrowseMRT", "...");
+    Label1 = MakeLabel(this, "Label1", "Choose HDF files folder:");
+    txtSourceDir = MakeField(this, "txtSourceDir", "");
+    cmdBrowseSourceDir = MakeButton(this, "cmdBrowseSourceDir", "...");
+    optGeogr = MakeOption(this, "optGeogr", "Geographic", false);
+    cmdAOI = MakeButton(this, "cmdAOI", "Set AOI");
+    optAlbers = MakeOption(this, "optAlbers", "Albers", true);
+    cmdAlbersParams = MakeButton(this, "cmdAlbersParams", "...");
+    lblAOI = MakeLabel(this, "lblAOI", "AOI status: ");
+    optSin = MakeOption(this, "optSin", "Sinusoidal", false);
+    Label4 = MakeLabel(this, "Label4", "Resolution:");
+    Label5 = MakeLabel(this, "Label5", "MOD type:");
+    cmbRes = MakeList(this, "cmbRes", true);
+    cmbRes->setEditText(QStringLiteral("Resolution"));
+    cmbImgType = MakeList(this, "cmbImgType", false);
+    Label6 = MakeLabel(this, "Label6", "Import/no import bands (example: 1 0 1)");
+    txtBands = MakeField(this, "txtBands", "1 1 1 1 1 1 1 1");
+    chkOverwrite = MakeCheckBox(this, "chkOverwrite", "Overwrite existing files", false);
+    chkMosaic = MakeCheckBox(this, "chkMosaic", "Mosaic then Reproject", false);
+    chkRemoveHDFs = MakeCheckBox(this, "chkRemoveHDFs", "Remove temporary HDFs and prms", true);
+    start = MakeButton(this, "start", "Create Batch");
+
+    auto* link = new LinkLabel(QString::fromLatin1(MakerAddress), this);
+    link->setObjectName(QStringLiteral("Label2"));
+    link->setToolTip(QStringLiteral("Visit ") + QString::fromLatin1(MakerAddress));
+    link->setCursor(Qt::PointingHandCursor);
+    QPalette palette = link->palette();
+    palette.setColor(QPalette::WindowText, QColor(0, 0, 255));
+    link->setPalette(palette);
+    QFont bold = link->font();
+    bold.setBold(true);
+    link->setFont(bold);
+    connect(link, &LinkLabel::clicked, this, &Form1::openLink);
+    Label2 = link;
+}
+
+void Form1::layOutControls() {
+    // The small "..." buttons keep to their caption's width; the boxes take the rest.
+    for (QPushButton* button : {cmdBrowseMRT, cmdBrowseSourceDir, cmdAlbersParams}) {
+        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    const int ellipsisWidth = fontMetrics().horizontalAdvance(QStringLiteral("...")) +
+                              fontMetrics().averageCharWidth() * 3;
+    cmdBrowseMRT->setFixedWidth(ellipsisWidth);
+    cmdBrowseSourceDir->setFixedWidth(ellipsisWidth);
+    cmdAlbersParams->setFixedWidth(ellipsisWidth);
+
+    auto* mrtRow = new QHBoxLayout;
+    mrtRow->addWidget(txtMRTDir);
+    mrtRow->addWidget(cmdBrowseMRT);
+    auto* sourceRow = new QHBoxLayout;
+    sourceRow->addWidget(txtSourceDir);
+    sourceRow->addWidget(cmdBrowseSourceDir);
+
+    // The Albers parameters button sits right beside its option.
+    auto* albersRow = new QHBoxLayout;
+    albersRow->setSpacing(0);
+    albersRow->addWidget(optAlbers);
+    albersRow->addWidget(cmdAlbersParams);
+    albersRow->addStretch();
+
+    auto* choices = new QGridLayout;
+    choices->addWidget(optGeogr, 0, 0);
+    choices->addWidget(cmdAOI, 0, 1);
+    choices->addLayout(albersRow, 1, 0);
+    choices->addWidget(lblAOI, 1, 1);
+    choices->addWidget(optSin, 2, 0);
+    choices->addWidget(Label4, 3, 0);
+    choices->addWidget(Label5, 3, 1);
+    choices->addWidget(cmbRes, 4, 0);
+    choices->addWidget(cmbImgType, 4, 1);
+    choices->setColumnStretch(0, 1);
+    choices->setColumnStretch(1, 1);
+
+    auto* startRow = new QHBoxLayout;
+    startRow->addWidget(start);
+    startRow->addStretch();
+    startRow->addWidget(Label2);
+
+    auto* window = new QVBoxLayout(this);
+    window->addWidget(Label3);
+    window->addLayout(mrtRow);
+    window->addWidget(Label1);
+    window->addLayout(sourceRow);
+    window->addLayout(choices);
+    window->addWidget(Label6);
+    window->addWidget(txtBands);
+    window->addWidget(chkOverwrite);
+    window->addWidget(chkMosaic);
+    window->addWidget(chkRemoveHDFs);
+    window->addLayout(startRow);
+    // The window takes its size from its controls, and the user cannot change it.
+    window->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void Form1::orderTabs() {
+    const QWidget* const order[] = {start,    txtSourceDir, cmdBrowseSourceDir, chkOverwrite,
+                                    optGeogr, optAlbers,    chkMosaic,          cmbImgType,
+                                    cmbRes,   txtMRTDir,    cmdBrowseMRT,       txtBands,
+                                    cmdAOI,   optSin,       chkRemoveHDFs,      cmdAlbersParams};
+    for (std::size_t i = 1; i < std::size(order); ++i) {
+        QWidget::setTabOrder(const_cast<QWidget*>(order[i - 1]), const_cast<QWidget*>(order[i]));
+    }
+}
+
+void Form1::connectHandlers() {
+    for (QRadioButton* option : {optGeogr, optAlbers, optSin}) {
+        connect(option, &QRadioButton::clicked, this, &Form1::runLoadSequence);
+    }
+    // Only the user's choice: filling the list, or selecting the stored entry from code, must
+    // not run the product change a second time.
+    connect(cmbImgType, &QComboBox::activated, this, &Form1::changeProduct);
+    connect(cmdBrowseMRT, &QPushButton::clicked, this, &Form1::browseMrt);
+    connect(cmdBrowseSourceDir, &QPushButton::clicked, this, &Form1::browseSourceDir);
+    connect(start, &QPushButton::clicked, this, &Form1::createBatch);
+    connect(cmdAOI, &QPushButton::clicked, this, &Form1::openAoiWindow);
+    connect(cmdAlbersParams, &QPushButton::clicked, this, &Form1::openAlbersWindow);
+}
+
+void Form1::runLoadSequence() {
+    lblAOI->setText(QStringLiteral("AOI status: no"));
+    cmbRes->clear();
+
+    // The stored reads, with the product change of the stored entry in their midst.
+    MainChoices choices;
+    choices.txtSourceDir = TextOf(txtSourceDir);
+    choices.txtMRTDir = TextOf(txtMRTDir);
+    choices.txtBands = TextOf(txtBands);
+    choices.productIndex = cmbImgType->currentIndex();
+    choices.productBandCount = job_.productBandCount;
+    RestoreMainChoices(store_, choices);
+
+    txtSourceDir->setText(QString::fromStdString(choices.txtSourceDir));
+    txtMRTDir->setText(QString::fromStdString(choices.txtMRTDir));
+    {
+        // Qt selects entry 0 by itself when an empty list gets entries; only the stored
+        // entry may be selected.
+        const QSignalBlocker blocker(cmbImgType);
+        cmbImgType->clear();
+        for (const char* product : ProductListEntries) {
+            cmbImgType->addItem(QString::fromLatin1(product));
+        }
+        cmbImgType->setCurrentIndex(choices.productIndex);
+    }
+    job_.productBandCount = choices.productBandCount;
+    txtBands->setText(QString::fromStdString(choices.txtBands));
+
+    fillResolutions();
+}
+
+void Form1::fillResolutions() {
+    const QStringList sizes = optGeogr->isChecked() ? QStringList{"0.002", "0.004", "0.008"}
+                                                    // degrees
+                                                    : QStringList{"250", "500", "1000"}; // metres
+    cmbRes->addItems(sizes);
+    cmbRes->setCurrentIndex(0);
+}
+
+void Form1::changeProduct() {
+    std::string bands = TextOf(txtBands);
+    ChangeProduct(store_, cmbImgType->currentText().toStdString(), bands, job_.productBandCount);
+    txtBands->setText(QString::fromStdString(bands));
+}
+
+void Form1::browseMrt() {
+    const QString filter = QStringLiteral("MODIS Reprojection tool's resample (resample.exe)  (") +
+                           ResampleProgram + QLatin1Char(')');
+    const QString fileName = dialogs_.filePicker.chooseFile(this, filter);
+    if (fileName.isEmpty()) {
+        return;
+    }
+    const std::string folder =
+        StoreMrtProgram(store_, QDir::toNativeSeparators(fileName).toStdString());
+    txtMRTDir->setText(QString::fromStdString(folder));
+}
+
+void Form1::browseSourceDir() {
+    FolderPicker& picker = dialogs_.folderPicker;
+    picker.setPrompt(QStringLiteral("Choose source files folder"));
+    picker.setFolder(QString::fromStdString(store_.read(keys::SourceDir)));
+    if (picker.show(this)) {
+        const QString first = picker.firstReportedPath();
+        const QString reference = picker.referencePath(0);
+        const QString second = picker.secondReportedPath();
+        picker.setFolder(first != reference && !second.isEmpty() ? second : first);
+    }
+    const std::string folder = QDir::toNativeSeparators(picker.folder()).toStdString();
+    const char separator = QDir::separator().toLatin1();
+    txtSourceDir->setText(QString::fromStdString(StoreSourceDir(store_, folder, separator)));
+}
+
+BatchInputs Form1::gatherInputs() {
+    BatchInputs inputs;
+    inputs.txtMRTDir = TextOf(txtMRTDir);
+    inputs.txtSourceDir = TextOf(txtSourceDir);
+    inputs.txtBands = TextOf(txtBands);
+    inputs.cmbRes = cmbRes->currentText().toStdString();
+    inputs.projection = optGeogr->isChecked()    ? Projection::Geographic
+                        : optAlbers->isChecked() ? Projection::Albers
+                        : optSin->isChecked()    ? Projection::Sinusoidal
+                                                 : Projection::None;
+    inputs.chkMosaic = ValueOf(chkMosaic);
+    inputs.chkRemoveHDFs = ValueOf(chkRemoveHDFs);
+
+    const FourFields albers = albersWindow().fields();
+    inputs.txtCM = albers[0];
+    inputs.txtSP1 = albers[1];
+    inputs.txtSP2 = albers[2];
+    inputs.txtFE = albers[3];
+    const FourFields aoi = aoiWindow().fields();
+    inputs.txtNorth = aoi[0];
+    inputs.txtEast = aoi[1];
+    inputs.txtSouth = aoi[2];
+    inputs.txtWest = aoi[3];
+    return inputs;
+}
+
+void Form1::createBatch() {
+    const BatchInputs inputs = gatherInputs();
+    // Stored before anything is written, so a failing run keeps it too.
+    StoreBands(store_, inputs.txtBands);
+    const QString failed = QStringLiteral("Create Batch failed; the files written so far stay.");
+    try {
+        DiskFileSystem disk;
+        const RunSummary summary = CreateBatch(inputs, job_, disk);
+        dialogs_.messages.inform(this, QStringLiteral("Done!"), SummaryText(summary));
+    } catch (const BatchError& error) {
+        dialogs_.messages.reportError(this, failed, QString::fromStdString(error.what()));
+    } catch (const std::exception& error) {
+        dialogs_.messages.reportError(this, failed, QString::fromLocal8Bit(error.what()));
+    }
+}
+
+Form2& Form1::aoiWindow() {
+    if (aoiWindow_ == nullptr) {
+        aoiWindow_ = new Form2(store_, this);
+        connect(aoiWindow_, &Form2::left, this, &QWidget::show);
+        connect(aoiWindow_, &Form2::aoiStatusChanged, this, [this](bool set) {
+            lblAOI->setText(set ? QStringLiteral("AOI status: yes")
+                                : QStringLiteral("AOI status: no"));
+        });
+    }
+    return *aoiWindow_;
+}
+
+Form3& Form1::albersWindow() {
+    if (albersWindow_ == nullptr) {
+        albersWindow_ = new Form3(store_, this);
+        connect(albersWindow_, &Form3::left, this, &QWidget::show);
+    }
+    return *albersWindow_;
+}
+
+void Form1::openAoiWindow() {
+    hide();
+    aoiWindow().open();
+}
+
+void Form1::openAlbersWindow() {
+    hide();
+    albersWindow().open();
+}
+
+void Form1::openLink() {
+    dialogs_.links.open(QUrl(QString::fromLatin1(MakerAddress)));
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    // The dialogs are hidden whenever this window can be closed; hiding (not closing) them
+    // keeps their close handling, which brings this window back, out of the way.
+    for (QWidget* dialog :
+         {static_cast<QWidget*>(aoiWindow_), static_cast<QWidget*>(albersWindow_)}) {
+        if (dialog != nullptr) {
+            dialog->hide();
+        }
+    }
+    event->accept();
+}
+
+} // namespace quarvel

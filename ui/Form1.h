@@ -1,0 +1,93 @@
+#pragma once
+
+#include "BatchJob.h"
+#include "SettingsStore.h"
+#include "UserDialogs.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace quarvel {
+
+class Form2;
+class Form3;
+struct BatchInputs;
+
+// "Create batch", the main window: every choice of a run, the pickers that store the two
+// folders, the product list that proposes a band pattern, and the "Create Batch" button. It
+// owns the run's BatchJob and creates the two dialogs on first use, as their children, so
+// that they end with it.
+class Form1 : public QWidget {
+    Q_OBJECT
+
+public:
+    Form1(SettingsStore& store, const UserDialogs& dialogs, QWidget* parent = nullptr);
+
+    const BatchJob& job() const { return job_; }
+
+    // The web address the link label shows and opens.
+    static const char* const MakerAddress;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls();
+    void layOutControls();
+    void orderTabs();
+    void connectHandlers();
+
+    // Restores the stored choices and refills both lists; at start and on each projection
+    // option click.
+    void runLoadSequence();
+    void fillResolutions();
+    void changeProduct();
+    void browseMrt();
+    void browseSourceDir();
+    void createBatch();
+    BatchInputs gatherInputs();
+    void openAoiWindow();
+    void openAlbersWindow();
+    void openLink();
+
+    Form2& aoiWindow();
+    Form3& albersWindow();
+
+    SettingsStore& store_;
+    UserDialogs dialogs_;
+    BatchJob job_;
+    Form2* aoiWindow_ = nullptr;
+    Form3* albersWindow_ = nullptr;
+
+    QLabel* Label3 = nullptr;
+    QLineEdit* txtMRTDir = nullptr;
+    QPushButton* cmdBrowseMRT = nullptr;
+    QLabel* Label1 = nullptr;
+    QLineEdit* txtSourceDir = nullptr;
+    QPushButton* cmdBrowseSourceDir = nullptr;
+    QRadioButton* optGeogr = nullptr;
+    QPushButton* cmdAOI = nullptr;
+    QRadioButton* optAlbers = nullptr;
+    QPushButton* cmdAlbersParams = nullptr;
+    QLabel* lblAOI = nullptr;
+    QRadioButton* optSin = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label5 = nullptr;
+    QComboBox* cmbRes = nullptr;
+    QComboBox* cmbImgType = nullptr;
+    QLabel* Label6 = nullptr;
+    QLineEdit* txtBands = nullptr;
+    QCheckBox* chkOverwrite = nullptr;
+    QCheckBox* chkMosaic = nullptr;
+    QCheckBox* chkRemoveHDFs = nullptr;
+    QPushButton* start = nullptr;
+    QLabel* Label2 = nullptr;
+};
+
+} // namespace quarvel

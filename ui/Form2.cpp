@@ -1,0 +1,74 @@
+#include "Form2.h"
+
+#include "Controls.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace quarvel {
+
+Form2::Form2(SettingsStore& store, QWidget* parent) : FourFieldWindow(store, keys::Subset, parent) {
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(QStringLiteral("Set AOI"));
+
+    QLabel* north = MakeLabel(this, "Label1", "North:");
+    QLineEdit* txtNorth = MakeField(this, "txtNorth", "0");
+    QLabel* west = MakeLabel(this, "Label2", "West:");
+    QLineEdit* txtWest = MakeField(this, "txtWest", "0");
+    QLineEdit* txtEast = MakeField(this, "txtEast", "0");
+    QLabel* east = MakeLabel(this, "Label4", "East");
+    QLabel* south = MakeLabel(this, "Label3", "South:");
+    QLineEdit* txtSouth = MakeField(this, "txtSouth", "0");
+    QPushButton* cmdSetNull = MakeButton(this, "cmdSetNull", "Set Nulls");
+    QPushButton* cmdSetAOI = MakeButton(this, "cmdSetAOI", "Set AOI");
+    QPushButton* cmdAOIclose = MakeButton(this, "cmdAOIclose", "Close");
+    setFields({txtNorth, txtEast, txtSouth, txtWest});
+
+    // A compass: north above, west and east either side, south below.
+    auto* grid = new QGridLayout;
+    grid->addWidget(north, 0, 1, Qt::AlignRight);
+    grid->addWidget(txtNorth, 0, 2, 1, 2);
+    grid->addWidget(west, 1, 0);
+    grid->addWidget(txtWest, 1, 1, 1, 2);
+    grid->addWidget(txtEast, 1, 3, 1, 2);
+    grid->addWidget(east, 1, 5);
+    grid->addWidget(south, 2, 1, Qt::AlignRight);
+    grid->addWidget(txtSouth, 2, 2, 1, 2);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(cmdSetNull);
+    buttons->addWidget(cmdSetAOI);
+    buttons->addWidget(cmdAOIclose);
+    grid->addLayout(buttons, 3, 0, 1, 6);
+    PinToTopLeft(this, grid);
+
+    setTabOrder(txtNorth, txtEast);
+    setTabOrder(txtEast, txtWest);
+    setTabOrder(txtWest, txtSouth);
+    setTabOrder(txtSouth, cmdSetAOI);
+    setTabOrder(cmdSetAOI, cmdSetNull);
+    setTabOrder(cmdSetNull, cmdAOIclose);
+
+    connect(cmdSetAOI, &QPushButton::clicked, this, &Form2::setAoi);
+    connect(cmdSetNull, &QPushButton::clicked, this, &Form2::setNulls);
+    connect(cmdAOIclose, &QPushButton::clicked, this, &Form2::leave);
+}
+
+void Form2::setAoi() {
+    storeFields();
+    leave();
+    emit aoiStatusChanged(true);
+}
+
+void Form2::setNulls() {
+    // North, south, west, east: the stored order is north, east, south, west.
+    for (const std::size_t field : {0, 2, 3, 1}) {
+        setFieldText(field, QStringLiteral("0"));
+    }
+    storeFields();
+    emit aoiStatusChanged(false);
+}
+
+} // namespace quarvel

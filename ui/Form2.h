@@ -1,0 +1,24 @@
+#pragma once
+
+#include "FourFieldWindow.h"
+
+namespace quarvel {
+
+// "Set AOI": the area of interest as north, east, south and west edges in degrees, stored
+// under "Subset".
+class Form2 : public FourFieldWindow {
+    Q_OBJECT
+
+public:
+    explicit Form2(SettingsStore& store, QWidget* parent = nullptr);
+
+signals:
+    // For the main window's AOI status label: true after "Set AOI", false after "Set Nulls".
+    void aoiStatusChanged(bool set);
+
+private:
+    void setAoi();
+    void setNulls();
+};
+
+} // namespace quarvel

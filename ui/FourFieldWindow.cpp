@@ -1,0 +1,54 @@
+#include "FourFieldWindow.h"
+
+#include <QCloseEvent>
+#include <QLineEdit>
+
+namespace quarvel {
+
+FourFieldWindow::FourFieldWindow(SettingsStore& store, const SettingKey& key, QWidget* parent)
+    : QWidget(parent, Qt::Window), store_(store), key_(key) {}
+
+void FourFieldWindow::setFields(const std::array<QLineEdit*, 4>& fields) {
+    fields_ = fields;
+}
+
+FourFields FourFieldWindow::fields() const {
+    FourFields texts;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        texts[i] = fields_[i]->text().toStdString();
+    }
+    return texts;
+}
+
+void FourFieldWindow::open() {
+    FourFields texts = fields();
+    if (LoadFourFields(store_, key_, texts)) {
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            fields_[i]->setText(QString::fromStdString(texts[i]));
+        }
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void FourFieldWindow::setFieldText(std::size_t index, const QString& text) {
+    fields_[index]->setText(text);
+}
+
+void FourFieldWindow::storeFields() {
+    StoreFourFields(store_, key_, fields());
+}
+
+void FourFieldWindow::leave() {
+    hide();
+    emit left();
+}
+
+void FourFieldWindow::closeEvent(QCloseEvent* event) {
+    // Otherwise the main window would stay hidden with no way back to it.
+    event->accept();
+    emit left();
+}
+
+} // namespace quarvel

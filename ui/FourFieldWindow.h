@@ -1,0 +1,50 @@
+#pragma once
+
+#include "StoredChoices.h"
+
+#include <QWidget>
+
+#include <array>
+
+class QLineEdit;
+
+namespace quarvel {
+
+// What the area-of-interest and the Albers windows share: four text fields that are the live
+// values a run reads, one stored four-field value that only the opening step reads into them,
+// and a leaving step that hides the window and hands the user back to the main window. The
+// title bar's close button leaves like the window's own leaving button.
+class FourFieldWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    // The fields as they stand, in stored order.
+    FourFields fields() const;
+
+    // Hides the main window's part is the caller's; this reads the stored value into the
+    // fields (when there is one) and shows the window without waiting.
+    void open();
+
+signals:
+    // The window has been hidden by one of its leaving buttons or its close button.
+    void left();
+
+protected:
+    FourFieldWindow(SettingsStore& store, const SettingKey& key, QWidget* parent);
+
+    // The four fields, in stored order; the subclass builds them and calls this once.
+    void setFields(const std::array<QLineEdit*, 4>& fields);
+    void setFieldText(std::size_t index, const QString& text);
+    void storeFields();
+    void leave();
+
+    void closeEvent(QCloseEvent* event) override;
+
+    SettingsStore& store_;
+
+private:
+    const SettingKey key_;
+    std::array<QLineEdit*, 4> fields_{};
+};
+
+} // namespace quarvel
