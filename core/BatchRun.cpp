@@ -37,7 +37,8 @@ std::string GranuleBaseName(const std::string& fileName) {
 
 // MRT's parameter reader stops at these wherever they stand, quoted or not.
 bool MrtCannotRead(const std::string& path) {
-    return path.find_first_of("#=") != std::string::npos || path.find("$(") != std::string::npos;
+    static constexpr CharacterSet stops("#=");
+    return stops.foundIn(path) || path.find("$(") != std::string::npos;
 }
 
 std::string BandRange(std::size_t first, std::size_t last) {

@@ -28,4 +28,13 @@ std::string UpperCase(std::string text) {
     return text;
 }
 
+bool CharacterSet::foundIn(const std::string& text) const {
+    for (const char c : text) {
+        if (members_[static_cast<unsigned char>(c)]) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace quarvel

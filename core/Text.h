@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 
 namespace quarvel {
@@ -10,5 +11,23 @@ std::string ReplaceAll(const std::string& text, const std::string& from, const s
 
 // `text` with its ASCII letters in upper case.
 std::string UpperCase(std::string text);
+
+// A set of bytes to look for. std::string::find_first_of searches its set once for every
+// character of the text; a table answers each character in one look-up, which counts when
+// every path of a run with tens of thousands of granules is scanned several times.
+class CharacterSet {
+public:
+    constexpr explicit CharacterSet(const char* characters) {
+        for (const char* c = characters; *c != '\0'; ++c) {
+            members_[static_cast<unsigned char>(*c)] = true;
+        }
+    }
+
+    // Whether `text` holds any of the characters.
+    bool foundIn(const std::string& text) const;
+
+private:
+    std::array<bool, 256> members_{};
+};
 
 } // namespace quarvel
