@@ -28,6 +28,18 @@ std::string DoublePercents(const std::string& text) {
     return out;
 }
 
+// `text` as one cmd argument, added to the end of `line`: the command lines of a run are
+// built in one text each rather than from a temporary per argument.
+void AppendArgument(std::string& line, const std::string& text) {
+    if (!NeedsQuotes(text)) {
+        line += text;
+        return;
+    }
+    line += '"';
+    line += DoublePercents(text);
+    line += '"';
+}
+
 } // namespace
 
 std::string DataFolderOf(const std::string& mrtDir) {
@@ -45,10 +57,9 @@ std::size_t FindUnsafeCharacter(const std::string& text) {
 }
 
 std::string BatchScriptWriter::argument(const std::string& text) {
-    if (!NeedsQuotes(text)) {
-        return text;
-    }
-    return "\"" + DoublePercents(text) + "\"";
+    std::string word;
+    AppendArgument(word, text);
+    return word;
 }
 
 std::string BatchScriptWriter::scriptName(bool mosaic) const {
@@ -84,16 +95,34 @@ std::string BatchScriptWriter::enterNextFolder(const std::string& folder) const 
 std::string BatchScriptWriter::resample(const std::string& program,
                                         const std::string& parameterFile,
                                         const std::string& logPath) const {
-    return argument(program) + " -p " + argument(parameterFile) + " -g " + argument(logPath);
+    std::string line;
+    line.reserve(program.size() + parameterFile.size() + logPath.size() + 16);
+    AppendArgument(line, program);
+    line += " -p ";
+    AppendArgument(line, parameterFile);
+    line += " -g ";
+    AppendArgument(line, logPath);
+    return line;
 }
 
 std::string BatchScriptWriter::mosaic(const std::string& program, const std::string& subset,
                                       const std::string& output) const {
-    return argument(program) + " -i files.prm -s \"" + subset + "\" -o " + argument(output);
+    std::string line;
+    line.reserve(program.size() + subset.size() + output.size() + 32);
+    AppendArgument(line, program);
+    line += " -i files.prm -s \"";
+    line += subset;
+    line += "\" -o ";
+    AppendArgument(line, output);
+    return line;
 }
 
 std::string BatchScriptWriter::remove(const std::string& path) const {
-    return "del " + argument(path);
+    std::string line;
+    line.reserve(path.size() + 8);
+    line += "del ";
+    AppendArgument(line, path);
+    return line;
 }
 
 void BatchScriptWriter::checkName(const std::string& name, const std::string& what) const {

@@ -28,6 +28,19 @@ std::string UpperCase(std::string text) {
     return text;
 }
 
+std::string Concat(std::initializer_list<std::string_view> pieces) {
+    std::size_t size = 0;
+    for (const std::string_view piece : pieces) {
+        size += piece.size();
+    }
+    std::string text;
+    text.reserve(size);
+    for (const std::string_view piece : pieces) {
+        text += piece;
+    }
+    return text;
+}
+
 bool CharacterSet::foundIn(const std::string& text) const {
     for (const char c : text) {
         if (members_[static_cast<unsigned char>(c)]) {

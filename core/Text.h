@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 namespace quarvel {
 
@@ -11,6 +13,9 @@ std::string ReplaceAll(const std::string& text, const std::string& from, const s
 
 // `text` with its ASCII letters in upper case.
 std::string UpperCase(std::string text);
+
+// The pieces joined into one text, allocated once (a chain of + allocates again at each step).
+std::string Concat(std::initializer_list<std::string_view> pieces);
 
 // A set of bytes to look for. std::string::find_first_of searches its set once for every
 // character of the text; a table answers each character in one look-up, which counts when
