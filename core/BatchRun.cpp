@@ -182,6 +182,12 @@ void BatchRun::WriteParameterFiles() {
     if (inputs_.chkMosaic == 0) {
         job_.spectralSubset = inputs_.txtBands;
         const std::int16_t count = job_.granuleCount;
+        // Reused from granule to granule, so that a folder's paths cost no allocation each.
+        std::string stem;
+        std::string input;
+        std::string output;
+        std::string outputName;
+        std::string parameterFile;
         for (std::int16_t i = 0; i < count; ++i) {
             if (job_.folderName.size() < separator.size() ||
                 job_.folderName.compare(job_.folderName.size() - separator.size(), separator.size(),
@@ -189,16 +195,18 @@ void BatchRun::WriteParameterFiles() {
                 job_.folderName += separator;
             }
             const std::string& granule = job_.granules[i];
-            const std::string stem = Concat({job_.sourceDir, job_.folderName, granule});
-            const std::string input =
-                writer_->caseSensitiveFiles()
-                    ? Concat({job_.sourceDir, job_.folderName, granuleFiles_[i]})
-                    : Concat({stem, ".hdf"});
+            stem.assign(job_.sourceDir).append(job_.folderName).append(granule);
+            if (writer_->caseSensitiveFiles()) {
+                input.assign(job_.sourceDir).append(job_.folderName).append(granuleFiles_[i]);
+            } else {
+                input.assign(stem).append(".hdf");
+            }
+            output.assign(stem).append("_res.tif");
+            outputName.assign(granule).append("_res.tif");
+            parameterFile.assign(stem).append(".prm");
             const std::string text = ParameterFileText(
-                job_, InputFileValue(input),
-                OutputFileValue(Concat({stem, "_res.tif"}), Concat({granule, "_res.tif"})),
-                lineEnd);
-            fs_.write(Concat({stem, ".prm"}), text, WriteMode::Create);
+                job_, InputFileValue(input), OutputFileValue(output, outputName), lineEnd);
+            fs_.write(parameterFile, text, WriteMode::Create);
             ++summary_.filesWritten;
         }
     } else {

@@ -1,6 +1,7 @@
 #include "Text.h"
 
 #include <cctype>
+#include <cstring>
 
 namespace quarvel {
 
@@ -42,12 +43,20 @@ std::string Concat(std::initializer_list<std::string_view> pieces) {
 }
 
 bool CharacterSet::foundIn(const std::string& text) const {
-    for (const char c : text) {
-        if (members_[static_cast<unsigned char>(c)]) {
+    // strcspn stops at a NUL too, so the scan goes on past any NUL inside the text; a NUL is
+    // never one of the characters.
+    const char* const data = text.c_str();
+    std::size_t at = 0;
+    while (true) {
+        at += std::strcspn(data + at, characters_);
+        if (at >= text.size()) {
+            return false;
+        }
+        if (data[at] != '\0') {
             return true;
         }
+        ++at;
     }
-    return false;
 }
 
 } // namespace quarvel

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -18,21 +17,18 @@ std::string UpperCase(std::string text);
 std::string Concat(std::initializer_list<std::string_view> pieces);
 
 // A set of bytes to look for. std::string::find_first_of searches its set once for every
-// character of the text; a table answers each character in one look-up, which counts when
-// every path of a run with tens of thousands of granules is scanned several times.
+// character of the text, which counted when every path of a run with tens of thousands of
+// granules is scanned several times; strcspn scans many bytes at a step.
 class CharacterSet {
 public:
-    constexpr explicit CharacterSet(const char* characters) {
-        for (const char* c = characters; *c != '\0'; ++c) {
-            members_[static_cast<unsigned char>(*c)] = true;
-        }
-    }
+    // `characters` must outlive the set (a literal).
+    constexpr explicit CharacterSet(const char* characters) : characters_(characters) {}
 
     // Whether `text` holds any of the characters.
     bool foundIn(const std::string& text) const;
 
 private:
-    std::array<bool, 256> members_{};
+    const char* characters_;
 };
 
 } // namespace quarvel
