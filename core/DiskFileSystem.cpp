@@ -103,7 +103,13 @@ std::string NameOf(const fs::directory_entry& entry) {
 
 std::string NativePath(const std::string& path) {
     std::string native = path;
-    std::replace(native.begin(), native.end(), '\\', '/');
+    // memchr leaps to each separator; a path is mostly letters between a few of them.
+    char* const end = native.data() + native.size();
+    for (char* at = native.data();
+         (at = static_cast<char*>(std::memchr(at, '\\', static_cast<std::size_t>(end - at))));
+         ++at) {
+        *at = '/';
+    }
     return native;
 }
 
