@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <map>
@@ -32,8 +33,10 @@ constexpr std::int16_t ProductBands = 12;
 const char* const AllBands = "1 1 1 1 1 1 1 1 1 1 1 1";
 const char* const ThreeBands = "1 1 0 0 0 0 0 0 0 0 0 1";
 
-// By default, enough runs per repetition that each one writes at least this many files.
-constexpr std::size_t DefaultFilesPerRepetition = 20000;
+// By default, enough rounds per repetition that each kind of run writes at least this many
+// files in it, and never fewer rounds than the minimum, whose median is worth reading.
+constexpr std::size_t DefaultFilesPerRepetition = 40000;
+constexpr std::size_t MinimumRounds = 7;
 
 struct TreeSize {
     std::size_t folders;
@@ -73,9 +76,9 @@ public:
     const BatchInputs& inputs() const { return inputs_; }
     const FloorReplay& floor() const { return *replay_; }
 
-    benchmark::IterationCount runsPerRepetition(std::size_t filesPerRepetition) const {
-        return static_cast<benchmark::IterationCount>(
-            std::max<std::size_t>(1, filesPerRepetition / std::max<std::size_t>(1, files())));
+    benchmark::IterationCount roundsPerRepetition(std::size_t filesPerRepetition) const {
+        return static_cast<benchmark::IterationCount>(std::max<std::size_t>(
+            MinimumRounds, filesPerRepetition / std::max<std::size_t>(1, files())));
     }
     std::size_t files() const { return replay_->filesCreated(); }
 
@@ -84,41 +87,78 @@ private:
     std::unique_ptr<FloorReplay> replay_;
 };
 
-void CountFiles(benchmark::State& state, std::size_t files) {
-    state.counters["files"] = static_cast<double>(files);
-    state.counters["files/s"] = benchmark::Counter(static_cast<double>(files),
-                                                   benchmark::Counter::kIsIterationInvariantRate);
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t mid = values.size() / 2;
+    return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
-// Every run creates its files anew, as a first run does: they are removed, untimed, after
-// each run. (Truncating files left by an earlier run would time ext4 writing them out on
-// close instead of the run; creating after a removal is faster than into fresh folders,
-// which makes the floor a strict one.)
-void Generation(benchmark::State& state, const Scenario& scenario) {
+template <typename Step> double SecondsOf(Step step) {
+    const auto start = std::chrono::steady_clock::now();
+    step();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Each iteration is one round: a whole generation, its floor and its listing floor, one
+// right after the other, so that all three meet the same moment of a shared, noisy machine;
+// the ratios are the medians of the rounds' own ratios. Every round alternates which goes
+// first. Every run creates its files anew, as a first run does: they are removed, untimed,
+// after each run. (Truncating files left by an earlier run would time ext4 writing them out
+// on close instead of the run; creating after a removal is faster than creating into fresh
+// folders, which makes the floor a strict one.) The benchmark's own time is the generation's.
+void Round(benchmark::State& state, const Scenario& scenario) {
+    std::vector<double> generation;
+    std::vector<double> floor;
+    std::vector<double> listingFloor;
+    std::vector<double> ratio;
+    std::vector<double> listingRatio;
+    bool generationFirst = true;
     for (auto _ : state) {
-        BatchJob job;
-        job.productBandCount = ProductBands;
-        DiskFileSystem disk;
-        const RunSummary summary = CreateBatch(scenario.inputs(), job, disk);
-        if (summary.filesWritten != scenario.files()) {
+        std::size_t filesWritten = 0;
+        const auto generate = [&] {
+            BatchJob job;
+            job.productBandCount = ProductBands;
+            DiskFileSystem disk;
+            filesWritten = CreateBatch(scenario.inputs(), job, disk).filesWritten;
+        };
+        const FloorReplay& replay = scenario.floor();
+        double g = 0;
+        double f = 0;
+        double l = 0;
+        if (generationFirst) {
+            g = SecondsOf(generate);
+            replay.RemoveCreatedFiles();
+        }
+        f = SecondsOf([&] { replay.Run(false); });
+        replay.RemoveCreatedFiles();
+        l = SecondsOf([&] { replay.Run(true); });
+        replay.RemoveCreatedFiles();
+        if (!generationFirst) {
+            g = SecondsOf(generate);
+            replay.RemoveCreatedFiles();
+        }
+        generationFirst = !generationFirst;
+        if (filesWritten != scenario.files()) {
             state.SkipWithError("the run wrote another number of files than its floor");
             break;
         }
-        state.PauseTiming();
-        scenario.floor().RemoveCreatedFiles();
-        state.ResumeTiming();
+        state.SetIterationTime(g);
+        generation.push_back(g);
+        floor.push_back(f);
+        listingFloor.push_back(l);
+        ratio.push_back(g / f);
+        listingRatio.push_back(g / l);
     }
-    CountFiles(state, scenario.files());
-}
-
-void Floor(benchmark::State& state, const Scenario& scenario, bool listFolders) {
-    for (auto _ : state) {
-        scenario.floor().Run(listFolders);
-        state.PauseTiming();
-        scenario.floor().RemoveCreatedFiles();
-        state.ResumeTiming();
+    if (generation.empty()) {
+        return;
     }
-    CountFiles(state, scenario.files());
+    const auto files = static_cast<double>(scenario.files());
+    state.counters["files"] = files;
+    state.counters["generation files/s"] = files / Median(generation);
+    state.counters["floor files/s"] = files / Median(floor);
+    state.counters["listing floor files/s"] = files / Median(listingFloor);
+    state.counters["ratio"] = Median(ratio);
+    state.counters["listing ratio"] = Median(listingRatio);
 }
 
 std::vector<TreeSize> ParseSizes(const std::string& text) {
@@ -145,15 +185,7 @@ int MakeTree(int argc, char** argv) {
 }
 
 int RunBenchmarks(int argc, char** argv) {
-    // Repetitions shuffled among each other, so that a noisy moment of a shared machine
-    // spreads over generation and floor alike; later arguments override these.
     std::vector<char*> args = {argv[0]};
-    std::string repetitions = "--benchmark_repetitions=5";
-    std::string interleaving = "--benchmark_enable_random_interleaving=true";
-    std::string aggregates = "--benchmark_display_aggregates_only=true";
-    args.push_back(repetitions.data());
-    args.push_back(interleaving.data());
-    args.push_back(aggregates.data());
     std::string sizesText = "10x100,100x300,1000x30";
     std::size_t filesPerRepetition = DefaultFilesPerRepetition;
     for (int i = 1; i < argc; ++i) {
@@ -185,21 +217,11 @@ int RunBenchmarks(int argc, char** argv) {
             const std::string suffix =
                 std::string(mosaic ? "mosaic/" : "per-granule/") + size.name();
             rows.push_back(suffix);
-            for (const char* kind : {"generation/", "floor/", "listing-floor/"}) {
-                const std::string name = kind;
-                benchmark::RegisterBenchmark((name + suffix).c_str(),
-                                             [&scenario, name](benchmark::State& state) {
-                                                 if (name == "generation/") {
-                                                     Generation(state, scenario);
-                                                 } else {
-                                                     Floor(state, scenario,
-                                                           name == "listing-floor/");
-                                                 }
-                                             })
-                    ->Iterations(scenario.runsPerRepetition(filesPerRepetition))
-                    ->UseRealTime()
-                    ->Unit(benchmark::kMillisecond);
-            }
+            benchmark::RegisterBenchmark(
+                suffix.c_str(), [&scenario](benchmark::State& state) { Round(state, scenario); })
+                ->Iterations(scenario.roundsPerRepetition(filesPerRepetition))
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
         }
     }
 

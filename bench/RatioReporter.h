@@ -9,27 +9,22 @@
 
 namespace quarvel::bench {
 
-// The console output, then a table that sets each generation beside its two floors.
-// Benchmarks are named "generation/MODE/SIZE", "floor/MODE/SIZE" and
-// "listing-floor/MODE/SIZE" and count "files/s"; with repetitions the median stands for each.
+// The console output, then one table of every scenario ("MODE/SIZE"): generation, floor and
+// listing floor in files per second, and generation's time over each floor's. With
+// repetitions the median of the repetitions stands for each figure.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    // `rows` ("MODE/SIZE") in the order the table lists them.
+    // `rows` in the order the table lists them.
     explicit RatioReporter(std::vector<std::string> rows) : rows_(std::move(rows)) {}
 
     void ReportRuns(const std::vector<Run>& runs) override;
     void Finalize() override;
 
 private:
-    struct Figures {
-        std::vector<double> rates; // files/s of each repetition
-        double medianRate = 0;     // from the median aggregate, when reported
-        double files = 0;
-    };
+    using Counters = std::map<std::string, double>;
 
-    double Rate(const std::string& name) const;
-
-    std::map<std::string, Figures> figures_;
+    std::map<std::string, std::vector<Counters>> repetitions_;
+    std::map<std::string, Counters> medians_;
     std::vector<std::string> rows_;
 };
 
