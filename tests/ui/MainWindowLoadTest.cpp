@@ -355,15 +355,7 @@ void MainWindowLoadTest::tabOrder() {
                                "optGeogr", "optAlbers",    "chkMosaic",          "cmbImgType",
                                "cmbRes",   "txtMRTDir",    "cmdBrowseMRT",       "txtBands",
                                "cmdAOI",   "optSin",       "chkRemoveHDFs",      "cmdAlbersParams"};
-    QStringList chain;
-    QWidget* widget = h.find<QWidget>("start");
-    do {
-        if (expected.contains(widget->objectName()) && !chain.contains(widget->objectName())) {
-            chain << widget->objectName();
-        }
-        widget = widget->nextInFocusChain();
-    } while (widget != h.find<QWidget>("start"));
-    QCOMPARE(chain, expected);
+    QCOMPARE(TabChain(h.find<QWidget>("start"), expected), expected);
 }
 
 void MainWindowLoadTest::topToBottomArrangement() {

@@ -46,6 +46,18 @@ QStringList Entries(const QComboBox* list) {
     return entries;
 }
 
+QStringList TabChain(QWidget* first, const QStringList& names) {
+    QStringList chain;
+    QWidget* widget = first;
+    do {
+        if (names.contains(widget->objectName()) && !chain.contains(widget->objectName())) {
+            chain << widget->objectName();
+        }
+        widget = widget->nextInFocusChain();
+    } while (widget != first);
+    return chain;
+}
+
 void ClickButton(const QWidget* window, const char* name) {
     auto* button = Find<QAbstractButton>(window, name);
     // An option or check box reacts only over its indicator and caption, which may not reach

@@ -141,6 +141,10 @@ public:
 // The entries of a combo box, in order.
 QStringList Entries(const QComboBox* list);
 
+// The controls named in `names` in the order the tab key reaches them, from `first` round
+// to `first` again.
+QStringList TabChain(QWidget* first, const QStringList& names);
+
 // Clicks a button of any window by its object name.
 void ClickButton(const QWidget* window, const char* name);
 // Replaces the text of a text box of any window as typed.
