@@ -42,6 +42,9 @@ private:
     Form2* openAoi();
     Form3* openAlbers();
     template <typename Dialog> Dialog* open(const char* button);
+    QWidget* openDialog(bool albers);
+    // A first start with `stored` under the dialog's key, or nothing stored when it is empty.
+    void startWithStored(bool albers, const QString& stored);
 
 private slots:
     void opening_data();
@@ -76,6 +79,18 @@ Form3* DialogWindowsTest::openAlbers() {
     return open<Form3>("cmdAlbersParams");
 }
 
+QWidget* DialogWindowsTest::openDialog(bool albers) {
+    return albers ? static_cast<QWidget*>(openAlbers()) : openAoi();
+}
+
+void DialogWindowsTest::startWithStored(bool albers, const QString& stored) {
+    if (stored.isEmpty()) {
+        h.start();
+    } else {
+        h.start({{albers ? keys::AlbersParams : keys::Subset, stored.toStdString()}});
+    }
+}
+
 void DialogWindowsTest::opening_data() {
     QTest::addColumn<bool>("albers");
     QTest::addColumn<QString>("stored");
@@ -101,20 +116,15 @@ void DialogWindowsTest::opening() {
     QFETCH(QString, stored);
     QFETCH(QStringList, fields);
 
-    const SettingKey key = albers ? keys::AlbersParams : keys::Subset;
-    if (stored.isEmpty()) {
-        h.start();
-    } else {
-        h.start({{key, stored.toStdString()}});
-    }
+    startWithStored(albers, stored);
     h.store.clearLog();
 
-    QWidget* dialog = albers ? static_cast<QWidget*>(openAlbers()) : openAoi();
+    QWidget* dialog = openDialog(albers);
 
     QCOMPARE(FieldTexts(dialog, albers ? AlbersFields : AoiFields), fields);
     QCOMPARE(dialog->windowTitle(),
              albers ? QStringLiteral("Set Albers Parameters") : QStringLiteral("Set AOI"));
-    QCOMPARE(h.log(), QStringList{QStringLiteral("read Keys/") + key.key});
+    QCOMPARE(h.log(), QStringList{albers ? "read Keys/AlbersParams" : "read Keys/Subset"});
 }
 
 void DialogWindowsTest::dialogCreatedOnceAndKept() {
@@ -194,7 +204,7 @@ void DialogWindowsTest::leavingWithoutStoring() {
     QFETCH(QString, button);
 
     h.start();
-    QWidget* dialog = albers ? static_cast<QWidget*>(openAlbers()) : openAoi();
+    QWidget* dialog = openDialog(albers);
     const char* const(&names)[4] = albers ? AlbersFields : AoiFields;
     TypeFields(dialog, names, {"1", "2", "3", "4"});
     h.store.clearLog();
@@ -229,16 +239,11 @@ void DialogWindowsTest::reopeningReplacesTypedTextsOnlyWhenStored() {
     QFETCH(QString, stored);
     QFETCH(QStringList, fields);
 
-    const SettingKey key = albers ? keys::AlbersParams : keys::Subset;
-    if (stored.isEmpty()) {
-        h.start();
-    } else {
-        h.start({{key, stored.toStdString()}});
-    }
+    startWithStored(albers, stored);
     const char* opener = albers ? "cmdAlbersParams" : "cmdAOI";
     const char* leaving = albers ? "cmdCancel" : "cmdAOIclose";
     const char* const(&names)[4] = albers ? AlbersFields : AoiFields;
-    QWidget* dialog = albers ? static_cast<QWidget*>(openAlbers()) : openAoi();
+    QWidget* dialog = openDialog(albers);
     TypeFields(dialog, names, {"1", "2", "3", "4"});
     ClickButton(dialog, leaving);
 
@@ -283,7 +288,7 @@ void DialogWindowsTest::controls() {
     QFETCH(QString, caption);
 
     h.start();
-    QWidget* dialog = albers ? static_cast<QWidget*>(openAlbers()) : openAoi();
+    QWidget* dialog = openDialog(albers);
     QWidget* control = dialog->findChild<QWidget*>(name);
     QVERIFY2(control != nullptr, qPrintable(name));
     if (auto* label = qobject_cast<QLabel*>(control)) {
@@ -308,7 +313,7 @@ void DialogWindowsTest::resizingMovesNoControl() {
     QFETCH(QStringList, tabOrder);
 
     h.start();
-    QWidget* dialog = albers ? static_cast<QWidget*>(openAlbers()) : openAoi();
+    QWidget* dialog = openDialog(albers);
     QVERIFY(dialog->windowFlags().testFlag(Qt::Window));
     QVERIFY(dialog->minimumSize() != dialog->maximumSize());
 
