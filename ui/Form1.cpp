@@ -132,6 +132,11 @@ void Form1::buildControls() {
     chkMosaic = MakeCheckBox(this, "chkMosaic", "Mosaic then Reproject", false);
     chkRemoveHDFs = MakeCheckBox(this, "chkRemoveHDFs", "Remove temporary HDFs and prms", true);
     start = MakeButton(this, "start", "Create Batch");
+    lblScript = MakeLabel(this, "lblScript", "Script:");
+    cmbScript = MakeList(this, "cmbScript", false);
+    cmbScript->addItem(QStringLiteral("Windows batch"), static_cast<int>(ScriptType::WindowsBatch));
+    cmbScript->addItem(QStringLiteral("POSIX shell"), static_cast<int>(ScriptType::PosixShell));
+    cmbScript->setCurrentIndex(cmbScript->findData(static_cast<int>(ReadScriptType(store_))));
 
     auto* link = new LinkLabel(QString::fromLatin1(MakerAddress), this);
     link->setObjectName(QStringLiteral("Label2"));
@@ -185,6 +190,10 @@ void Form1::layOutControls() {
     choices->setColumnStretch(0, 1);
     choices->setColumnStretch(1, 1);
 
+    auto* scriptRow = new QHBoxLayout;
+    scriptRow->addWidget(lblScript);
+    scriptRow->addWidget(cmbScript, 1);
+
     auto* startRow = new QHBoxLayout;
     startRow->addWidget(start);
     startRow->addStretch();
@@ -201,18 +210,20 @@ void Form1::layOutControls() {
     window->addWidget(chkOverwrite);
     window->addWidget(chkMosaic);
     window->addWidget(chkRemoveHDFs);
+    window->addLayout(scriptRow);
     window->addLayout(startRow);
     // The window takes its size from its controls, and the user cannot change it.
     window->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void Form1::orderTabs() {
-    const QWidget* const order[] = {start,    txtSourceDir, cmdBrowseSourceDir, chkOverwrite,
-                                    optGeogr, optAlbers,    chkMosaic,          cmbImgType,
-                                    cmbRes,   txtMRTDir,    cmdBrowseMRT,       txtBands,
-                                    cmdAOI,   optSin,       chkRemoveHDFs,      cmdAlbersParams};
+    QWidget* const order[] = {start,    txtSourceDir, cmdBrowseSourceDir, chkOverwrite,
+                              optGeogr, optAlbers,    chkMosaic,          cmbImgType,
+                              cmbRes,   txtMRTDir,    cmdBrowseMRT,       txtBands,
+                              cmdAOI,   optSin,       chkRemoveHDFs,      cmdAlbersParams,
+                              cmbScript};
     for (std::size_t i = 1; i < std::size(order); ++i) {
-        QWidget::setTabOrder(const_cast<QWidget*>(order[i - 1]), const_cast<QWidget*>(order[i]));
+        QWidget::setTabOrder(order[i - 1], order[i]);
     }
 }
 
@@ -223,6 +234,7 @@ void Form1::connectHandlers() {
     // Only the user's choice: filling the list, or selecting the stored entry from code, must
     // not run the product change a second time.
     connect(cmbImgType, &QComboBox::activated, this, &Form1::changeProduct);
+    connect(cmbScript, &QComboBox::activated, this, &Form1::changeScriptType);
     connect(cmdBrowseMRT, &QPushButton::clicked, this, &Form1::browseMrt);
     connect(cmdBrowseSourceDir, &QPushButton::clicked, this, &Form1::browseSourceDir);
     connect(start, &QPushButton::clicked, this, &Form1::createBatch);
@@ -275,6 +287,10 @@ void Form1::changeProduct() {
     txtBands->setText(QString::fromStdString(bands));
 }
 
+void Form1::changeScriptType() {
+    StoreScriptType(store_, static_cast<ScriptType>(cmbScript->currentData().toInt()));
+}
+
 void Form1::browseMrt() {
     const QString filter = QStringLiteral("MODIS Reprojection tool's resample (resample.exe)  (") +
                            ResampleProgram + QLatin1Char(')');
@@ -314,6 +330,7 @@ BatchInputs Form1::gatherInputs() {
                                                  : Projection::None;
     inputs.chkMosaic = ValueOf(chkMosaic);
     inputs.chkRemoveHDFs = ValueOf(chkRemoveHDFs);
+    inputs.scriptType = static_cast<ScriptType>(cmbScript->currentData().toInt());
 
     const FourFields albers = albersWindow().fields();
     inputs.txtCM = albers[0];

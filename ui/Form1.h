@@ -48,6 +48,7 @@ private:
     void runLoadSequence();
     void fillResolutions();
     void changeProduct();
+    void changeScriptType();
     void browseMrt();
     void browseSourceDir();
     void createBatch();
@@ -88,6 +89,9 @@ private:
     QCheckBox* chkRemoveHDFs = nullptr;
     QPushButton* start = nullptr;
     QLabel* Label2 = nullptr;
+    // The kind of script, beside the designed controls: Windows batch or POSIX shell.
+    QLabel* lblScript = nullptr;
+    QComboBox* cmbScript = nullptr;
 };
 
 } // namespace quarvel

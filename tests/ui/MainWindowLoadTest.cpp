@@ -34,6 +34,11 @@ QStringList LoadLog(const QStringList& productChangeWrites) {
            productChangeWrites + QStringList{"read Keys/Bands"};
 }
 
+// A start reads the kind of script for its list, then runs the load sequence.
+QStringList StartLog(const QStringList& productChangeWrites) {
+    return QStringList{"read Keys/ScriptType"} + LoadLog(productChangeWrites);
+}
+
 QStringList ProductChangeWrites(const QString& product, const QString& bands) {
     return {"write Keys/MODType=" + product, "write Keys/Bands=" + bands};
 }
@@ -115,24 +120,24 @@ void MainWindowLoadTest::loadSequence_data() {
     QTest::newRow("listed product replaces the stored pattern with its default")
         << "MOD13Q1"
         << "1 0 1" << 2 << TwelveBands << 12
-        << LoadLog(ProductChangeWrites("MOD13Q1", TwelveBands));
+        << StartLog(ProductChangeWrites("MOD13Q1", TwelveBands));
     QTest::newRow("MOD09A1 has a row of thirteen bands")
         << "MOD09A1"
         << "0 0" << 1 << ThirteenBands << 13
-        << LoadLog(ProductChangeWrites("MOD09A1", ThirteenBands));
+        << StartLog(ProductChangeWrites("MOD09A1", ThirteenBands));
     QTest::newRow("MCD45A1 proposes band 1 only")
         << "MCD45A1"
         << "" << 7 << "1 0 0 0 0 0 0 0" << 8
-        << LoadLog(ProductChangeWrites("MCD45A1", "1 0 0 0 0 0 0 0"));
+        << StartLog(ProductChangeWrites("MCD45A1", "1 0 0 0 0 0 0 0"));
     QTest::newRow("name matching no entry keeps the stored pattern")
         << "MOD99X1"
-        << "1 0 1" << -1 << "1 0 1" << 0 << LoadLog({});
+        << "1 0 1" << -1 << "1 0 1" << 0 << StartLog({});
     QTest::newRow("entry in other letter case matches nothing")
         << "mod13q1"
-        << "0 1" << -1 << "0 1" << 0 << LoadLog({});
+        << "0 1" << -1 << "0 1" << 0 << StartLog({});
     QTest::newRow("row product the list does not offer matches nothing")
         << "MOD13A1"
-        << "1 1" << -1 << "1 1" << 0 << LoadLog({});
+        << "1 1" << -1 << "1 1" << 0 << StartLog({});
 }
 
 void MainWindowLoadTest::loadSequence() {
@@ -163,7 +168,7 @@ void MainWindowLoadTest::loadSequence() {
 void MainWindowLoadTest::firstStartWithEmptyStore() {
     Form1& window = h.start();
 
-    QCOMPARE(h.log(), LoadLog({}));
+    QCOMPARE(h.log(), StartLog({}));
     QCOMPARE(h.text("txtSourceDir"), QString());
     QCOMPARE(h.text("txtMRTDir"), QString());
     QCOMPARE(h.text("txtBands"), QString());
@@ -318,12 +323,14 @@ void MainWindowLoadTest::controls_data() {
         {"chkRemoveHDFs", "QCheckBox", "Remove temporary HDFs and prms"},
         {"start", "QPushButton", "Create Batch"},
         {"Label2", "QLabel", "https://quarvel.example.org"},
+        {"lblScript", "QLabel", "Script:"},
         {"txtMRTDir", "QLineEdit", nullptr},
         {"txtSourceDir", "QLineEdit", nullptr},
         {"txtBands", "QLineEdit", nullptr},
         {"lblAOI", "QLabel", nullptr},
         {"cmbRes", "QComboBox", nullptr},
         {"cmbImgType", "QComboBox", nullptr},
+        {"cmbScript", "QComboBox", nullptr},
     };
     for (const auto& row : rows) {
         QTest::newRow(row.name) << row.name << row.kind
@@ -354,7 +361,8 @@ void MainWindowLoadTest::tabOrder() {
     const QStringList expected{"start",    "txtSourceDir", "cmdBrowseSourceDir", "chkOverwrite",
                                "optGeogr", "optAlbers",    "chkMosaic",          "cmbImgType",
                                "cmbRes",   "txtMRTDir",    "cmdBrowseMRT",       "txtBands",
-                               "cmdAOI",   "optSin",       "chkRemoveHDFs",      "cmdAlbersParams"};
+                               "cmdAOI",   "optSin",       "chkRemoveHDFs",      "cmdAlbersParams",
+                               "cmbScript"};
     QCOMPARE(TabChain(h.find<QWidget>("start"), expected), expected);
 }
 
@@ -376,6 +384,7 @@ void MainWindowLoadTest::topToBottomArrangement() {
         {"chkOverwrite"},
         {"chkMosaic"},
         {"chkRemoveHDFs"},
+        {"lblScript", "cmbScript"},
         {"start", "Label2"},
     };
     const auto geometry = [this](const QString& name) {

@@ -18,11 +18,11 @@ void Harness::type(const char* lineEdit, const QString& text) const {
     TypeInto(window.get(), lineEdit, text);
 }
 
-void Harness::chooseProduct(const QString& entry) const {
-    auto* list = find<QComboBox>("cmbImgType");
+void Harness::choose(const char* name, const QString& entry) const {
+    auto* list = find<QComboBox>(name);
     const int row = list->findText(entry, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (row < 0) {
-        qFatal("no product entry %s", qPrintable(entry));
+        qFatal("%s has no entry %s", name, qPrintable(entry));
     }
     list->showPopup();
     QAbstractItemView* view = list->view();

@@ -124,8 +124,9 @@ public:
     QString text(const char* lineEdit) const;
     void click(const char* button) const;
     void type(const char* lineEdit, const QString& text) const;
-    // Picks `entry` of the product list the way a user does: open the list, click the entry.
-    void chooseProduct(const QString& entry) const;
+    // Picks `entry` of a drop-down list the way a user does: open the list, click the entry.
+    void choose(const char* list, const QString& entry) const;
+    void chooseProduct(const QString& entry) const { choose("cmbImgType", entry); }
     std::string stored(const SettingKey& key) const { return store.read(key); }
     // The store's log, as "read Section/Key" and "write Section/Key=value" lines.
     QStringList log() const;
