@@ -5,6 +5,7 @@
 #include "BatchScriptWriter.h"
 #include "ParameterFile.h"
 #include "Projection.h"
+#include "Text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -15,13 +16,6 @@ namespace quarvel {
 namespace {
 
 constexpr std::int16_t MaxCount = std::numeric_limits<std::int16_t>::max();
-
-std::string UpperCase(std::string text) {
-    for (char& c : text) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
 
 bool EqualsIgnoringCase(const std::string& a, std::size_t from, const std::string& b) {
     if (a.size() - from != b.size()) {
@@ -38,20 +32,7 @@ bool EqualsIgnoringCase(const std::string& a, std::size_t from, const std::strin
 
 // The base name of a granule: upper-cased, every ".HDF" removed wherever it stands.
 std::string GranuleBaseName(const std::string& fileName) {
-    const std::string upper = UpperCase(fileName);
-    std::string base;
-    base.reserve(upper.size());
-    std::size_t pos = 0;
-    while (true) {
-        const std::size_t hit = upper.find(".HDF", pos);
-        if (hit == std::string::npos) {
-            break;
-        }
-        base.append(upper, pos, hit - pos);
-        pos = hit + 4;
-    }
-    base.append(upper, pos, std::string::npos);
-    return base;
+    return ReplaceAll(UpperCase(fileName), ".HDF", "");
 }
 
 // MRT's parameter reader stops at these wherever they stand, quoted or not.

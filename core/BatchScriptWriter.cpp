@@ -2,7 +2,7 @@
 
 #include "BatchError.h"
 #include "ShellScriptWriter.h"
-
+#include "Text.h"
 
 namespace quarvel {
 
@@ -30,20 +30,7 @@ std::string DoublePercents(const std::string& text) {
 } // namespace
 
 std::string DataFolderOf(const std::string& mrtDir) {
-    std::string out;
-    out.reserve(mrtDir.size() + 4);
-    std::size_t pos = 0;
-    while (true) {
-        const std::size_t hit = mrtDir.find("bin", pos);
-        if (hit == std::string::npos) {
-            break;
-        }
-        out.append(mrtDir, pos, hit - pos);
-        out += "data";
-        pos = hit + 3;
-    }
-    out.append(mrtDir, pos, std::string::npos);
-    return out;
+    return ReplaceAll(mrtDir, "bin", "data");
 }
 
 std::size_t FindUnsafeCharacter(const std::string& text) {

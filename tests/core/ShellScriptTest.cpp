@@ -146,11 +146,14 @@ INSTANTIATE_TEST_SUITE_P(Words, ShellWordTest,
                                                     "d'"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+#ifndef _WIN32
+// Windows names cannot hold a backslash; elsewhere one would read as a folder separator.
 TEST_F(ShellRunTest, BackslashInAFoundNameIsRefused) {
     fs.addFile("/data/modis/week01", "a\\b.hdf");
     EXPECT_THROW(run(), BatchError);
     EXPECT_FALSE(fs.hasFile("/data/modis/week01/files.prm"));
 }
+#endif
 
 } // namespace
 } // namespace quarvel

@@ -78,6 +78,25 @@ mrt_under() {
     mrt_dir="$work/$1"
 }
 
+# A source folder of another name; before any folder is made.
+source_at() {
+    src="$work/$1"
+    mkdir -p "$src"
+}
+
+# Nothing may be written when a name does not fit the code page.
+refused() {
+    local name=$1 before after
+    before=$(cd "$work" && find . -path ./MRT -prune -o -type f -print | sort)
+    run_batch
+    after=$(cd "$work" && find . -path ./MRT -prune -o -type f -print | grep -v '^\./batch\.out$' | sort)
+    [ "$batch_rc" -eq 1 ] || fail "quarvel-batch exited with $batch_rc, not 1"
+    grep -q "code page" "$work/batch.out" || fail "the error does not name the code page"
+    grep -qF "$name" "$work/batch.out" || fail "the error does not show \"$name\" intact"
+    [ "$before" = "$after" ] || fail "files were written:"$'\n'"$(diff <(echo "$before") <(echo "$after"))"
+    : >"$work/script.out"
+}
+
 install_standins() {
     mkdir -p "$mrt_dir"
     cp "$standin_bin/resample.exe" "$standin_bin/mrtmosaic.exe" "$mrt_dir/"
@@ -293,30 +312,38 @@ empty-subfolder-mosaic)
     mosaic_mode yes
     ;;
 awkward-names-granule)
+    source_at 'Daten Süd'
     awkward_folders
     mrt_under 'Program Files/MRT/bin'
     granule_mode
     ;;
 awkward-names-mosaic)
+    source_at 'Daten Süd'
     awkward_folders
     mrt_under 'Program Files/MRT/bin'
     mosaic_mode no --keep-intermediate
     ;;
 awkward-names-mosaic-removal)
+    source_at 'Daten Süd'
     awkward_folders
     mrt_under 'Program Files (x86)/MRT 4.1/bin'
     mosaic_mode yes
     ;;
-name-outside-code-page)
+subfolder-outside-code-page)
     two_weeks
     folder 'Ωμέγα' MOD13Q1.A1.h20v02.hdf
-    run_batch
-    [ "$batch_rc" -eq 1 ] || fail "quarvel-batch exited with $batch_rc, not 1"
-    grep -q "code page" "$work/batch.out" || fail "the error does not name the code page"
-    grep -qF "Ωμέγα" "$work/batch.out" || fail "the error does not name the folder"
-    written=$(cd "$src" && find . -type f \( -name '*.bat' -o -name '*.prm' \) | sort)
-    [ -z "$written" ] || fail "files were written: $written"
-    : >"$work/script.out"
+    refused 'Ωμέγα'
+    ;;
+subfolder-outside-oem-code-page)
+    # In the ANSI code page but not in the OEM one that cmd reads the script in.
+    two_weeks
+    folder 'Œuvre' MOD13Q1.A1.h20v02.hdf
+    refused 'Œuvre'
+    ;;
+source-outside-code-page)
+    source_at '数据'
+    two_weeks
+    refused '数据'
     ;;
 *)
     echo "unknown case $case_name" >&2
