@@ -108,6 +108,8 @@ Form1::Form1(SettingsStore& store, const UserDialogs& dialogs, QWidget* parent)
     runLoadSequence();
 }
 
+Form1::~Form1() = default;
+
 void Form1::buildControls() {
     Label3 = MakeLabel(this, "Label3", "Path to MRT (resample.exe)");
     txtMRTDir = MakeField(this, "txtMRTDir", "Text1");
@@ -363,9 +365,9 @@ void Form1::createBatch() {
 
 Form2& Form1::aoiWindow() {
     if (aoiWindow_ == nullptr) {
-        aoiWindow_ = new Form2(store_, this);
-        connect(aoiWindow_, &Form2::left, this, &QWidget::show);
-        connect(aoiWindow_, &Form2::aoiStatusChanged, this, [this](bool set) {
+        aoiWindow_ = std::make_unique<Form2>(store_);
+        connect(aoiWindow_.get(), &Form2::left, this, &QWidget::show);
+        connect(aoiWindow_.get(), &Form2::aoiStatusChanged, this, [this](bool set) {
             lblAOI->setText(set ? QStringLiteral("AOI status: yes")
                                 : QStringLiteral("AOI status: no"));
         });
@@ -375,8 +377,8 @@ Form2& Form1::aoiWindow() {
 
 Form3& Form1::albersWindow() {
     if (albersWindow_ == nullptr) {
-        albersWindow_ = new Form3(store_, this);
-        connect(albersWindow_, &Form3::left, this, &QWidget::show);
+        albersWindow_ = std::make_unique<Form3>(store_);
+        connect(albersWindow_.get(), &Form3::left, this, &QWidget::show);
     }
     return *albersWindow_;
 }
@@ -396,13 +398,13 @@ void Form1::openLink() {
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
-    // The dialogs are hidden whenever this window can be closed; hiding (not closing) them
-    // keeps their close handling, which brings this window back, out of the way.
-    for (QWidget* dialog :
-         {static_cast<QWidget*>(aoiWindow_), static_cast<QWidget*>(albersWindow_)}) {
-        if (dialog != nullptr) {
-            dialog->hide();
-        }
+    // The dialogs are hidden whenever this window can be closed. Hiding rather than closing
+    // them keeps their close handling, which would bring this window back, out of the way.
+    if (aoiWindow_ != nullptr) {
+        aoiWindow_->hide();
+    }
+    if (albersWindow_ != nullptr) {
+        albersWindow_->hide();
     }
     event->accept();
 }

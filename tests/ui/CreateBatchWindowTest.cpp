@@ -144,8 +144,8 @@ void CreateBatchWindowTest::runBeforeOpeningDialogsUsesTheirInitialTexts() {
             "1 folder, 2 granules, 4 files written.\nScript: " + source + "!process-modis.bat"),
         qPrintable(h.messages.shown.front().details));
     // The run created the dialogs, hidden, to read their fields.
-    QVERIFY(window.findChild<Form2*>() != nullptr && !window.findChild<Form2*>()->isVisible());
-    QVERIFY(window.findChild<Form3*>() != nullptr && !window.findChild<Form3*>()->isVisible());
+    QVERIFY(DialogOf<Form2>(window) != nullptr && !DialogOf<Form2>(window)->isVisible());
+    QVERIFY(DialogOf<Form3>(window) != nullptr && !DialogOf<Form3>(window)->isVisible());
     QVERIFY(window.isVisible());
 }
 
@@ -184,11 +184,11 @@ void CreateBatchWindowTest::runUsesDialogFields() {
         QVERIFY(window.isVisible());
     };
     through(
-        "cmdAOI", [](Form1& w) -> QWidget* { return w.findChild<Form2*>(); },
+        "cmdAOI", [](Form1& w) -> QWidget* { return DialogOf<Form2>(w); },
         {{"txtNorth", "60"}, {"txtWest", "30"}, {"txtSouth", "50"}, {"txtEast", "40"}}, "cmdSetAOI",
         "cmdAOIclose");
     through(
-        "cmdAlbersParams", [](Form1& w) -> QWidget* { return w.findChild<Form3*>(); },
+        "cmdAlbersParams", [](Form1& w) -> QWidget* { return DialogOf<Form3>(w); },
         {{"txtCM", "100"}}, "cmdSaveAlbers", "cmdCancel");
 
     runAndExpectDone();
@@ -200,7 +200,7 @@ void CreateBatchWindowTest::runUsesDialogFields() {
 void CreateBatchWindowTest::restartForgetsDialogFieldsUntilOpened() {
     Form1& first = startOnSourceFolder();
     h.click("cmdAOI");
-    auto* aoi = first.findChild<Form2*>();
+    auto* aoi = DialogOf<Form2>(first);
     TypeInto(aoi, "txtNorth", QStringLiteral("60"));
     TypeInto(aoi, "txtWest", QStringLiteral("30"));
     TypeInto(aoi, "txtSouth", QStringLiteral("50"));
@@ -216,7 +216,7 @@ void CreateBatchWindowTest::restartForgetsDialogFieldsUntilOpened() {
 
     // Opening loads the stored area; it applies even after leaving by "Close".
     h.click("cmdAOI");
-    ClickButton(second.findChild<Form2*>(), "cmdAOIclose");
+    ClickButton(DialogOf<Form2>(second), "cmdAOIclose");
     QCOMPARE(h.find<QLabel>("lblAOI")->text(), QStringLiteral("AOI status: no"));
     runAndExpectDone();
     VerifySameText(read("2009-001/A1.prm"),

@@ -2,10 +2,14 @@
 #include "Form3.h"
 #include "UiTestSupport.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace quarvel;
 using namespace quarvel::testing;
@@ -50,6 +54,7 @@ private slots:
     void opening_data();
     void opening();
     void dialogCreatedOnceAndKept();
+    void dialogsEndWithTheMainWindow();
     void setAoiStoresAndReturns();
     void setNullsClearsAndStaysOpen();
     void saveAlbersStoresAndReturns();
@@ -65,7 +70,7 @@ private slots:
 
 template <typename Dialog> Dialog* DialogWindowsTest::open(const char* button) {
     h.click(button);
-    auto* dialog = h.window->findChild<Dialog*>();
+    auto* dialog = DialogOf<Dialog>(*h.window);
     if (dialog == nullptr || !dialog->isVisible() || h.window->isVisible()) {
         qFatal("%s did not swap the main window for its dialog", button);
     }
@@ -134,8 +139,25 @@ void DialogWindowsTest::dialogCreatedOnceAndKept() {
     ClickButton(first, "cmdAOIclose");
     Form2* second = openAoi();
     QCOMPARE(second, first);
-    QCOMPARE(h.window->findChildren<Form2*>().size(), 1);
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    QCOMPARE(
+        std::count_if(windows.begin(), windows.end(),
+                      [](const QWidget* w) { return qobject_cast<const Form2*>(w) != nullptr; }),
+        1);
     QCOMPARE(Find<QLineEdit>(second, "txtNorth")->text(), QStringLiteral("12"));
+}
+
+void DialogWindowsTest::dialogsEndWithTheMainWindow() {
+    h.start();
+    const QPointer<Form2> aoi = openAoi();
+    ClickButton(aoi, "cmdAOIclose");
+    const QPointer<Form3> albers = openAlbers();
+    ClickButton(albers, "cmdCancel");
+
+    h.window.reset();
+
+    QVERIFY(aoi.isNull());
+    QVERIFY(albers.isNull());
 }
 
 void DialogWindowsTest::setAoiStoresAndReturns() {

@@ -184,7 +184,7 @@ void MainWindowLoadTest::firstStartWithEmptyStore() {
     QVERIFY(!h.find<QCheckBox>("chkMosaic")->isChecked());
     QVERIFY(h.find<QCheckBox>("chkRemoveHDFs")->isChecked());
     QVERIFY(!h.find<QCheckBox>("chkOverwrite")->isChecked());
-    QVERIFY2(window.findChild<Form2*>() == nullptr, "the AOI window is created on first use");
+    QVERIFY2(DialogOf<Form2>(window) == nullptr, "the AOI window is created on first use");
     QVERIFY(window.isVisible());
 }
 
@@ -256,7 +256,7 @@ void MainWindowLoadTest::projectionClick() {
                              {keys::MODType, "MOD13Q1"}});
     // Set the area of interest so the label has something to lose.
     h.click("cmdAOI");
-    ClickButton(window.findChild<Form2*>(), "cmdSetAOI");
+    ClickButton(DialogOf<Form2>(window), "cmdSetAOI");
     QCOMPARE(h.find<QLabel>("lblAOI")->text(), QStringLiteral("AOI status: yes"));
     h.type("txtSourceDir", QStringLiteral("E:\\typed\\"));
     h.type("txtMRTDir", QStringLiteral("E:\\mrt\\"));
@@ -430,10 +430,10 @@ void MainWindowLoadTest::captionsWholeAtLargeFont() {
     Form1& window = h.start();
     VerifyCaptionsWhole(&window);
     h.click("cmdAOI");
-    VerifyCaptionsWhole(window.findChild<Form2*>());
-    ClickButton(window.findChild<Form2*>(), "cmdAOIclose");
+    VerifyCaptionsWhole(DialogOf<Form2>(window));
+    ClickButton(DialogOf<Form2>(window), "cmdAOIclose");
     h.click("cmdAlbersParams");
-    VerifyCaptionsWhole(window.findChild<Form3*>());
+    VerifyCaptionsWhole(DialogOf<Form3>(window));
     QApplication::setFont(original);
 }
 
@@ -455,7 +455,7 @@ void MainWindowLoadTest::closingMainWindowEndsProgram() {
     QVERIFY(QApplication::quitOnLastWindowClosed());
     Form1& window = h.start();
     h.click("cmdAOI");
-    auto* aoi = window.findChild<Form2*>();
+    auto* aoi = DialogOf<Form2>(window);
     QSignalSpy lastClosed(qApp, &QGuiApplication::lastWindowClosed);
     bool mainBackAfterDialogClose = false;
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Form1.h"
+#include "Form2.h"
+#include "Form3.h"
 #include "MemorySettingsStore.h"
 #include "UserDialogs.h"
 
@@ -138,6 +140,15 @@ public:
     FakeLinkOpener links;
     std::unique_ptr<Form1> window;
 };
+
+// The dialog of the main window, null before its first use.
+template <typename Dialog> Dialog* DialogOf(const Form1& window);
+template <> inline Form2* DialogOf<Form2>(const Form1& window) {
+    return window.aoiWindowIfCreated();
+}
+template <> inline Form3* DialogOf<Form3>(const Form1& window) {
+    return window.albersWindowIfCreated();
+}
 
 // The entries of a combo box, in order.
 QStringList Entries(const QComboBox* list);
