@@ -111,11 +111,12 @@ Form1::Form1(SettingsStore& store, const UserDialogs& dialogs, QWidget* parent)
 Form1::~Form1() = default;
 
 void Form1::buildControls() {
+    const MainChoices designed = InitialMainChoices();
     Label3 = MakeLabel(this, "Label3", "Path to MRT (resample.exe)");
-    txtMRTDir = MakeField(this, "txtMRTDir", "Text1");
+    txtMRTDir = MakeField(this, "txtMRTDir", designed.txtMRTDir.c_str());
     cmdBrowseMRT = MakeButton(this, "cmdBrowseMRT", "...");
     Label1 = MakeLabel(this, "Label1", "Choose HDF files folder:");
-    txtSourceDir = MakeField(this, "txtSourceDir", "");
+    txtSourceDir = MakeField(this, "txtSourceDir", designed.txtSourceDir.c_str());
     cmdBrowseSourceDir = MakeButton(this, "cmdBrowseSourceDir", "...");
     optGeogr = MakeOption(this, "optGeogr", "Geographic", false);
     cmdAOI = MakeButton(this, "cmdAOI", "Set AOI");
@@ -129,7 +130,7 @@ void Form1::buildControls() {
     cmbRes->setEditText(QStringLiteral("Resolution"));
     cmbImgType = MakeList(this, "cmbImgType", false);
     Label6 = MakeLabel(this, "Label6", "Import/no import bands (example: 1 0 1)");
-    txtBands = MakeField(this, "txtBands", "1 1 1 1 1 1 1 1");
+    txtBands = MakeField(this, "txtBands", designed.txtBands.c_str());
     chkOverwrite = MakeCheckBox(this, "chkOverwrite", "Overwrite existing files", false);
     chkMosaic = MakeCheckBox(this, "chkMosaic", "Mosaic then Reproject", false);
     chkRemoveHDFs = MakeCheckBox(this, "chkRemoveHDFs", "Remove temporary HDFs and prms", true);
