@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <limits>
+#include <string_view>
 
 namespace quarvel {
 
@@ -37,7 +38,8 @@ std::string GranuleBaseName(const std::string& fileName) {
 
 // MRT's parameter reader stops at these wherever they stand, quoted or not.
 bool MrtCannotRead(const std::string& path) {
-    return path.find_first_of("#=") != std::string::npos || path.find("$(") != std::string::npos;
+    static constexpr CharacterSet stops("#=");
+    return stops.foundIn(path) || path.find("$(") != std::string::npos;
 }
 
 std::string BandRange(std::size_t first, std::size_t last) {
@@ -106,34 +108,35 @@ void BatchRun::WriteFolderJobs() {
 
     std::string block;
     const std::string& program = job_.mrtDir;
+    const std::string resample = program + "resample";
     if (inputs_.chkMosaic == 0) {
         const std::int16_t count = job_.granuleCount;
         std::vector<std::string> parameterFiles;
         parameterFiles.reserve(static_cast<std::size_t>(count));
         for (std::int16_t i = 0; i < count; ++i) {
-            parameterFiles.push_back(job_.sourceDir + job_.folderName + job_.granules[i] + ".prm");
-            block += JoinLine(
-                writer_->resample(program + "resample", parameterFiles.back(), job_.logPath));
+            parameterFiles.push_back(
+                Concat({job_.sourceDir, job_.folderName, job_.granules[i], ".prm"}));
+            AppendLine(block, writer_->resample(resample, parameterFiles.back(), job_.logPath));
         }
         for (const std::string& parameterFile : parameterFiles) {
-            block += JoinLine(writer_->remove(parameterFile));
+            AppendLine(block, writer_->remove(parameterFile));
         }
     } else {
         const std::int16_t count = job_.mosaicCount;
         for (std::int16_t k = 1; k <= count; ++k) {
             job_.spectralSubset = SingleBandSubset(job_, k);
             const std::string band = std::to_string(job_.selectedBands[k - 1]);
-            block += JoinLine(writer_->mosaic(program + "mrtmosaic", job_.spectralSubset,
+            AppendLine(block, writer_->mosaic(program + "mrtmosaic", job_.spectralSubset,
                                               job_.folderName + "_mos_b" + band + ".hdf"));
-            block += JoinLine(
-                writer_->resample(program + "resample", "mosaic_b" + band + ".prm", job_.logPath));
+            AppendLine(block,
+                       writer_->resample(resample, "mosaic_b" + band + ".prm", job_.logPath));
         }
         if (inputs_.chkRemoveHDFs == 1) {
             for (std::int16_t k = 1; k <= count; ++k) {
                 const std::string band = std::to_string(job_.selectedBands[k - 1]);
-                block += JoinLine(writer_->remove("files.prm"));
-                block += JoinLine(writer_->remove("mosaic_b" + band + ".prm"));
-                block += JoinLine(writer_->remove(job_.folderName + "_mos_b" + band + ".hdf"));
+                AppendLine(block, writer_->remove("files.prm"));
+                AppendLine(block, writer_->remove("mosaic_b" + band + ".prm"));
+                AppendLine(block, writer_->remove(job_.folderName + "_mos_b" + band + ".hdf"));
             }
         }
     }
@@ -151,6 +154,7 @@ void BatchRun::ListGranules() {
 
     const std::string& separator = writer_->separator();
     std::string list;
+    std::string path;
     for (std::string& name : names) {
         if (!EndsWithHdf(name) || IsOwnMosaic(name)) {
             continue;
@@ -161,7 +165,8 @@ void BatchRun::ListGranules() {
         CheckFoundName(name, "The granule file name");
         ++job_.granuleCount;
         job_.granules.push_back(GranuleBaseName(name));
-        list += JoinLine(MosaicListLine(folder + separator + name));
+        path.assign(folder).append(separator).append(name);
+        AppendLine(list, MosaicListLine(path));
         granuleFiles_.push_back(std::move(name));
     }
     CheckFolderBeforeWriting(folder);
@@ -177,6 +182,12 @@ void BatchRun::WriteParameterFiles() {
     if (inputs_.chkMosaic == 0) {
         job_.spectralSubset = inputs_.txtBands;
         const std::int16_t count = job_.granuleCount;
+        // Reused from granule to granule, so that a folder's paths cost no allocation each.
+        std::string stem;
+        std::string input;
+        std::string output;
+        std::string outputName;
+        std::string parameterFile;
         for (std::int16_t i = 0; i < count; ++i) {
             if (job_.folderName.size() < separator.size() ||
                 job_.folderName.compare(job_.folderName.size() - separator.size(), separator.size(),
@@ -184,14 +195,18 @@ void BatchRun::WriteParameterFiles() {
                 job_.folderName += separator;
             }
             const std::string& granule = job_.granules[i];
-            const std::string stem = job_.sourceDir + job_.folderName + granule;
-            const std::string input = writer_->caseSensitiveFiles()
-                                          ? job_.sourceDir + job_.folderName + granuleFiles_[i]
-                                          : stem + ".hdf";
+            stem.assign(job_.sourceDir).append(job_.folderName).append(granule);
+            if (writer_->caseSensitiveFiles()) {
+                input.assign(job_.sourceDir).append(job_.folderName).append(granuleFiles_[i]);
+            } else {
+                input.assign(stem).append(".hdf");
+            }
+            output.assign(stem).append("_res.tif");
+            outputName.assign(granule).append("_res.tif");
+            parameterFile.assign(stem).append(".prm");
             const std::string text = ParameterFileText(
-                job_, InputFileValue(input),
-                OutputFileValue(stem + "_res.tif", granule + "_res.tif"), lineEnd);
-            fs_.write(stem + ".prm", text, WriteMode::Create);
+                job_, InputFileValue(input), OutputFileValue(output, outputName), lineEnd);
+            fs_.write(parameterFile, text, WriteMode::Create);
             ++summary_.filesWritten;
         }
     } else {
@@ -289,15 +304,30 @@ void BatchRun::CheckFoundName(const std::string& name, const std::string& what) 
 // A mosaic this tool made in the folder on an earlier run: folder name, "_mos_b", a band
 // number and ".hdf", in any letter case. It is an output, not a granule.
 bool BatchRun::IsOwnMosaic(const std::string& fileName) const {
-    const std::string prefix = job_.folderName + "_mos_b";
-    const std::string upper = UpperCase(fileName);
-    if (upper.size() <= prefix.size() + 4 ||
-        upper.compare(0, prefix.size(), UpperCase(prefix)) != 0 ||
-        upper.compare(upper.size() - 4, 4, ".HDF") != 0) {
+    // Compared in place, letter by letter, rather than through upper-cased copies, which cost
+    // three allocations for every file of every folder.
+    const auto upper = [](char c) { return std::toupper(static_cast<unsigned char>(c)); };
+    const std::string& folder = job_.folderName;
+    constexpr std::string_view tag = "_mos_b";
+    constexpr std::string_view extension = ".HDF";
+    const std::size_t prefixSize = folder.size() + tag.size();
+    if (fileName.size() <= prefixSize + extension.size()) {
         return false;
     }
-    for (std::size_t i = prefix.size(); i < upper.size() - 4; ++i) {
-        if (!std::isdigit(static_cast<unsigned char>(upper[i]))) {
+    for (std::size_t i = 0; i < prefixSize; ++i) {
+        const char expected = i < folder.size() ? folder[i] : tag[i - folder.size()];
+        if (upper(fileName[i]) != upper(expected)) {
+            return false;
+        }
+    }
+    const std::size_t digitsEnd = fileName.size() - extension.size();
+    for (std::size_t i = 0; i < extension.size(); ++i) {
+        if (upper(fileName[digitsEnd + i]) != static_cast<unsigned char>(extension[i])) {
+            return false;
+        }
+    }
+    for (std::size_t i = prefixSize; i < digitsEnd; ++i) {
+        if (!std::isdigit(upper(fileName[i]))) {
             return false;
         }
     }
@@ -310,6 +340,11 @@ void BatchRun::AppendToScript(const std::string& lines) {
 
 std::string BatchRun::JoinLine(const std::string& text) const {
     return text + writer_->lineEnd();
+}
+
+void BatchRun::AppendLine(std::string& lines, const std::string& text) const {
+    lines += text;
+    lines += writer_->lineEnd();
 }
 
 RunSummary CreateBatch(const BatchInputs& inputs, BatchJob& job, FileSystem& fs) {

@@ -45,6 +45,7 @@ private:
     bool IsOwnMosaic(const std::string& fileName) const;
     void AppendToScript(const std::string& lines);
     std::string JoinLine(const std::string& text) const;
+    void AppendLine(std::string& lines, const std::string& text) const;
 
     const BatchInputs& inputs_;
     BatchJob& job_;

@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <windows.h>
 #else
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -99,14 +101,20 @@ std::string NameOf(const fs::directory_entry& entry) {
 
 #else
 
-fs::path DiskPath(const std::string& path) {
+std::string NativePath(const std::string& path) {
     std::string native = path;
-    std::replace(native.begin(), native.end(), '\\', '/');
-    return fs::path(native);
+    // memchr leaps to each separator; a path is mostly letters between a few of them.
+    char* const end = native.data() + native.size();
+    for (char* at = native.data();
+         (at = static_cast<char*>(std::memchr(at, '\\', static_cast<std::size_t>(end - at))));
+         ++at) {
+        *at = '/';
+    }
+    return native;
 }
 
-std::string NameOf(const fs::directory_entry& entry) {
-    return entry.path().filename().string();
+fs::path DiskPath(const std::string& path) {
+    return fs::path(NativePath(path));
 }
 
 #endif
@@ -117,6 +125,8 @@ char FoldAscii(char c) {
 }
 
 enum class EntryKind { Folder, File };
+
+#ifdef _WIN32
 
 std::vector<std::string> ListEntries(const std::string& folder, EntryKind kind) {
     std::vector<std::string> names;
@@ -143,11 +153,66 @@ std::vector<std::string> ListEntries(const std::string& folder, EntryKind kind) 
     return names;
 }
 
+#else
+
+// Read with readdir itself, which gives each entry's type with its name, so only a symbolic
+// link (followed, as for any other use of the file) or an unknown type costs a stat.
+// std::filesystem::directory_iterator builds and parses a whole path for every entry, which
+// cost more than the listing itself.
+std::vector<std::string> ListEntries(const std::string& folder, EntryKind kind) {
+    DIR* dir = folder.empty() ? nullptr : ::opendir(NativePath(folder).c_str());
+    if (dir == nullptr) {
+        throw BatchError("Cannot read the folder", folder);
+    }
+    const unsigned char wantedType = kind == EntryKind::Folder ? DT_DIR : DT_REG;
+    std::vector<std::string> names;
+    while (true) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (entry == nullptr) {
+            break;
+        }
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) {
+            continue;
+        }
+        unsigned char type = entry->d_type;
+        if (type == DT_LNK || type == DT_UNKNOWN) {
+            struct stat target;
+            if (::fstatat(::dirfd(dir), name, &target, 0) != 0) {
+                continue;
+            }
+            type = S_ISDIR(target.st_mode) ? DT_DIR : S_ISREG(target.st_mode) ? DT_REG : DT_UNKNOWN;
+        }
+        if (type == wantedType) {
+            names.emplace_back(name);
+        }
+    }
+    const int readError = errno;
+    ::closedir(dir);
+    if (readError != 0) {
+        throw BatchError("Cannot read the folder", folder);
+    }
+    std::sort(names.begin(), names.end(), NameOrderLess);
+    return names;
+}
+
+#endif
+
 } // namespace
 
 bool NameOrderLess(const std::string& a, const std::string& b) {
     const std::size_t common = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < common; ++i) {
+    // The names of one folder share long beginnings (MOD13Q1.A2009001.h...). Equal bytes fold
+    // alike, so they are passed over eight at a time and only differing ones are folded.
+    std::size_t i = 0;
+    while (i + 8 <= common && std::memcmp(a.data() + i, b.data() + i, 8) == 0) {
+        i += 8;
+    }
+    for (; i < common; ++i) {
+        if (a[i] == b[i]) {
+            continue;
+        }
         const auto fa = static_cast<unsigned char>(FoldAscii(a[i]));
         const auto fb = static_cast<unsigned char>(FoldAscii(b[i]));
         if (fa != fb) {
@@ -211,7 +276,7 @@ bool DiskFileSystem::canEncode(const std::string& text) const {
 #else
 
 void DiskFileSystem::write(const std::string& path, const std::string& text, WriteMode mode) {
-    const std::string native = DiskPath(path).string();
+    const std::string native = NativePath(path);
     const int flags =
         O_WRONLY | O_CREAT | O_CLOEXEC | (mode == WriteMode::Create ? O_TRUNC : O_APPEND);
     const int fd = ::open(native.c_str(), flags, 0644);

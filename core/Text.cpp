@@ -1,6 +1,8 @@
 #include "Text.h"
 
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 
 namespace quarvel {
 
@@ -22,10 +24,49 @@ std::string ReplaceAll(const std::string& text, const std::string& from, const s
 }
 
 std::string UpperCase(std::string text) {
+#ifdef __GLIBC__
+    // glibc's toupper looks the byte up in this table of the current locale, but is not
+    // inlined into C++; one call per character cost more than the rest of a granule's listing.
+    const std::int32_t* const upper = *__ctype_toupper_loc();
+    for (char& c : text) {
+        c = static_cast<char>(upper[static_cast<unsigned char>(c)]);
+    }
+#else
     for (char& c : text) {
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
+#endif
     return text;
+}
+
+std::string Concat(std::initializer_list<std::string_view> pieces) {
+    std::size_t size = 0;
+    for (const std::string_view piece : pieces) {
+        size += piece.size();
+    }
+    std::string text;
+    text.reserve(size);
+    for (const std::string_view piece : pieces) {
+        text += piece;
+    }
+    return text;
+}
+
+bool CharacterSet::foundIn(const std::string& text) const {
+    // strcspn stops at a NUL too, so the scan goes on past any NUL inside the text; a NUL is
+    // never one of the characters.
+    const char* const data = text.c_str();
+    std::size_t at = 0;
+    while (true) {
+        at += std::strcspn(data + at, characters_);
+        if (at >= text.size()) {
+            return false;
+        }
+        if (data[at] != '\0') {
+            return true;
+        }
+        ++at;
+    }
 }
 
 } // namespace quarvel

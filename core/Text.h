@@ -1,6 +1,8 @@
 #pragma once
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 namespace quarvel {
 
@@ -10,5 +12,23 @@ std::string ReplaceAll(const std::string& text, const std::string& from, const s
 
 // `text` with its ASCII letters in upper case.
 std::string UpperCase(std::string text);
+
+// The pieces joined into one text, allocated once (a chain of + allocates again at each step).
+std::string Concat(std::initializer_list<std::string_view> pieces);
+
+// A set of bytes to look for. std::string::find_first_of searches its set once for every
+// character of the text, which counted when every path of a run with tens of thousands of
+// granules is scanned several times; strcspn scans many bytes at a step.
+class CharacterSet {
+public:
+    // `characters` must outlive the set (a literal).
+    constexpr explicit CharacterSet(const char* characters) : characters_(characters) {}
+
+    // Whether `text` holds any of the characters.
+    bool foundIn(const std::string& text) const;
+
+private:
+    const char* characters_;
+};
 
 } // namespace quarvel

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "RecordingFileSystem.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace quarvel::bench {
+
+// The file-system floor of a run: the files the run writes, with the same bytes, in the same
+// order and with the same opens (create-or-truncate, or append, as the run asked), each one
+// open/write/close on a path converted once beforehand. Nothing else: no text building, no
+// checks, and no listing unless asked for.
+class FloorReplay {
+public:
+    explicit FloorReplay(const std::vector<RecordedCall>& calls);
+
+    // With `listFolders`, every folder the run listed is also read, entry by entry, with
+    // opendir/readdir/closedir at the point where the run listed it. Throws
+    // std::runtime_error naming the file when a call fails.
+    void Run(bool listFolders) const;
+
+    // Unlinks every file the run creates, so that the next run creates them again.
+    void RemoveCreatedFiles() const;
+
+    // The first created file whose bytes on disk differ from what the run leaves in it, or
+    // the empty text when all match.
+    std::string FirstDifferingFile() const;
+
+    std::size_t filesCreated() const { return created_.size(); }
+
+private:
+    struct Call {
+        bool list;
+        std::string path;
+        std::string text;
+        int flags;
+    };
+
+    std::vector<Call> calls_;
+    std::vector<std::string> created_; // native paths, in creation order
+};
+
+} // namespace quarvel::bench
