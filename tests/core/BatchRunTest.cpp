@@ -368,6 +368,14 @@ TEST_F(ListGranulesTest, KeepsEveryNameEndingInHdfInAnyCase) {
                          fs.file(R"(D:\modis\w\files.prm)")));
 }
 
+TEST_F(ListGranulesTest, UpperCasesOnlyAsciiLettersOfAName) {
+    fs.addFile(R"(D:\modis\w)", "s\xC3\xBC"
+                                "d.hdf"); // süd.hdf in UTF-8
+    list("w");
+    EXPECT_EQ(job.granules, std::vector<std::string>{"S\xC3\xBC"
+                                                     "D"});
+}
+
 TEST_F(ListGranulesTest, SkipsTheMosaicsOfEarlierRunsOnly) {
     for (const char* name : {"w_mos_b1.hdf", "W_MOS_B12.HDF", "w_mos_b.hdf", "w_mos_bx.hdf",
                              "v_mos_b1.hdf", "G.hdf"}) {
