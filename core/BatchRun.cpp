@@ -8,7 +8,6 @@
 #include "Text.h"
 
 #include <algorithm>
-#include <cctype>
 #include <limits>
 #include <string_view>
 
@@ -23,8 +22,7 @@ bool EqualsIgnoringCase(const std::string& a, std::size_t from, const std::strin
         return false;
     }
     for (std::size_t i = 0; i < b.size(); ++i) {
-        if (std::toupper(static_cast<unsigned char>(a[from + i])) !=
-            std::toupper(static_cast<unsigned char>(b[i]))) {
+        if (AsciiUpper(a[from + i]) != AsciiUpper(b[i])) {
             return false;
         }
     }
@@ -306,7 +304,6 @@ void BatchRun::CheckFoundName(const std::string& name, const std::string& what) 
 bool BatchRun::IsOwnMosaic(const std::string& fileName) const {
     // Compared in place, letter by letter, rather than through upper-cased copies, which cost
     // three allocations for every file of every folder.
-    const auto upper = [](char c) { return std::toupper(static_cast<unsigned char>(c)); };
     const std::string& folder = job_.folderName;
     constexpr std::string_view tag = "_mos_b";
     constexpr std::string_view extension = ".HDF";
@@ -316,18 +313,18 @@ bool BatchRun::IsOwnMosaic(const std::string& fileName) const {
     }
     for (std::size_t i = 0; i < prefixSize; ++i) {
         const char expected = i < folder.size() ? folder[i] : tag[i - folder.size()];
-        if (upper(fileName[i]) != upper(expected)) {
+        if (AsciiUpper(fileName[i]) != AsciiUpper(expected)) {
             return false;
         }
     }
     const std::size_t digitsEnd = fileName.size() - extension.size();
     for (std::size_t i = 0; i < extension.size(); ++i) {
-        if (upper(fileName[digitsEnd + i]) != static_cast<unsigned char>(extension[i])) {
+        if (AsciiUpper(fileName[digitsEnd + i]) != extension[i]) {
             return false;
         }
     }
     for (std::size_t i = prefixSize; i < digitsEnd; ++i) {
-        if (!std::isdigit(upper(fileName[i]))) {
+        if (fileName[i] < '0' || fileName[i] > '9') {
             return false;
         }
     }

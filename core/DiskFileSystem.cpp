@@ -1,6 +1,7 @@
 #include "DiskFileSystem.h"
 
 #include "BatchError.h"
+#include "Text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -119,11 +120,6 @@ fs::path DiskPath(const std::string& path) {
 
 #endif
 
-// Upper case, as NTFS orders its directories.
-char FoldAscii(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 enum class EntryKind { Folder, File };
 
 #ifdef _WIN32
@@ -201,6 +197,7 @@ std::vector<std::string> ListEntries(const std::string& folder, EntryKind kind) 
 
 } // namespace
 
+// ASCII letters compare in upper case, as NTFS orders its directories.
 bool NameOrderLess(const std::string& a, const std::string& b) {
     const std::size_t common = std::min(a.size(), b.size());
     // The names of one folder share long beginnings (MOD13Q1.A2009001.h...). Equal bytes fold
@@ -213,8 +210,8 @@ bool NameOrderLess(const std::string& a, const std::string& b) {
         if (a[i] == b[i]) {
             continue;
         }
-        const auto fa = static_cast<unsigned char>(FoldAscii(a[i]));
-        const auto fb = static_cast<unsigned char>(FoldAscii(b[i]));
+        const auto fa = static_cast<unsigned char>(AsciiUpper(a[i]));
+        const auto fb = static_cast<unsigned char>(AsciiUpper(b[i]));
         if (fa != fb) {
             return fa < fb;
         }

@@ -1,7 +1,5 @@
 #include "Text.h"
 
-#include <cctype>
-#include <cstdint>
 #include <cstring>
 
 namespace quarvel {
@@ -24,18 +22,9 @@ std::string ReplaceAll(const std::string& text, const std::string& from, const s
 }
 
 std::string UpperCase(std::string text) {
-#ifdef __GLIBC__
-    // glibc's toupper looks the byte up in this table of the current locale, but is not
-    // inlined into C++; one call per character cost more than the rest of a granule's listing.
-    const std::int32_t* const upper = *__ctype_toupper_loc();
     for (char& c : text) {
-        c = static_cast<char>(upper[static_cast<unsigned char>(c)]);
+        c = AsciiUpper(c);
     }
-#else
-    for (char& c : text) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-#endif
     return text;
 }
 

@@ -10,6 +10,12 @@ namespace quarvel {
 // rescanning what was inserted.
 std::string ReplaceAll(const std::string& text, const std::string& from, const std::string& to);
 
+// `c` in upper case when it is an ASCII letter. Bytes of other characters stay as they are
+// whatever the locale, so a UTF-8 name keeps its bytes.
+constexpr char AsciiUpper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 // `text` with its ASCII letters in upper case.
 std::string UpperCase(std::string text);
 

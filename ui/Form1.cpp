@@ -108,12 +108,15 @@ Form1::Form1(SettingsStore& store, const UserDialogs& dialogs, QWidget* parent)
     runLoadSequence();
 }
 
+Form1::~Form1() = default;
+
 void Form1::buildControls() {
+    const MainChoices designed = InitialMainChoices();
     Label3 = MakeLabel(this, "Label3", "Path to MRT (resample.exe)");
-    txtMRTDir = MakeField(this, "txtMRTDir", "Text1");
+    txtMRTDir = MakeField(this, "txtMRTDir", designed.txtMRTDir.c_str());
     cmdBrowseMRT = MakeButton(this, "cmdBrowseMRT", "...");
     Label1 = MakeLabel(this, "Label1", "Choose HDF files folder:");
-    txtSourceDir = MakeField(this, "txtSourceDir", "");
+    txtSourceDir = MakeField(this, "txtSourceDir", designed.txtSourceDir.c_str());
     cmdBrowseSourceDir = MakeButton(this, "cmdBrowseSourceDir", "...");
     optGeogr = MakeOption(this, "optGeogr", "Geographic", false);
     cmdAOI = MakeButton(this, "cmdAOI", "Set AOI");
@@ -127,11 +130,16 @@ void Form1::buildControls() {
     cmbRes->setEditText(QStringLiteral("Resolution"));
     cmbImgType = MakeList(this, "cmbImgType", false);
     Label6 = MakeLabel(this, "Label6", "Import/no import bands (example: 1 0 1)");
-    txtBands = MakeField(this, "txtBands", "1 1 1 1 1 1 1 1");
+    txtBands = MakeField(this, "txtBands", designed.txtBands.c_str());
     chkOverwrite = MakeCheckBox(this, "chkOverwrite", "Overwrite existing files", false);
     chkMosaic = MakeCheckBox(this, "chkMosaic", "Mosaic then Reproject", false);
     chkRemoveHDFs = MakeCheckBox(this, "chkRemoveHDFs", "Remove temporary HDFs and prms", true);
     start = MakeButton(this, "start", "Create Batch");
+    lblScript = MakeLabel(this, "lblScript", "Script:");
+    cmbScript = MakeList(this, "cmbScript", false);
+    cmbScript->addItem(QStringLiteral("Windows batch"), static_cast<int>(ScriptType::WindowsBatch));
+    cmbScript->addItem(QStringLiteral("POSIX shell"), static_cast<int>(ScriptType::PosixShell));
+    cmbScript->setCurrentIndex(cmbScript->findData(static_cast<int>(ReadScriptType(store_))));
 
     auto* link = new LinkLabel(QString::fromLatin1(MakerAddress), this);
     link->setObjectName(QStringLiteral("Label2"));
@@ -185,6 +193,10 @@ void Form1::layOutControls() {
     choices->setColumnStretch(0, 1);
     choices->setColumnStretch(1, 1);
 
+    auto* scriptRow = new QHBoxLayout;
+    scriptRow->addWidget(lblScript);
+    scriptRow->addWidget(cmbScript, 1);
+
     auto* startRow = new QHBoxLayout;
     startRow->addWidget(start);
     startRow->addStretch();
@@ -201,18 +213,20 @@ void Form1::layOutControls() {
     window->addWidget(chkOverwrite);
     window->addWidget(chkMosaic);
     window->addWidget(chkRemoveHDFs);
+    window->addLayout(scriptRow);
     window->addLayout(startRow);
     // The window takes its size from its controls, and the user cannot change it.
     window->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void Form1::orderTabs() {
-    const QWidget* const order[] = {start,    txtSourceDir, cmdBrowseSourceDir, chkOverwrite,
-                                    optGeogr, optAlbers,    chkMosaic,          cmbImgType,
-                                    cmbRes,   txtMRTDir,    cmdBrowseMRT,       txtBands,
-                                    cmdAOI,   optSin,       chkRemoveHDFs,      cmdAlbersParams};
+    QWidget* const order[] = {start,    txtSourceDir, cmdBrowseSourceDir, chkOverwrite,
+                              optGeogr, optAlbers,    chkMosaic,          cmbImgType,
+                              cmbRes,   txtMRTDir,    cmdBrowseMRT,       txtBands,
+                              cmdAOI,   optSin,       chkRemoveHDFs,      cmdAlbersParams,
+                              cmbScript};
     for (std::size_t i = 1; i < std::size(order); ++i) {
-        QWidget::setTabOrder(const_cast<QWidget*>(order[i - 1]), const_cast<QWidget*>(order[i]));
+        QWidget::setTabOrder(order[i - 1], order[i]);
     }
 }
 
@@ -223,6 +237,7 @@ void Form1::connectHandlers() {
     // Only the user's choice: filling the list, or selecting the stored entry from code, must
     // not run the product change a second time.
     connect(cmbImgType, &QComboBox::activated, this, &Form1::changeProduct);
+    connect(cmbScript, &QComboBox::activated, this, &Form1::changeScriptType);
     connect(cmdBrowseMRT, &QPushButton::clicked, this, &Form1::browseMrt);
     connect(cmdBrowseSourceDir, &QPushButton::clicked, this, &Form1::browseSourceDir);
     connect(start, &QPushButton::clicked, this, &Form1::createBatch);
@@ -275,6 +290,10 @@ void Form1::changeProduct() {
     txtBands->setText(QString::fromStdString(bands));
 }
 
+void Form1::changeScriptType() {
+    StoreScriptType(store_, static_cast<ScriptType>(cmbScript->currentData().toInt()));
+}
+
 void Form1::browseMrt() {
     const QString filter = QStringLiteral("MODIS Reprojection tool's resample (resample.exe)  (") +
                            ResampleProgram + QLatin1Char(')');
@@ -314,6 +333,7 @@ BatchInputs Form1::gatherInputs() {
                                                  : Projection::None;
     inputs.chkMosaic = ValueOf(chkMosaic);
     inputs.chkRemoveHDFs = ValueOf(chkRemoveHDFs);
+    inputs.scriptType = static_cast<ScriptType>(cmbScript->currentData().toInt());
 
     const FourFields albers = albersWindow().fields();
     inputs.txtCM = albers[0];
@@ -346,9 +366,9 @@ void Form1::createBatch() {
 
 Form2& Form1::aoiWindow() {
     if (aoiWindow_ == nullptr) {
-        aoiWindow_ = new Form2(store_, this);
-        connect(aoiWindow_, &Form2::left, this, &QWidget::show);
-        connect(aoiWindow_, &Form2::aoiStatusChanged, this, [this](bool set) {
+        aoiWindow_ = std::make_unique<Form2>(store_);
+        connect(aoiWindow_.get(), &Form2::left, this, &QWidget::show);
+        connect(aoiWindow_.get(), &Form2::aoiStatusChanged, this, [this](bool set) {
             lblAOI->setText(set ? QStringLiteral("AOI status: yes")
                                 : QStringLiteral("AOI status: no"));
         });
@@ -358,8 +378,8 @@ Form2& Form1::aoiWindow() {
 
 Form3& Form1::albersWindow() {
     if (albersWindow_ == nullptr) {
-        albersWindow_ = new Form3(store_, this);
-        connect(albersWindow_, &Form3::left, this, &QWidget::show);
+        albersWindow_ = std::make_unique<Form3>(store_);
+        connect(albersWindow_.get(), &Form3::left, this, &QWidget::show);
     }
     return *albersWindow_;
 }
@@ -379,13 +399,13 @@ void Form1::openLink() {
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
-    // The dialogs are hidden whenever this window can be closed; hiding (not closing) them
-    // keeps their close handling, which brings this window back, out of the way.
-    for (QWidget* dialog :
-         {static_cast<QWidget*>(aoiWindow_), static_cast<QWidget*>(albersWindow_)}) {
-        if (dialog != nullptr) {
-            dialog->hide();
-        }
+    // The dialogs are hidden whenever this window can be closed. Hiding rather than closing
+    // them keeps their close handling, which would bring this window back, out of the way.
+    if (aoiWindow_ != nullptr) {
+        aoiWindow_->hide();
+    }
+    if (albersWindow_ != nullptr) {
+        albersWindow_->hide();
     }
     event->accept();
 }

@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -21,13 +23,19 @@ struct BatchInputs;
 
 // "Create batch", the main window: every choice of a run, the pickers that store the two
 // folders, the product list that proposes a band pattern, and the "Create Batch" button. It
-// owns the run's BatchJob and creates the two dialogs on first use, as their children, so
-// that they end with it.
+// owns the run's BatchJob and creates the two dialogs on first use. The dialogs are windows
+// of their own (each with its taskbar entry while the main window is hidden), owned by this
+// window and ended with it.
 class Form1 : public QWidget {
     Q_OBJECT
 
 public:
     Form1(SettingsStore& store, const UserDialogs& dialogs, QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // The dialogs once created (by their first opening or the first run), else null.
+    Form2* aoiWindowIfCreated() const { return aoiWindow_.get(); }
+    Form3* albersWindowIfCreated() const { return albersWindow_.get(); }
 
     const BatchJob& job() const { return job_; }
 
@@ -48,6 +56,7 @@ private:
     void runLoadSequence();
     void fillResolutions();
     void changeProduct();
+    void changeScriptType();
     void browseMrt();
     void browseSourceDir();
     void createBatch();
@@ -62,8 +71,8 @@ private:
     SettingsStore& store_;
     UserDialogs dialogs_;
     BatchJob job_;
-    Form2* aoiWindow_ = nullptr;
-    Form3* albersWindow_ = nullptr;
+    std::unique_ptr<Form2> aoiWindow_;
+    std::unique_ptr<Form3> albersWindow_;
 
     QLabel* Label3 = nullptr;
     QLineEdit* txtMRTDir = nullptr;
@@ -88,6 +97,9 @@ private:
     QCheckBox* chkRemoveHDFs = nullptr;
     QPushButton* start = nullptr;
     QLabel* Label2 = nullptr;
+    // The kind of script, beside the designed controls: Windows batch or POSIX shell.
+    QLabel* lblScript = nullptr;
+    QComboBox* cmbScript = nullptr;
 };
 
 } // namespace quarvel

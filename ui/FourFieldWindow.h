@@ -21,8 +21,8 @@ public:
     // The fields as they stand, in stored order.
     FourFields fields() const;
 
-    // Hides the main window's part is the caller's; this reads the stored value into the
-    // fields (when there is one) and shows the window without waiting.
+    // Reads the stored value into the fields (when one is stored) and shows the window
+    // without waiting. Hiding the main window first is the caller's part.
     void open();
 
 signals:

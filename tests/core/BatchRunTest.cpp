@@ -9,6 +9,7 @@ namespace quarvel {
 namespace {
 
 using test::CrLf;
+using test::GeographicExampleFile;
 using test::MemoryFileSystem;
 using test::SameText;
 
@@ -68,15 +69,7 @@ TEST_F(BatchRunTest, PerGranuleParameterFileOfTheExample) {
     run();
 
     const std::string stem = R"(D:\modis\week01\)" + GranuleBase;
-    EXPECT_TRUE(SameText(
-        CrLf({"INPUT_FILENAME = " + stem + ".hdf", "SPECTRAL_SUBSET = (1 0 1)",
-              "SPATIAL_SUBSET_TYPE = INPUT_LAT_LONG", "SPATIAL_SUBSET_UL_CORNER = ( 60 30 )",
-              "SPATIAL_SUBSET_LR_CORNER = ( 50 40 )", "OUTPUT_FILENAME = " + stem + "_res.tif",
-              "RESAMPLING_TYPE = NEAREST_NEIGHBOR", "OUTPUT_PROJECTION_TYPE = GEO",
-              "OUTPUT_PROJECTION_PARAMETERS = ( ",
-              "  0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 )", "DATUM = WGS84",
-              "OUTPUT_PIXEL_SIZE = 0.002"}),
-        fs.file(stem + ".prm")));
+    EXPECT_TRUE(SameText(GeographicExampleFile(stem), fs.file(stem + ".prm")));
     EXPECT_TRUE(
         SameText(CrLf({R"(D:\modis\week01\)" + Granule}), fs.file(R"(D:\modis\week01\files.prm)")));
 }
@@ -373,6 +366,14 @@ TEST_F(ListGranulesTest, KeepsEveryNameEndingInHdfInAnyCase) {
     EXPECT_TRUE(SameText(CrLf({R"(D:\modis\w\a.hdf)", R"(D:\modis\w\b.HDF)", R"(D:\modis\w\c.Hdf)",
                                R"(D:\modis\w\ehdf)", R"(D:\modis\w\a.hdf.b.hdf)"}),
                          fs.file(R"(D:\modis\w\files.prm)")));
+}
+
+TEST_F(ListGranulesTest, UpperCasesOnlyAsciiLettersOfAName) {
+    fs.addFile(R"(D:\modis\w)", "s\xC3\xBC"
+                                "d.hdf"); // süd.hdf in UTF-8
+    list("w");
+    EXPECT_EQ(job.granules, std::vector<std::string>{"S\xC3\xBC"
+                                                     "D"});
 }
 
 TEST_F(ListGranulesTest, SkipsTheMosaicsOfEarlierRunsOnly) {

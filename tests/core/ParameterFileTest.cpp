@@ -7,6 +7,7 @@ namespace quarvel {
 namespace {
 
 using test::CrLf;
+using test::GeographicExampleFile;
 using test::SameText;
 
 struct ValueCase {
@@ -67,15 +68,9 @@ BatchJob ExampleJob() {
 
 TEST(ParameterFileText, TwelveLinesWithTheWindow) {
     const std::string stem = R"(D:\modis\week01\MOD09Q1.A2009001.H20V02.005.2009010000000)";
-    EXPECT_TRUE(SameText(
-        CrLf({"INPUT_FILENAME = " + stem + ".hdf", "SPECTRAL_SUBSET = (1 0 1)",
-              "SPATIAL_SUBSET_TYPE = INPUT_LAT_LONG", "SPATIAL_SUBSET_UL_CORNER = ( 60 30 )",
-              "SPATIAL_SUBSET_LR_CORNER = ( 50 40 )", "OUTPUT_FILENAME = " + stem + "_res.tif",
-              "RESAMPLING_TYPE = NEAREST_NEIGHBOR", "OUTPUT_PROJECTION_TYPE = GEO",
-              "OUTPUT_PROJECTION_PARAMETERS = ( ",
-              "  0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 )", "DATUM = WGS84",
-              "OUTPUT_PIXEL_SIZE = 0.002"}),
-        ParameterFileText(ExampleJob(), stem + ".hdf", stem + "_res.tif", "\r\n")));
+    EXPECT_TRUE(
+        SameText(GeographicExampleFile(stem),
+                 ParameterFileText(ExampleJob(), stem + ".hdf", stem + "_res.tif", "\r\n")));
 }
 
 TEST(ParameterFileText, TenLinesWithoutTheWindow) {

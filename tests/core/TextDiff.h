@@ -58,4 +58,16 @@ inline std::string CrLf(std::initializer_list<std::string> lines) {
     return text;
 }
 
+// The parameter file of a granule `stem` (its path without extension) for Geographic output,
+// pixel size 0.002, band pattern 1 0 1 and the window north 60, west 30, south 50, east 40.
+inline std::string GeographicExampleFile(const std::string& stem) {
+    return CrLf({"INPUT_FILENAME = " + stem + ".hdf", "SPECTRAL_SUBSET = (1 0 1)",
+                 "SPATIAL_SUBSET_TYPE = INPUT_LAT_LONG", "SPATIAL_SUBSET_UL_CORNER = ( 60 30 )",
+                 "SPATIAL_SUBSET_LR_CORNER = ( 50 40 )", "OUTPUT_FILENAME = " + stem + "_res.tif",
+                 "RESAMPLING_TYPE = NEAREST_NEIGHBOR", "OUTPUT_PROJECTION_TYPE = GEO",
+                 "OUTPUT_PROJECTION_PARAMETERS = ( ",
+                 "  0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 )", "DATUM = WGS84",
+                 "OUTPUT_PIXEL_SIZE = 0.002"});
+}
+
 } // namespace quarvel::test

@@ -34,6 +34,11 @@ QStringList LoadLog(const QStringList& productChangeWrites) {
            productChangeWrites + QStringList{"read Keys/Bands"};
 }
 
+// A start reads the kind of script for its list, then runs the load sequence.
+QStringList StartLog(const QStringList& productChangeWrites) {
+    return QStringList{"read Keys/ScriptType"} + LoadLog(productChangeWrites);
+}
+
 QStringList ProductChangeWrites(const QString& product, const QString& bands) {
     return {"write Keys/MODType=" + product, "write Keys/Bands=" + bands};
 }
@@ -115,24 +120,24 @@ void MainWindowLoadTest::loadSequence_data() {
     QTest::newRow("listed product replaces the stored pattern with its default")
         << "MOD13Q1"
         << "1 0 1" << 2 << TwelveBands << 12
-        << LoadLog(ProductChangeWrites("MOD13Q1", TwelveBands));
+        << StartLog(ProductChangeWrites("MOD13Q1", TwelveBands));
     QTest::newRow("MOD09A1 has a row of thirteen bands")
         << "MOD09A1"
         << "0 0" << 1 << ThirteenBands << 13
-        << LoadLog(ProductChangeWrites("MOD09A1", ThirteenBands));
+        << StartLog(ProductChangeWrites("MOD09A1", ThirteenBands));
     QTest::newRow("MCD45A1 proposes band 1 only")
         << "MCD45A1"
         << "" << 7 << "1 0 0 0 0 0 0 0" << 8
-        << LoadLog(ProductChangeWrites("MCD45A1", "1 0 0 0 0 0 0 0"));
+        << StartLog(ProductChangeWrites("MCD45A1", "1 0 0 0 0 0 0 0"));
     QTest::newRow("name matching no entry keeps the stored pattern")
         << "MOD99X1"
-        << "1 0 1" << -1 << "1 0 1" << 0 << LoadLog({});
+        << "1 0 1" << -1 << "1 0 1" << 0 << StartLog({});
     QTest::newRow("entry in other letter case matches nothing")
         << "mod13q1"
-        << "0 1" << -1 << "0 1" << 0 << LoadLog({});
+        << "0 1" << -1 << "0 1" << 0 << StartLog({});
     QTest::newRow("row product the list does not offer matches nothing")
         << "MOD13A1"
-        << "1 1" << -1 << "1 1" << 0 << LoadLog({});
+        << "1 1" << -1 << "1 1" << 0 << StartLog({});
 }
 
 void MainWindowLoadTest::loadSequence() {
@@ -163,7 +168,7 @@ void MainWindowLoadTest::loadSequence() {
 void MainWindowLoadTest::firstStartWithEmptyStore() {
     Form1& window = h.start();
 
-    QCOMPARE(h.log(), LoadLog({}));
+    QCOMPARE(h.log(), StartLog({}));
     QCOMPARE(h.text("txtSourceDir"), QString());
     QCOMPARE(h.text("txtMRTDir"), QString());
     QCOMPARE(h.text("txtBands"), QString());
@@ -179,7 +184,7 @@ void MainWindowLoadTest::firstStartWithEmptyStore() {
     QVERIFY(!h.find<QCheckBox>("chkMosaic")->isChecked());
     QVERIFY(h.find<QCheckBox>("chkRemoveHDFs")->isChecked());
     QVERIFY(!h.find<QCheckBox>("chkOverwrite")->isChecked());
-    QVERIFY2(window.findChild<Form2*>() == nullptr, "the AOI window is created on first use");
+    QVERIFY2(DialogOf<Form2>(window) == nullptr, "the AOI window is created on first use");
     QVERIFY(window.isVisible());
 }
 
@@ -251,7 +256,7 @@ void MainWindowLoadTest::projectionClick() {
                              {keys::MODType, "MOD13Q1"}});
     // Set the area of interest so the label has something to lose.
     h.click("cmdAOI");
-    ClickButton(window.findChild<Form2*>(), "cmdSetAOI");
+    ClickButton(DialogOf<Form2>(window), "cmdSetAOI");
     QCOMPARE(h.find<QLabel>("lblAOI")->text(), QStringLiteral("AOI status: yes"));
     h.type("txtSourceDir", QStringLiteral("E:\\typed\\"));
     h.type("txtMRTDir", QStringLiteral("E:\\mrt\\"));
@@ -318,12 +323,14 @@ void MainWindowLoadTest::controls_data() {
         {"chkRemoveHDFs", "QCheckBox", "Remove temporary HDFs and prms"},
         {"start", "QPushButton", "Create Batch"},
         {"Label2", "QLabel", "https://quarvel.example.org"},
+        {"lblScript", "QLabel", "Script:"},
         {"txtMRTDir", "QLineEdit", nullptr},
         {"txtSourceDir", "QLineEdit", nullptr},
         {"txtBands", "QLineEdit", nullptr},
         {"lblAOI", "QLabel", nullptr},
         {"cmbRes", "QComboBox", nullptr},
         {"cmbImgType", "QComboBox", nullptr},
+        {"cmbScript", "QComboBox", nullptr},
     };
     for (const auto& row : rows) {
         QTest::newRow(row.name) << row.name << row.kind
@@ -354,16 +361,9 @@ void MainWindowLoadTest::tabOrder() {
     const QStringList expected{"start",    "txtSourceDir", "cmdBrowseSourceDir", "chkOverwrite",
                                "optGeogr", "optAlbers",    "chkMosaic",          "cmbImgType",
                                "cmbRes",   "txtMRTDir",    "cmdBrowseMRT",       "txtBands",
-                               "cmdAOI",   "optSin",       "chkRemoveHDFs",      "cmdAlbersParams"};
-    QStringList chain;
-    QWidget* widget = h.find<QWidget>("start");
-    do {
-        if (expected.contains(widget->objectName()) && !chain.contains(widget->objectName())) {
-            chain << widget->objectName();
-        }
-        widget = widget->nextInFocusChain();
-    } while (widget != h.find<QWidget>("start"));
-    QCOMPARE(chain, expected);
+                               "cmdAOI",   "optSin",       "chkRemoveHDFs",      "cmdAlbersParams",
+                               "cmbScript"};
+    QCOMPARE(TabChain(h.find<QWidget>("start"), expected), expected);
 }
 
 void MainWindowLoadTest::topToBottomArrangement() {
@@ -384,6 +384,7 @@ void MainWindowLoadTest::topToBottomArrangement() {
         {"chkOverwrite"},
         {"chkMosaic"},
         {"chkRemoveHDFs"},
+        {"lblScript", "cmbScript"},
         {"start", "Label2"},
     };
     const auto geometry = [this](const QString& name) {
@@ -429,10 +430,10 @@ void MainWindowLoadTest::captionsWholeAtLargeFont() {
     Form1& window = h.start();
     VerifyCaptionsWhole(&window);
     h.click("cmdAOI");
-    VerifyCaptionsWhole(window.findChild<Form2*>());
-    ClickButton(window.findChild<Form2*>(), "cmdAOIclose");
+    VerifyCaptionsWhole(DialogOf<Form2>(window));
+    ClickButton(DialogOf<Form2>(window), "cmdAOIclose");
     h.click("cmdAlbersParams");
-    VerifyCaptionsWhole(window.findChild<Form3*>());
+    VerifyCaptionsWhole(DialogOf<Form3>(window));
     QApplication::setFont(original);
 }
 
@@ -454,7 +455,7 @@ void MainWindowLoadTest::closingMainWindowEndsProgram() {
     QVERIFY(QApplication::quitOnLastWindowClosed());
     Form1& window = h.start();
     h.click("cmdAOI");
-    auto* aoi = window.findChild<Form2*>();
+    auto* aoi = DialogOf<Form2>(window);
     QSignalSpy lastClosed(qApp, &QGuiApplication::lastWindowClosed);
     bool mainBackAfterDialogClose = false;
 

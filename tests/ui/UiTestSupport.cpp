@@ -18,11 +18,11 @@ void Harness::type(const char* lineEdit, const QString& text) const {
     TypeInto(window.get(), lineEdit, text);
 }
 
-void Harness::chooseProduct(const QString& entry) const {
-    auto* list = find<QComboBox>("cmbImgType");
+void Harness::choose(const char* name, const QString& entry) const {
+    auto* list = find<QComboBox>(name);
     const int row = list->findText(entry, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (row < 0) {
-        qFatal("no product entry %s", qPrintable(entry));
+        qFatal("%s has no entry %s", name, qPrintable(entry));
     }
     list->showPopup();
     QAbstractItemView* view = list->view();
@@ -44,6 +44,18 @@ QStringList Entries(const QComboBox* list) {
         entries << list->itemText(i);
     }
     return entries;
+}
+
+QStringList TabChain(QWidget* first, const QStringList& names) {
+    QStringList chain;
+    QWidget* widget = first;
+    do {
+        if (names.contains(widget->objectName()) && !chain.contains(widget->objectName())) {
+            chain << widget->objectName();
+        }
+        widget = widget->nextInFocusChain();
+    } while (widget != first);
+    return chain;
 }
 
 void ClickButton(const QWidget* window, const char* name) {

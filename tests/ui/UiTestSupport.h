@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Form1.h"
+#include "Form2.h"
+#include "Form3.h"
 #include "MemorySettingsStore.h"
 #include "UserDialogs.h"
 
@@ -124,8 +126,9 @@ public:
     QString text(const char* lineEdit) const;
     void click(const char* button) const;
     void type(const char* lineEdit, const QString& text) const;
-    // Picks `entry` of the product list the way a user does: open the list, click the entry.
-    void chooseProduct(const QString& entry) const;
+    // Picks `entry` of a drop-down list the way a user does: open the list, click the entry.
+    void choose(const char* list, const QString& entry) const;
+    void chooseProduct(const QString& entry) const { choose("cmbImgType", entry); }
     std::string stored(const SettingKey& key) const { return store.read(key); }
     // The store's log, as "read Section/Key" and "write Section/Key=value" lines.
     QStringList log() const;
@@ -138,8 +141,21 @@ public:
     std::unique_ptr<Form1> window;
 };
 
+// The dialog of the main window, null before its first use.
+template <typename Dialog> Dialog* DialogOf(const Form1& window);
+template <> inline Form2* DialogOf<Form2>(const Form1& window) {
+    return window.aoiWindowIfCreated();
+}
+template <> inline Form3* DialogOf<Form3>(const Form1& window) {
+    return window.albersWindowIfCreated();
+}
+
 // The entries of a combo box, in order.
 QStringList Entries(const QComboBox* list);
+
+// The controls named in `names` in the order the tab key reaches them, from `first` round
+// to `first` again.
+QStringList TabChain(QWidget* first, const QStringList& names);
 
 // Clicks a button of any window by its object name.
 void ClickButton(const QWidget* window, const char* name);

@@ -1,0 +1,383 @@
+#include "Form2.h"
+#include "Form3.h"
+#include "UiTestSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace quarvel;
+using namespace quarvel::testing;
+
+namespace {
+
+// Reports the first line in which two texts differ, with both versions of it.
+void VerifySameText(const QString& actual, const QString& expected) {
+    const QStringList got = actual.split(QStringLiteral("\r\n"));
+    const QStringList want = expected.split(QStringLiteral("\r\n"));
+    for (qsizetype i = 0; i < qMax(got.size(), want.size()); ++i) {
+        const QString a = got.value(i, QStringLiteral("<missing>"));
+        const QString e = want.value(i, QStringLiteral("<missing>"));
+        QVERIFY2(a == e,
+                 qPrintable(QStringLiteral("line %1 differs:\n  actual:   %2\n  expected: %3")
+                                .arg(i + 1)
+                                .arg(a, e)));
+    }
+}
+
+// Lines joined as the run writes them, each ending with CR LF.
+QString Lines(const QStringList& lines) {
+    return lines.join(QStringLiteral("\r\n")) + "\r\n";
+}
+
+const QString NoWindow;
+const QString AoiWindow = QStringLiteral("SPATIAL_SUBSET_UL_CORNER = ( 60 30 )\r\n"
+                                         "SPATIAL_SUBSET_LR_CORNER = ( 50 40 )\r\n");
+
+// The parameter file of granule A1 in folder 2009-001 of `source`.
+QString GranuleParameters(const QString& source, const QString& bands, const QString& window,
+                          const QString& projection, const QString& parameters,
+                          const QString& pixelSize) {
+    return "INPUT_FILENAME = " + source + "2009-001\\A1.hdf\r\n" + "SPECTRAL_SUBSET = (" + bands +
+           ")\r\n" + "SPATIAL_SUBSET_TYPE = INPUT_LAT_LONG\r\n" + window +
+           "OUTPUT_FILENAME = " + source + "2009-001\\A1_res.tif\r\n" +
+           "RESAMPLING_TYPE = NEAREST_NEIGHBOR\r\n" + "OUTPUT_PROJECTION_TYPE = " + projection +
+           "\r\n" + "OUTPUT_PROJECTION_PARAMETERS = ( \r\n  " + parameters + " )\r\n" +
+           "DATUM = WGS84\r\n" + "OUTPUT_PIXEL_SIZE = " + pixelSize + "\r\n";
+}
+
+const QString DefaultAlbers =
+    QStringLiteral("0.0 0.0 52 64 45 0.0 8500000 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0");
+const QString AlbersAt100 =
+    QStringLiteral("0.0 0.0 52 64 100 0.0 8500000 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0");
+
+// How the test reaches the dialogs before the run.
+enum class DialogUse { StoredThenOpened, TypedAndStored, TypedThenLeft, TypedThenTitleBarClosed };
+
+} // namespace
+
+Q_DECLARE_METATYPE(DialogUse)
+
+class CreateBatchWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    Harness h;
+    std::unique_ptr<QTemporaryDir> temp;
+    QString source; // the source folder with its trailing separator
+
+    // A source folder with one subfolder of two granules, and the main window over a store
+    // that names it, with the product MOD14 (two bands) stored.
+    Form1& startOnSourceFolder(std::initializer_list<std::pair<SettingKey, std::string>> more = {});
+    QString read(const QString& relativePath) const;
+    void runAndExpectDone();
+
+private slots:
+    void init();
+    void runBeforeOpeningDialogsUsesTheirInitialTexts();
+    void runUsesDialogFields_data();
+    void runUsesDialogFields();
+    void restartForgetsDialogFieldsUntilOpened();
+    void geographicWithTypedPixelSize();
+    void checkBoxes_data();
+    void checkBoxes();
+    void scriptList_data();
+    void scriptList();
+    void bandsStoredAsTypedBeforeTheRun();
+    void failingRunReportsAndToolKeepsRunning();
+};
+
+void CreateBatchWindowTest::init() {
+    temp = std::make_unique<QTemporaryDir>();
+    QVERIFY(temp->isValid());
+    source = QDir::toNativeSeparators(temp->path()) + QDir::separator();
+}
+
+Form1& CreateBatchWindowTest::startOnSourceFolder(
+    std::initializer_list<std::pair<SettingKey, std::string>> more) {
+    QDir(temp->path()).mkpath(QStringLiteral("2009-001"));
+    for (const char* granule : {"A1.hdf", "A2.hdf"}) {
+        QFile file(temp->path() + "/2009-001/" + granule);
+        file.open(QIODevice::WriteOnly);
+    }
+    Form1& window = h.start(more);
+    h.type("txtSourceDir", source);
+    h.type("txtMRTDir", QStringLiteral("/opt/mrt/bin/"));
+    h.chooseProduct(QStringLiteral("MOD14"));
+    return window;
+}
+
+QString CreateBatchWindowTest::read(const QString& relativePath) const {
+    QFile file(temp->path() + "/" + relativePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return QStringLiteral("<no file %1>").arg(relativePath);
+    }
+    return QString::fromUtf8(file.readAll());
+}
+
+void CreateBatchWindowTest::runAndExpectDone() {
+    h.messages.shown.clear();
+    h.click("start");
+    QCOMPARE(h.messages.shown.size(), std::size_t{1});
+    const ShownMessage& message = h.messages.shown.front();
+    QVERIFY2(!message.error, qPrintable(message.details));
+    QCOMPARE(message.text, QStringLiteral("Done!"));
+}
+
+void CreateBatchWindowTest::runBeforeOpeningDialogsUsesTheirInitialTexts() {
+    // Stored values reach the dialogs only when they are opened.
+    Form1& window = startOnSourceFolder(
+        {{keys::Subset, "60;40;50;30"}, {keys::AlbersParams, "100;52;64;8500000"}});
+
+    runAndExpectDone();
+
+    VerifySameText(read("2009-001/A1.prm"),
+                   GranuleParameters(source, "1 1", NoWindow, "AEA", DefaultAlbers, "250"));
+    QVERIFY2(
+        h.messages.shown.front().details.startsWith(
+            "1 folder, 2 granules, 4 files written.\nScript: " + source + "!process-modis.bat"),
+        qPrintable(h.messages.shown.front().details));
+    // The run created the dialogs, hidden, to read their fields.
+    QVERIFY(DialogOf<Form2>(window) != nullptr && !DialogOf<Form2>(window)->isVisible());
+    QVERIFY(DialogOf<Form3>(window) != nullptr && !DialogOf<Form3>(window)->isVisible());
+    QVERIFY(window.isVisible());
+}
+
+void CreateBatchWindowTest::runUsesDialogFields_data() {
+    QTest::addColumn<DialogUse>("use");
+    QTest::newRow("stored values loaded by opening") << DialogUse::StoredThenOpened;
+    QTest::newRow("typed and stored") << DialogUse::TypedAndStored;
+    QTest::newRow("typed, left unstored") << DialogUse::TypedThenLeft;
+    QTest::newRow("typed, closed by the title bar") << DialogUse::TypedThenTitleBarClosed;
+}
+
+void CreateBatchWindowTest::runUsesDialogFields() {
+    QFETCH(DialogUse, use);
+
+    Form1& window = use == DialogUse::StoredThenOpened
+                        ? startOnSourceFolder({{keys::Subset, "60;40;50;30"},
+                                               {keys::AlbersParams, "100;52;64;8500000"}})
+                        : startOnSourceFolder();
+    const auto through = [&](const char* opener, QWidget* (*dialog)(Form1&),
+                             std::initializer_list<std::pair<const char*, const char*>> typed,
+                             const char* storing, const char* leaving) {
+        h.click(opener);
+        QWidget* shown = dialog(window);
+        for (const auto& [field, text] : typed) {
+            if (use != DialogUse::StoredThenOpened) {
+                TypeInto(shown, field, QString::fromLatin1(text));
+            }
+        }
+        if (use == DialogUse::TypedAndStored) {
+            ClickButton(shown, storing);
+        } else if (use == DialogUse::TypedThenTitleBarClosed) {
+            shown->close();
+        } else {
+            ClickButton(shown, leaving);
+        }
+        QVERIFY(window.isVisible());
+    };
+    through(
+        "cmdAOI", [](Form1& w) -> QWidget* { return DialogOf<Form2>(w); },
+        {{"txtNorth", "60"}, {"txtWest", "30"}, {"txtSouth", "50"}, {"txtEast", "40"}}, "cmdSetAOI",
+        "cmdAOIclose");
+    through(
+        "cmdAlbersParams", [](Form1& w) -> QWidget* { return DialogOf<Form3>(w); },
+        {{"txtCM", "100"}}, "cmdSaveAlbers", "cmdCancel");
+
+    runAndExpectDone();
+
+    VerifySameText(read("2009-001/A1.prm"),
+                   GranuleParameters(source, "1 1", AoiWindow, "AEA", AlbersAt100, "250"));
+}
+
+void CreateBatchWindowTest::restartForgetsDialogFieldsUntilOpened() {
+    Form1& first = startOnSourceFolder();
+    h.click("cmdAOI");
+    auto* aoi = DialogOf<Form2>(first);
+    TypeInto(aoi, "txtNorth", QStringLiteral("60"));
+    TypeInto(aoi, "txtWest", QStringLiteral("30"));
+    TypeInto(aoi, "txtSouth", QStringLiteral("50"));
+    TypeInto(aoi, "txtEast", QStringLiteral("40"));
+    ClickButton(aoi, "cmdSetAOI");
+
+    Form1& second = h.restart();
+    h.type("txtSourceDir", source);
+    QCOMPARE(h.find<QLabel>("lblAOI")->text(), QStringLiteral("AOI status: no"));
+    runAndExpectDone();
+    VerifySameText(read("2009-001/A1.prm"),
+                   GranuleParameters(source, "1 1", NoWindow, "AEA", DefaultAlbers, "250"));
+
+    // Opening loads the stored area; it applies even after leaving by "Close".
+    h.click("cmdAOI");
+    ClickButton(DialogOf<Form2>(second), "cmdAOIclose");
+    QCOMPARE(h.find<QLabel>("lblAOI")->text(), QStringLiteral("AOI status: no"));
+    runAndExpectDone();
+    VerifySameText(read("2009-001/A1.prm"),
+                   GranuleParameters(source, "1 1", AoiWindow, "AEA", DefaultAlbers, "250"));
+}
+
+void CreateBatchWindowTest::geographicWithTypedPixelSize() {
+    startOnSourceFolder();
+    h.click("optGeogr");
+    // The option click restored the stored folders; the typed ones are gone.
+    h.type("txtSourceDir", source);
+    h.find<QComboBox>("cmbRes")->lineEdit()->setText(QStringLiteral("0.004"));
+
+    runAndExpectDone();
+
+    VerifySameText(read("2009-001/A1.prm"),
+                   GranuleParameters(source, "1 1", NoWindow, "GEO",
+                                     "0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0",
+                                     "0.004"));
+}
+
+void CreateBatchWindowTest::checkBoxes_data() {
+    QTest::addColumn<bool>("mosaic");
+    QTest::addColumn<bool>("remove");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QStringList>("folderLines");
+
+    const QStringList perGranule{
+        "/opt/mrt/bin/resample -p {source}2009-001\\A1.prm -g {source}resample.log",
+        "/opt/mrt/bin/resample -p {source}2009-001\\A2.prm -g {source}resample.log",
+        "del {source}2009-001\\A1.prm", "del {source}2009-001\\A2.prm"};
+    const QStringList mosaic{
+        "/opt/mrt/bin/mrtmosaic -i files.prm -s \"1 0\" -o 2009-001_mos_b1.hdf",
+        "/opt/mrt/bin/resample -p mosaic_b1.prm -g {source}resample.log",
+        "/opt/mrt/bin/mrtmosaic -i files.prm -s \"0 1\" -o 2009-001_mos_b2.hdf",
+        "/opt/mrt/bin/resample -p mosaic_b2.prm -g {source}resample.log"};
+    const QStringList removal{"del files.prm", "del mosaic_b1.prm", "del 2009-001_mos_b1.hdf",
+                              "del files.prm", "del mosaic_b2.prm", "del 2009-001_mos_b2.hdf"};
+
+    QTest::newRow("per granule") << false << true << "!process-modis.bat" << perGranule;
+    QTest::newRow("mosaic, removing what it made")
+        << true << true << "!process-modis-mosaics.bat" << mosaic + removal;
+    QTest::newRow("mosaic, keeping what it made")
+        << true << false << "!process-modis-mosaics.bat" << mosaic;
+}
+
+void CreateBatchWindowTest::checkBoxes() {
+    QFETCH(bool, mosaic);
+    QFETCH(bool, remove);
+    QFETCH(QString, script);
+    QFETCH(QStringList, folderLines);
+
+    startOnSourceFolder();
+    if (mosaic) {
+        h.click("chkMosaic");
+    }
+    if (!remove) {
+        h.click("chkRemoveHDFs");
+    }
+    QCOMPARE(h.find<QCheckBox>("chkMosaic")->isChecked(), mosaic);
+    QCOMPARE(h.find<QCheckBox>("chkRemoveHDFs")->isChecked(), remove);
+
+    runAndExpectDone();
+
+    QStringList lines{"REM Brand new BAT file generated by Quarvel (quarvel@example.org)",
+                      "set MRTDATADIR=/opt/mrt/data/", "cd 2009-001"};
+    for (const QString& line : folderLines) {
+        lines << QString(line).replace(QLatin1String("{source}"), source);
+    }
+    VerifySameText(read(script), Lines(lines));
+}
+
+void CreateBatchWindowTest::scriptList_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("chosen"); // empty: left as the start shows it
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("firstLine");
+
+    const QString batch =
+        QStringLiteral("REM Brand new BAT file generated by Quarvel (quarvel@example.org)");
+    QTest::newRow("nothing stored: Windows batch") << ""
+                                                   << ""
+                                                   << "Windows batch"
+                                                   << "!process-modis.bat" << batch;
+    QTest::newRow("stored sh: POSIX shell") << "sh"
+                                            << ""
+                                            << "POSIX shell"
+                                            << "!process-modis.sh"
+                                            << "#!/bin/sh";
+    QTest::newRow("choosing POSIX shell") << ""
+                                          << "POSIX shell"
+                                          << "POSIX shell"
+                                          << "!process-modis.sh"
+                                          << "#!/bin/sh";
+    QTest::newRow("choosing Windows batch") << "sh"
+                                            << "Windows batch"
+                                            << "Windows batch"
+                                            << "!process-modis.bat" << batch;
+}
+
+void CreateBatchWindowTest::scriptList() {
+    QFETCH(QString, stored);
+    QFETCH(QString, chosen);
+    QFETCH(QString, shown);
+    QFETCH(QString, script);
+    QFETCH(QString, firstLine);
+
+    if (stored.isEmpty()) {
+        startOnSourceFolder();
+    } else {
+        startOnSourceFolder({{keys::ScriptType, stored.toStdString()}});
+    }
+    if (!chosen.isEmpty()) {
+        h.store.clearLog();
+        h.choose("cmbScript", chosen);
+        QCOMPARE(h.log(), QStringList{"write Keys/ScriptType=" +
+                                      QString(chosen == "POSIX shell" ? "sh" : "batch")});
+    }
+    QCOMPARE(h.find<QComboBox>("cmbScript")->currentText(), shown);
+
+    runAndExpectDone();
+
+    QCOMPARE(read(script).section(QRegularExpression("\\r?\\n"), 0, 0), firstLine);
+}
+
+void CreateBatchWindowTest::bandsStoredAsTypedBeforeTheRun() {
+    startOnSourceFolder();
+    h.type("txtBands", QStringLiteral("1  0"));
+    h.store.clearLog();
+
+    runAndExpectDone();
+
+    QCOMPARE(h.log().value(0), QStringLiteral("write Keys/Bands=1  0"));
+    QCOMPARE(h.log().size(), 1);
+    VerifySameText(read("2009-001/A1.prm"),
+                   GranuleParameters(source, "1  0", NoWindow, "AEA", DefaultAlbers, "250"));
+}
+
+void CreateBatchWindowTest::failingRunReportsAndToolKeepsRunning() {
+    Form1& window = startOnSourceFolder();
+    const QString missing = source + "missing" + QDir::separator();
+    h.type("txtSourceDir", missing);
+    h.type("txtBands", QStringLiteral("0 1"));
+
+    h.click("start");
+
+    QCOMPARE(h.messages.shown.size(), std::size_t{1});
+    const ShownMessage& message = h.messages.shown.front();
+    QVERIFY(message.error);
+    QCOMPARE(message.text, QStringLiteral("Create Batch failed; the files written so far stay."));
+    QCOMPARE(message.details, "Cannot read the folder: \"" + missing + "\"");
+    QCOMPARE(QString::fromStdString(h.stored(keys::Bands)), QStringLiteral("0 1"));
+    QVERIFY(window.isVisible());
+
+    // The window still works: the next run, on the right folder, succeeds.
+    h.type("txtSourceDir", source);
+    runAndExpectDone();
+    VerifySameText(read("2009-001/A1.prm"),
+                   GranuleParameters(source, "0 1", NoWindow, "AEA", DefaultAlbers, "250"));
+}
+
+QTEST_MAIN(CreateBatchWindowTest)
+#include "CreateBatchWindowTest.moc"
