@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace quarvel::bench {
 
 namespace {
@@ -93,6 +95,13 @@ double Median(std::vector<double> values) {
     return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
+// Writes out what the last run left pending, untimed, so that no run pays for the one before
+// it (ext4 commits its journal every few seconds, and a commit that lands inside one run
+// and not the others made the ratios of a repetition swing by a fifth).
+void Quiesce() {
+    ::sync();
+}
+
 template <typename Step> double SecondsOf(Step step) {
     const auto start = std::chrono::steady_clock::now();
     step();
@@ -113,6 +122,7 @@ void Round(benchmark::State& state, const Scenario& scenario) {
     std::vector<double> ratio;
     std::vector<double> listingRatio;
     bool generationFirst = true;
+    Quiesce();
     for (auto _ : state) {
         std::size_t filesWritten = 0;
         const auto generate = [&] {
@@ -128,14 +138,18 @@ void Round(benchmark::State& state, const Scenario& scenario) {
         if (generationFirst) {
             g = SecondsOf(generate);
             replay.RemoveCreatedFiles();
+            Quiesce();
         }
         f = SecondsOf([&] { replay.Run(false); });
         replay.RemoveCreatedFiles();
+        Quiesce();
         l = SecondsOf([&] { replay.Run(true); });
         replay.RemoveCreatedFiles();
+        Quiesce();
         if (!generationFirst) {
             g = SecondsOf(generate);
             replay.RemoveCreatedFiles();
+            Quiesce();
         }
         generationFirst = !generationFirst;
         if (filesWritten != scenario.files()) {
