@@ -24,6 +24,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace quarvel::bench {
 
 namespace {
@@ -48,7 +51,11 @@ struct TreeSize {
 // One tree of granules, a run's inputs for it, and what that run writes.
 class Scenario {
 public:
-    Scenario(const std::filesystem::path& root, bool mosaic) {
+    Scenario(const std::filesystem::path& root, bool mosaic)
+        : treeFolder_(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (treeFolder_ < 0) {
+            throw std::runtime_error("cannot open " + root.string());
+        }
         inputs_.txtMRTDir = "C:\\MRT\\bin\\";
         inputs_.txtSourceDir = SourceFolderText(root);
         inputs_.txtBands = mosaic ? ThreeBands : AllBands;
@@ -74,7 +81,17 @@ public:
     }
 
     const BatchInputs& inputs() const { return inputs_; }
+    ~Scenario() { ::close(treeFolder_); }
+    Scenario(const Scenario&) = delete;
+    Scenario& operator=(const Scenario&) = delete;
+
     const FloorReplay& floor() const { return *replay_; }
+
+    // Writes out what the last run left pending, untimed, so that no run pays for the one
+    // before it (ext4 commits its journal every few seconds, and a commit that lands inside
+    // one run of a round and not the others made the ratios of a repetition swing by a
+    // fifth). Only the tree's file system is synced.
+    void quiesce() const { ::syncfs(treeFolder_); }
 
     benchmark::IterationCount roundsPerRepetition(std::size_t filesPerRepetition) const {
         return static_cast<benchmark::IterationCount>(std::max<std::size_t>(
@@ -85,6 +102,7 @@ public:
 private:
     BatchInputs inputs_;
     std::unique_ptr<FloorReplay> replay_;
+    int treeFolder_;
 };
 
 double Median(std::vector<double> values) {
@@ -113,6 +131,7 @@ void Round(benchmark::State& state, const Scenario& scenario) {
     std::vector<double> ratio;
     std::vector<double> listingRatio;
     bool generationFirst = true;
+    scenario.quiesce();
     for (auto _ : state) {
         std::size_t filesWritten = 0;
         const auto generate = [&] {
@@ -128,14 +147,18 @@ void Round(benchmark::State& state, const Scenario& scenario) {
         if (generationFirst) {
             g = SecondsOf(generate);
             replay.RemoveCreatedFiles();
+            scenario.quiesce();
         }
         f = SecondsOf([&] { replay.Run(false); });
         replay.RemoveCreatedFiles();
+        scenario.quiesce();
         l = SecondsOf([&] { replay.Run(true); });
         replay.RemoveCreatedFiles();
+        scenario.quiesce();
         if (!generationFirst) {
             g = SecondsOf(generate);
             replay.RemoveCreatedFiles();
+            scenario.quiesce();
         }
         generationFirst = !generationFirst;
         if (filesWritten != scenario.files()) {

@@ -67,10 +67,7 @@ void RatioReporter::Finalize() {
                 figures[column] = Median(values);
             }
         } else {
-            std::snprintf(line, sizeof line, "%-10s %-12s %7s\n", size.c_str(), mode.c_str(),
-                          "failed");
-            out << line;
-            continue;
+            continue; // filtered out, or failed (the console says why)
         }
         std::snprintf(line, sizeof line, "%-10s %-12s %7.0f %11.0f %11.0f %7.3f %15.0f %7.3f\n",
                       size.c_str(), mode.c_str(), figures["files"], figures["generation files/s"],
