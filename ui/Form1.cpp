@@ -24,6 +24,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace quarvel {
@@ -87,8 +88,15 @@ QString SummaryText(const RunSummary& summary) {
                             Plural(summary.granules, "granule", "granules"),
                             Plural(summary.filesWritten, "file", "files"),
                             QString::fromStdString(summary.batchPath));
-    for (const std::string& warning : summary.warnings) {
-        text += QStringLiteral("\nWarning: ") + QString::fromStdString(warning);
+    // A tree of thousands of empty folders warns once per folder; the box shows the first
+    // few and counts the rest, so it stays on the screen.
+    constexpr std::size_t shownWarnings = 10;
+    const std::size_t shown = std::min(summary.warnings.size(), shownWarnings);
+    for (std::size_t i = 0; i < shown; ++i) {
+        text += QStringLiteral("\nWarning: ") + QString::fromStdString(summary.warnings[i]);
+    }
+    if (summary.warnings.size() > shown) {
+        text += QStringLiteral("\n... and %1 more warnings.").arg(summary.warnings.size() - shown);
     }
     return text;
 }

@@ -91,6 +91,7 @@ private slots:
     void scriptList();
     void bandsStoredAsTypedBeforeTheRun();
     void failingRunReportsAndToolKeepsRunning();
+    void manyWarningsAreCounted();
 };
 
 void CreateBatchWindowTest::init() {
@@ -377,6 +378,20 @@ void CreateBatchWindowTest::failingRunReportsAndToolKeepsRunning() {
     runAndExpectDone();
     VerifySameText(read("2009-001/A1.prm"),
                    GranuleParameters(source, "0 1", NoWindow, "AEA", DefaultAlbers, "250"));
+}
+
+void CreateBatchWindowTest::manyWarningsAreCounted() {
+    startOnSourceFolder();
+    for (int i = 0; i < 15; ++i) {
+        QVERIFY(
+            QDir(temp->path()).mkpath(QStringLiteral("empty%1").arg(i, 2, 10, QLatin1Char('0'))));
+    }
+    runAndExpectDone();
+    const QString details = h.messages.shown.front().details;
+    QCOMPARE(details.count(QStringLiteral("\nWarning: ")), 10);
+    QVERIFY2(details.endsWith(QStringLiteral("\n... and %1 more warnings.")
+                                  .arg(15 + 2 /* MRT programs and data */ - 10)),
+             qPrintable(details));
 }
 
 QTEST_MAIN(CreateBatchWindowTest)
