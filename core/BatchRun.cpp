@@ -2,7 +2,6 @@
 
 #include "BandSelection.h"
 #include "BatchError.h"
-#include "BatchScriptWriter.h"
 #include "ParameterFile.h"
 #include "Projection.h"
 #include "Text.h"
@@ -293,7 +292,7 @@ void BatchRun::CheckTypedPath(const std::string& text, const std::string& what) 
 }
 
 void BatchRun::CheckFoundName(const std::string& name, const std::string& what) const {
-    writer_->checkName(name, what);
+    CheckScriptName(name, what);
     if (!fs_.canEncode(name)) {
         throw BatchError(what + " holds a character the system's code page cannot write", name);
     }

@@ -21,17 +21,9 @@ public:
                        const std::string& output) const override;
     std::string remove(const std::string& path) const override;
     bool caseSensitiveFiles() const override { return false; }
-    void checkName(const std::string& name, const std::string& what) const override;
 
     // `text` as one cmd argument.
     static std::string argument(const std::string& text);
 };
-
-// The MRT folder text with every "bin" replaced by "data", scanning left to right.
-std::string DataFolderOf(const std::string& mrtDir);
-
-// The first character of `text` that no script may carry (a double quotation mark or a
-// control character other than tab), or std::string::npos.
-std::size_t FindUnsafeCharacter(const std::string& text);
 
 } // namespace quarvel

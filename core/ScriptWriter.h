@@ -37,10 +37,6 @@ public:
     // so that a granule's parameter file must name it as listed rather than by its
     // upper-cased base name.
     virtual bool caseSensitiveFiles() const = 0;
-
-    // Throws BatchError when a name found on disk (`what` says which kind) cannot be written
-    // into the script safely.
-    virtual void checkName(const std::string& name, const std::string& what) const = 0;
 };
 
 std::unique_ptr<ScriptWriter> MakeScriptWriter(ScriptType type);
@@ -48,7 +44,16 @@ std::unique_ptr<ScriptWriter> MakeScriptWriter(ScriptType type);
 // The text of the first header line of every script, after its comment marker.
 extern const char* const ScriptHeaderText;
 
-// Throws BatchError when `name` holds a double quotation mark or a control character other
+// The MRT folder text with every "bin" replaced by "data", scanning left to right: where
+// every kind of script points MRTDATADIR.
+std::string DataFolderOf(const std::string& mrtDir);
+
+// The first character of `text` that no script may carry (a double quotation mark or a
+// control character other than tab), or std::string::npos.
+std::size_t FindUnsafeCharacter(const std::string& text);
+
+// Throws BatchError when a name found on disk (`what` says which kind) cannot be written into
+// any script safely: when `name` holds a double quotation mark or a control character other
 // than tab (or, off Windows, a backslash, which would read as a folder separator).
 void CheckScriptName(const std::string& name, const std::string& what);
 

@@ -1,7 +1,5 @@
 #include "ShellScriptWriter.h"
 
-#include "BatchScriptWriter.h"
-
 namespace quarvel {
 
 std::string ShellScriptWriter::argument(const std::string& text) {
@@ -60,10 +58,6 @@ std::string ShellScriptWriter::mosaic(const std::string& program, const std::str
 
 std::string ShellScriptWriter::remove(const std::string& path) const {
     return "rm -f " + argument(path);
-}
-
-void ShellScriptWriter::checkName(const std::string& name, const std::string& what) const {
-    CheckScriptName(name, what);
 }
 
 } // namespace quarvel

@@ -22,7 +22,6 @@ public:
                        const std::string& output) const override;
     std::string remove(const std::string& path) const override;
     bool caseSensitiveFiles() const override { return true; }
-    void checkName(const std::string& name, const std::string& what) const override;
 
     // `text` as one shell word.
     static std::string argument(const std::string& text);

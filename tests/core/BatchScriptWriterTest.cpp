@@ -102,12 +102,11 @@ TEST(BatchScriptWriter, ScriptNames) {
     EXPECT_EQ(w.scriptName(true), "!process-modis-mosaics.bat");
 }
 
-TEST(BatchScriptWriter, RefusesNamesAScriptCannotCarry) {
-    BatchScriptWriter w;
+TEST(ScriptNames, RefusesNamesAScriptCannotCarry) {
     for (const std::string& name :
          {std::string("a\"b"), std::string("a\rb"), std::string("a\nb"), std::string("a\x01")}) {
         try {
-            w.checkName(name, "The subfolder name");
+            CheckScriptName(name, "The subfolder name");
             ADD_FAILURE() << "accepted " << name;
         } catch (const BatchError& e) {
             EXPECT_EQ(e.subject(), name);
@@ -116,7 +115,7 @@ TEST(BatchScriptWriter, RefusesNamesAScriptCannotCarry) {
                 << e.what();
         }
     }
-    EXPECT_NO_THROW(w.checkName("week 02 (a&b) 100%", "The subfolder name"));
+    EXPECT_NO_THROW(CheckScriptName("week 02 (a&b) 100%", "The subfolder name"));
 }
 
 } // namespace
