@@ -1,6 +1,8 @@
 #include "BandSelection.h"
 #include "ProductTypes.h"
 
+#include "TextDiff.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -53,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},
                   {16}},
         ParseCase{"NoProductChangesNothing", 0, "1 1 1", {}, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName());
 
 TEST(ParseBandPattern, RemovesBlanksFromTheGivenTextOnly) {
     BatchJob job;

@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "d!",
                      "S\xC3\xBC"
                      "d!"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName());
 
 TEST(BatchScriptWriter, LinesForPlainNamesAreExactlyTheCommandText) {
     BatchScriptWriter w;
@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
         DataFolderCase{"BlankQuotesTheWholeAssignment", R"(C:\Program Files\MRT\bin\)",
                        R"(set "MRTDATADIR=C:\Program Files\MRT\data\")"},
         DataFolderCase{"PercentDoubled", R"(C:\100%\bin\)", R"(set "MRTDATADIR=C:\100%%\data\")"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName());
 
 TEST(BatchScriptWriter, ScriptNames) {
     BatchScriptWriter w;

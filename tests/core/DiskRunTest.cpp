@@ -246,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"SettingsFileAlone",
                   {"--source", "x", "--settings-file", "a.ini"},
                   "--settings-file goes with --from-settings"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName());
 
 TEST(CommandLineOptions, TextsAreTakenExactlyAsGivenAndDefaultsFollowTheProjection) {
     const CommandLineOptions options = ParseCommandLine(

@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ValueCase{"OtherPunctuationStaysPlain", R"(D:\m&o%d;i^s\A.hdf)",
                                 R"(D:\m&o%d;i^s\A.hdf)", R"(D:\m&o%d;i^s\A.hdf)",
                                 R"(D:\m&o%d;i^s\A.hdf)"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName());
 
 BatchJob ExampleJob() {
     BatchJob job;

@@ -1,6 +1,8 @@
 #include "BatchRun.h"
 #include "MemoryFileSystem.h"
 
+#include "TextDiff.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -106,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
             },
             {R"(MRT cannot read a path holding #, = or $(: "D:\modis\week01\B=2.hdf")",
              R"(MRT cannot read a path holding #, = or $(: "D:\modis\week01\C$(x).hdf")"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName());
 
 } // namespace
 } // namespace quarvel

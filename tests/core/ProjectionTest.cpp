@@ -1,5 +1,7 @@
 #include "Projection.h"
 
+#include "TextDiff.h"
+
 #include <gtest/gtest.h>
 
 namespace quarvel {
@@ -55,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "8500000", "SIN",
                        "  6370997.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 )",
                        "DATUM = NODATUM"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName());
 
 TEST(ProjectionStep, NoOptionKeepsThePreviousTexts) {
     BatchInputs in;
@@ -106,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         CornerCase{"DecimalZeroIsNotZero", "0.0", "0", "50", "40", "0.0 0", "50 40", true},
         CornerCase{"LeadingBlankKept", " 60", "30", "50", "40", " 60 30", "50 40", true},
         CornerCase{"TrailingBlankKept", "60 ", "30", "50", "40", "60  30", "50 40", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName());
 
 } // namespace
 } // namespace quarvel

@@ -144,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(Words, ShellWordTest,
                                                     "d",
                                                     "'S\xC3\xBC"
                                                     "d'"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::CaseName());
 
 #ifndef _WIN32
 // Windows names cannot hold a backslash; elsewhere one would read as a folder separator.

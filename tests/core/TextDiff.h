@@ -49,6 +49,11 @@ inline ::testing::AssertionResult SameText(const std::string& expected, const st
     return ::testing::AssertionFailure() << message.str();
 }
 
+// Names each row of a table of cases after its `name` field.
+struct CaseName {
+    template <class Info> std::string operator()(const Info& info) const { return info.param.name; }
+};
+
 // Joins lines, each ended with CR LF.
 inline std::string CrLf(std::initializer_list<std::string> lines) {
     std::string text;
