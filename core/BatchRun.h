@@ -23,35 +23,41 @@ struct RunSummary {
     std::vector<std::string> warnings;
 };
 
-// One Create Batch run: gathers the inputs into `job`, writes the script header, then for
-// each subfolder its folder-change line and its folder job. Throws BatchError at the first
-// failing step; whatever was written before stays.
+// One Create Batch run: gathers the inputs into `job`, then for each subfolder writes its
+// list and parameter files and adds its folder-change line and command lines to the script,
+// which appears at its path only when the whole run succeeded. Throws BatchError at the
+// first failing step; files written for earlier folders stay, and the error says so.
 class BatchRun {
 public:
     BatchRun(const BatchInputs& inputs, BatchJob& job, FileSystem& fs);
 
     RunSummary Run();
 
-    // The steps of one folder job, public so that each can be exercised on its own.
+    // The steps of one folder job, public so that each can be exercised on its own. The
+    // folder's command lines are added to `script()`.
     void WriteFolderJobs();
     void ListGranules();
     void WriteParameterFiles();
 
-private:
-    void CheckBeforeWriting();
-    void CheckFolderBeforeWriting(const std::string& folder);
-    void CheckTypedPath(const std::string& text, const std::string& what) const;
-    void CheckFoundName(const std::string& name, const std::string& what) const;
-    bool IsOwnMosaic(const std::string& fileName) const;
-    void AppendToScript(const std::string& lines);
-    std::string JoinLine(const std::string& text) const;
-    void AppendLine(std::string& lines, const std::string& text) const;
+    // The script's lines after its header, as far as the run has come.
+    const std::string& script() const { return script_; }
 
-    const BatchInputs& inputs_;
+private:
+    void ListSubfolders();
+    void CheckTypedPath(const std::string& text, const std::string& what) const;
+    void CheckFoundName(const std::string& name, const std::string& what,
+                        const std::string& shownAs) const;
+    void CheckNameLength(const std::string& folder, const std::string& name) const;
+    void RefuseSharedNames(const std::string& folder) const;
+    void WriteScript();
+    void AppendLine(const std::string& text);
+
+    BatchInputs inputs_; // as typed, with the folders' separators completed
     BatchJob& job_;
     FileSystem& fs_;
     std::unique_ptr<ScriptWriter> writer_;
     std::vector<std::string> granuleFiles_; // the listed names, as the folder reports them
+    std::string script_;
     RunSummary summary_;
 };
 

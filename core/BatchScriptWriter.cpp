@@ -57,12 +57,15 @@ const std::string& BatchScriptWriter::lineEnd() const {
     return crlf;
 }
 
-std::string BatchScriptWriter::header(const std::string& mrtDir) const {
-    const std::string dataDir = DataFolderOf(mrtDir);
+std::string BatchScriptWriter::header(const std::string& mrtDir, bool namesHoldBang) const {
+    const std::string dataDir = DataFolderOf(mrtDir, host());
     const std::string setLine = NeedsQuotes(dataDir)
                                     ? "set \"MRTDATADIR=" + DoublePercents(dataDir) + "\""
                                     : "set MRTDATADIR=" + dataDir;
-    return std::string("REM ") + ScriptHeaderText + lineEnd() + setLine + lineEnd();
+    // Where cmd runs with delayed expansion on, a "!" would be expanded even inside quotes.
+    const std::string setLocal =
+        namesHoldBang ? "setlocal DisableDelayedExpansion" + lineEnd() : std::string();
+    return "REM " + ScriptHeaderText("BAT file") + lineEnd() + setLocal + setLine + lineEnd();
 }
 
 std::string BatchScriptWriter::enterFirstFolder(const std::string& folder) const {

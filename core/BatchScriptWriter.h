@@ -12,7 +12,7 @@ public:
     std::string scriptName(bool mosaic) const override;
     const std::string& separator() const override;
     const std::string& lineEnd() const override;
-    std::string header(const std::string& mrtDir) const override;
+    std::string header(const std::string& mrtDir, bool namesHoldBang) const override;
     std::string enterFirstFolder(const std::string& folder) const override;
     std::string enterNextFolder(const std::string& folder) const override;
     std::string resample(const std::string& program, const std::string& parameterFile,
@@ -20,7 +20,7 @@ public:
     std::string mosaic(const std::string& program, const std::string& subset,
                        const std::string& output) const override;
     std::string remove(const std::string& path) const override;
-    bool caseSensitiveFiles() const override { return false; }
+    MrtHost host() const override { return MrtHost::Windows; }
 
     // `text` as one cmd argument.
     static std::string argument(const std::string& text);

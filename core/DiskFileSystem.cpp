@@ -235,6 +235,19 @@ bool DiskFileSystem::fileExists(const std::string& path) const {
     return !path.empty() && fs::is_regular_file(DiskPath(path), error);
 }
 
+void DiskFileSystem::rename(const std::string& from, const std::string& to) {
+    std::error_code error;
+    fs::rename(DiskPath(from), DiskPath(to), error);
+    if (error) {
+        throw BatchError("Cannot rename the file (" + error.message() + ")", from);
+    }
+}
+
+void DiskFileSystem::remove(const std::string& path) {
+    std::error_code error;
+    fs::remove(DiskPath(path), error);
+}
+
 void DiskFileSystem::makeExecutable(const std::string& path) {
     std::error_code error;
     fs::permissions(DiskPath(path),

@@ -18,6 +18,8 @@ public:
     bool fileExists(const std::string& path) const override;
     void makeExecutable(const std::string& path) override;
     bool canEncode(const std::string& text) const override;
+    void rename(const std::string& from, const std::string& to) override;
+    void remove(const std::string& path) override;
 };
 
 // The order DiskFileSystem yields names in.

@@ -1,11 +1,25 @@
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace quarvel {
 
 enum class WriteMode { Create, Append };
+
+// How long names and paths may be.
+struct PathLimits {
+    std::size_t maxNameBytes = 255;
+    std::size_t maxPathBytes = 4096;
+};
+
+// Holds a folder for one run while it lives.
+class FolderLock {
+public:
+    virtual ~FolderLock() = default;
+};
 
 // What a run needs of the disk. Paths are the texts the run builds, with "\" between folder
 // and name; an implementation maps them onto its own file system. Every operation either
@@ -28,6 +42,25 @@ public:
 
     // Lets the owner run the file at `path` as a program.
     virtual void makeExecutable(const std::string& path) { (void)path; }
+
+    // PROVISIONAL until the disk layer's branch lands.
+    virtual void rename(const std::string& from, const std::string& to) {
+        (void)from;
+        (void)to;
+    }
+    virtual void remove(const std::string& path) { (void)path; }
+    virtual std::unique_ptr<FolderLock> lockFolder(const std::string& folder) {
+        (void)folder;
+        return nullptr;
+    }
+    virtual std::string folderIdentity(const std::string& folder) const { return folder; }
+    virtual bool isSymbolicLink(const std::string& path) const {
+        (void)path;
+        return false;
+    }
+    virtual PathLimits pathLimits() const { return {}; }
+    virtual std::size_t measureName(const std::string& name) const { return name.size(); }
+    virtual std::size_t measurePath(const std::string& path) const { return path.size(); }
 
     // Whether `text` can be written into a file unchanged (the system's code page can hold it).
     virtual bool canEncode(const std::string& text) const {

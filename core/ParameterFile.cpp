@@ -15,12 +15,23 @@ namespace {
 // commas as tokens of their own.
 constexpr CharacterSet MrtSeparators(" \t(),=");
 constexpr CharacterSet Blanks(" \t");
+// What the reader changes or stops at in any line, quoted or not.
+constexpr CharacterSet ReaderBreaksAnywhere(",=#");
+// What MRT cannot open an output file by, quoted or not.
+constexpr CharacterSet OutputBreaks(" \t(),=#");
+
+bool HoldsExpansion(const std::string& text) {
+    return text.find("$(") != std::string::npos;
+}
+
+bool HoldsColonOff(const std::string& text, MrtHost host) {
+    return host == MrtHost::Posix && text.find(':') != std::string::npos;
+}
 
 std::string Quoted(const std::string& text) {
     return "\"" + text + "\"";
 }
 
-// Calls `visit` with every piece of the file's text, in order.
 template <typename Visit>
 void VisitParameterFilePieces(const BatchJob& job, std::string_view inputValue,
                               std::string_view outputValue, std::string_view lineEnd,
@@ -49,19 +60,39 @@ void VisitParameterFilePieces(const BatchJob& job, std::string_view inputValue,
 
 } // namespace
 
-std::string InputFileValue(const std::string& path) {
-    return MrtSeparators.foundIn(path) ? Quoted(path) : path;
+bool ParameterReaderBreaks(const std::string& path, MrtHost host) {
+    return ReaderBreaksAnywhere.foundIn(path) || HoldsExpansion(path) || HoldsColonOff(path, host);
 }
 
-std::string OutputFileValue(const std::string& path, const std::string& fileName) {
-    if (!MrtSeparators.foundIn(path)) {
+std::string MrtOutputSafeName(const std::string& name, MrtHost host) {
+    std::string safe = name;
+    for (std::size_t i = 0; i < safe.size(); ++i) {
+        const char c = safe[i];
+        const bool expansion = c == '$' && i + 1 < safe.size() && safe[i + 1] == '(';
+        if (c == '(' || c == ')' || c == ',' || c == '=' || c == '#' || expansion ||
+            (c == ':' && host == MrtHost::Posix)) {
+            safe[i] = '_';
+        }
+    }
+    return safe;
+}
+
+std::string InputFileValue(const std::string& path, const std::string& bareName, MrtHost host) {
+    const std::string& value = ParameterReaderBreaks(path, host) ? bareName : path;
+    return MrtSeparators.foundIn(value) ? Quoted(value) : value;
+}
+
+std::string OutputFileValue(const std::string& path, const std::string& fileName, MrtHost host) {
+    if (!OutputBreaks.foundIn(path) && !HoldsExpansion(path) && !HoldsColonOff(path, host)) {
         return path;
     }
-    return MrtSeparators.foundIn(fileName) ? Quoted(fileName) : fileName;
+    const std::string safe = MrtOutputSafeName(fileName, host);
+    return Blanks.foundIn(safe) ? Quoted(safe) : safe;
 }
 
-std::string MosaicListLine(const std::string& path) {
-    return Blanks.foundIn(path) ? Quoted(path) : path;
+std::string MosaicListLine(const std::string& path, const std::string& fileName, MrtHost host) {
+    const std::string& value = HoldsExpansion(path) || HoldsColonOff(path, host) ? fileName : path;
+    return Blanks.foundIn(value) ? Quoted(value) : value;
 }
 
 std::string ParameterFileText(const BatchJob& job, const std::string& inputValue,

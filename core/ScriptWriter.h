@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BatchInputs.h"
+#include "ParameterFile.h"
 
 #include <memory>
 #include <string>
@@ -21,8 +22,9 @@ public:
     // What ends every line of the script, the parameter files and the mosaic list.
     virtual const std::string& lineEnd() const = 0;
 
-    // The header lines, each with its line end, for the MRT folder text `mrtDir`.
-    virtual std::string header(const std::string& mrtDir) const = 0;
+    // The header lines, each with its line end, for the MRT folder text `mrtDir`;
+    // `namesHoldBang` tells whether any name the script carries holds a "!".
+    virtual std::string header(const std::string& mrtDir, bool namesHoldBang) const = 0;
     // Enters the first folder from the source folder.
     virtual std::string enterFirstFolder(const std::string& folder) const = 0;
     // Goes from the previous folder into the next one.
@@ -33,28 +35,31 @@ public:
                                const std::string& output) const = 0;
     virtual std::string remove(const std::string& path) const = 0;
 
-    // Whether the files the script's programs open are found only by their exact letter case,
-    // so that a granule's parameter file must name it as listed rather than by its
-    // upper-cased base name.
-    virtual bool caseSensitiveFiles() const = 0;
+    // The system the script and MRT run on: how its file system compares names, and how MRT
+    // reads paths there. On POSIX files are found only by their exact letter case, so a
+    // granule's parameter file names it as listed rather than by its upper-cased base name.
+    virtual MrtHost host() const = 0;
 };
 
 std::unique_ptr<ScriptWriter> MakeScriptWriter(ScriptType type);
 
-// The text of the first header line of every script, after its comment marker.
-extern const char* const ScriptHeaderText;
+// The contact line every script begins with, after its comment marker, for a script that
+// calls itself `kind` ("BAT file", "shell script").
+std::string ScriptHeaderText(const std::string& kind);
 
-// The MRT folder text with every "bin" replaced by "data", scanning left to right: where
-// every kind of script points MRTDATADIR.
-std::string DataFolderOf(const std::string& mrtDir);
+// Where every kind of script points MRTDATADIR: the MRT folder text with its last folder
+// named "bin" (in any letter case on Windows) replaced by "data"; a text without such a
+// folder has every "bin" replaced by "data", scanning left to right.
+std::string DataFolderOf(const std::string& mrtDir, MrtHost host);
 
 // The first character of `text` that no script may carry (a double quotation mark or a
 // control character other than tab), or std::string::npos.
 std::size_t FindUnsafeCharacter(const std::string& text);
 
-// Throws BatchError when a name found on disk (`what` says which kind) cannot be written into
-// any script safely: when `name` holds a double quotation mark or a control character other
-// than tab (or, off Windows, a backslash, which would read as a folder separator).
-void CheckScriptName(const std::string& name, const std::string& what);
+// Throws BatchError naming `shownAs` (the name with its folder) when a name found on disk
+// (`what` says which kind) cannot be written into any script safely: when `name` holds a
+// double quotation mark or a control character other than tab (or, off Windows, a
+// backslash, which would read as a folder separator).
+void CheckScriptName(const std::string& name, const std::string& what, const std::string& shownAs);
 
 } // namespace quarvel

@@ -31,14 +31,16 @@ const std::string& ShellScriptWriter::lineEnd() const {
     return lf;
 }
 
-std::string ShellScriptWriter::header(const std::string& mrtDir) const {
-    return "#!/bin/sh" + lineEnd() + "# " + ScriptHeaderText + lineEnd() +
-           "export MRTDATADIR=" + argument(DataFolderOf(mrtDir)) + lineEnd();
+std::string ShellScriptWriter::header(const std::string& mrtDir, bool namesHoldBang) const {
+    (void)namesHoldBang;
+    return "#!/bin/sh" + lineEnd() + "# " + ScriptHeaderText("shell script") + lineEnd() +
+           "export MRTDATADIR=" + argument(DataFolderOf(mrtDir, host())) + lineEnd();
 }
 
 std::string ShellScriptWriter::enterFirstFolder(const std::string& folder) const {
-    // With no subfolders the script works where it was started; a bare cd would go home.
-    return "cd " + argument(folder.empty() ? "." : folder) + " || exit 1";
+    // With no subfolders the script works where it was started; a bare cd would go home. A
+    // name without a folder before it would be looked up along CDPATH.
+    return "cd " + argument(folder.empty() ? "." : "./" + folder) + " || exit 1";
 }
 
 std::string ShellScriptWriter::enterNextFolder(const std::string& folder) const {

@@ -13,7 +13,7 @@ public:
     std::string scriptName(bool mosaic) const override;
     const std::string& separator() const override;
     const std::string& lineEnd() const override;
-    std::string header(const std::string& mrtDir) const override;
+    std::string header(const std::string& mrtDir, bool namesHoldBang) const override;
     std::string enterFirstFolder(const std::string& folder) const override;
     std::string enterNextFolder(const std::string& folder) const override;
     std::string resample(const std::string& program, const std::string& parameterFile,
@@ -21,7 +21,7 @@ public:
     std::string mosaic(const std::string& program, const std::string& subset,
                        const std::string& output) const override;
     std::string remove(const std::string& path) const override;
-    bool caseSensitiveFiles() const override { return true; }
+    MrtHost host() const override { return MrtHost::Posix; }
 
     // `text` as one shell word.
     static std::string argument(const std::string& text);

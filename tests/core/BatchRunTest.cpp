@@ -223,47 +223,61 @@ TEST_F(BatchRunTest, TheOtherModesScriptIsLeftAlone) {
     EXPECT_TRUE(fs.hasFile(R"(D:\modis\!process-modis-mosaics.bat)"));
 }
 
-TEST_F(BatchRunTest, SourceWithoutTrailingBackslashRunsNamesTogether) {
+TEST_F(BatchRunTest, FoldersWithoutTrailingSeparatorGetOne) {
     in.txtSourceDir = R"(D:\modis)";
+    in.txtMRTDir = R"(C:\MRT\bin)";
     fs.addFile(R"(D:\modis\week01)", "A1.hdf");
-    try {
-        run();
-        FAIL() << "expected the first folder job to fail";
-    } catch (const BatchError& e) {
-        EXPECT_EQ(e.subject(), R"(D:\modisweek01)");
-    }
-    EXPECT_EQ(job.batchPath, R"(D:\modis!process-modis.bat)");
-    EXPECT_EQ(job.logPath, R"(D:\modisresample.log)");
-    EXPECT_TRUE(SameText(CrLf({Header, R"(set MRTDATADIR=C:\MRT\data\)", "cd week01"}),
-                         fs.file(R"(D:\modis!process-modis.bat)")));
+    fs.addFolder(R"(D:\modisweek01)"); // a sibling the bare text would run into
+    run();
+    EXPECT_EQ(job.batchPath, R"(D:\modis\!process-modis.bat)");
+    EXPECT_EQ(job.logPath, R"(D:\modis\resample.log)");
+    EXPECT_TRUE(
+        SameText(CrLf({Header, R"(set MRTDATADIR=C:\MRT\data\)", "cd week01",
+                       R"(C:\MRT\bin\resample -p D:\modis\week01\A1.prm -g D:\modis\resample.log)",
+                       R"(del D:\modis\week01\A1.prm)"}),
+                 script()));
+    EXPECT_FALSE(fs.hasFile(R"(D:\modisweek01\files.prm)"));
 }
 
 TEST_F(BatchRunTest, MissingOrEmptySourceFolderFailsBeforeWriting) {
-    for (const std::string& source : {std::string(R"(E:\nowhere\)"), std::string()}) {
-        in.txtSourceDir = source;
+    struct Case {
+        std::string source;
+        std::string problem;
+    };
+    for (const Case& c : {Case{R"(E:\nowhere\)", "Cannot read the folder"},
+                          Case{"", "No source folder was given"}}) {
+        in.txtSourceDir = c.source;
         try {
             run();
-            FAIL() << "accepted " << source;
+            FAIL() << "accepted " << c.source;
         } catch (const BatchError& e) {
-            EXPECT_EQ(e.problem(), "Cannot read the folder");
-            EXPECT_EQ(e.subject(), source);
+            EXPECT_EQ(e.problem(), c.problem);
+            EXPECT_EQ(e.subject(), c.source);
         }
         EXPECT_TRUE(fs.written().empty());
     }
 }
 
-TEST_F(BatchRunTest, UnwritableParameterFileStopsTheRunAndKeepsWhatWasWritten) {
+TEST_F(BatchRunTest, FailedRunKeepsTheEarlierScriptAndSaysWhatStays) {
     fs.addFile(R"(D:\modis\week01)", "A1.hdf");
+    fs.addFile(R"(D:\modis\week02)", "B1.hdf");
+    fs.addFile(R"(D:\modis\week02)", "B2.hdf");
+    run();
+    const std::string earlier = script();
     fs.addFile(R"(D:\modis\week01)", "A2.hdf");
-    fs.makeReadOnly(R"(D:\modis\week01\A2.prm)");
+    fs.makeReadOnly(R"(D:\modis\week02\B2.prm)");
     try {
         run();
         FAIL() << "expected a failure";
     } catch (const BatchError& e) {
-        EXPECT_EQ(e.subject(), R"(D:\modis\week01\A2.prm)");
+        EXPECT_EQ(e.subject(), R"(D:\modis\week02\B2.prm)");
+        EXPECT_EQ(e.note(), "No script was written, and an earlier script stays as it was; the "
+                            "lists and parameter files of the folder before it were written and "
+                            "stay.");
     }
-    EXPECT_TRUE(fs.hasFile(R"(D:\modis\week01\A1.prm)"));
-    EXPECT_TRUE(SameText(CrLf({Header, R"(set MRTDATADIR=C:\MRT\data\)", "cd week01"}), script()));
+    EXPECT_TRUE(fs.hasFile(R"(D:\modis\week01\A2.prm)"));
+    EXPECT_TRUE(SameText(earlier, script()));
+    EXPECT_FALSE(fs.hasFile(R"(D:\modis\!process-modis.bat.partial)"));
 }
 
 TEST_F(BatchRunTest, UnsafeSubfolderNameStopsBeforeTheScriptIsCreated) {
@@ -273,7 +287,7 @@ TEST_F(BatchRunTest, UnsafeSubfolderNameStopsBeforeTheScriptIsCreated) {
         run();
         FAIL() << "expected a failure";
     } catch (const BatchError& e) {
-        EXPECT_EQ(e.subject(), "bad\"name");
+        EXPECT_EQ(e.subject(), "D:\\modis\\bad\"name");
         EXPECT_NE(std::string(e.what()).find("subfolder"), std::string::npos) << e.what();
     }
     EXPECT_TRUE(fs.written().empty());
@@ -286,7 +300,10 @@ TEST_F(BatchRunTest, UnsafeGranuleNameStopsBeforeTheListIsWritten) {
         run();
         FAIL() << "expected a failure";
     } catch (const BatchError& e) {
-        EXPECT_EQ(e.subject(), "B\n1.hdf");
+        EXPECT_EQ(e.subject(), "D:\\modis\\week02\\B\n1.hdf");
+        // Shown escaped, so that a name cannot drive the terminal that shows the message.
+        EXPECT_NE(std::string(e.what()).find("\"D:\\modis\\week02\\B\\n1.hdf\""), std::string::npos)
+            << e.what();
     }
     EXPECT_TRUE(fs.hasFile(R"(D:\modis\week01\files.prm)"));
     EXPECT_FALSE(fs.hasFile(R"(D:\modis\week02\files.prm)"));
@@ -357,14 +374,14 @@ protected:
 
 TEST_F(ListGranulesTest, KeepsEveryNameEndingInHdfInAnyCase) {
     for (const char* name :
-         {"a.hdf", "b.HDF", "c.Hdf", "d.hdf.xml", "ehdf", "f.txt", "a.hdf.b.hdf"}) {
+         {"a.hdf", "b.HDF", "c.Hdf", "d.hdf.xml", "notes-about-hdf", "f.txt", "a.hdf.b.hdf"}) {
         fs.addFile(R"(D:\modis\w)", name);
     }
     list("w");
-    EXPECT_EQ(job.granules, (std::vector<std::string>{"A", "B", "C", "EHDF", "A.B"}));
-    EXPECT_EQ(job.granuleCount, 5);
+    EXPECT_EQ(job.granules, (std::vector<std::string>{"A", "B", "C", "A.B"}));
+    EXPECT_EQ(job.granuleCount, 4);
     EXPECT_TRUE(SameText(CrLf({R"(D:\modis\w\a.hdf)", R"(D:\modis\w\b.HDF)", R"(D:\modis\w\c.Hdf)",
-                               R"(D:\modis\w\ehdf)", R"(D:\modis\w\a.hdf.b.hdf)"}),
+                               R"(D:\modis\w\a.hdf.b.hdf)"}),
                          fs.file(R"(D:\modis\w\files.prm)")));
 }
 

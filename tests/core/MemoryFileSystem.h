@@ -3,6 +3,7 @@
 #include "BatchError.h"
 #include "FileSystem.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -104,6 +105,34 @@ public:
     }
 
     bool fileExists(const std::string& path) const override { return hasFile(path); }
+
+    void rename(const std::string& from, const std::string& to) override {
+        const std::string source = Normal(from);
+        const auto it = files_.find(source);
+        if (it == files_.end()) {
+            throw BatchError("Cannot rename the file", from);
+        }
+        const std::string content = it->second;
+        const bool executable = isExecutable(from);
+        remove(from);
+        write(to, content, WriteMode::Create);
+        executable_.erase(Normal(from));
+        if (executable) {
+            executable_.insert(Normal(to));
+        }
+    }
+
+    void remove(const std::string& path) override {
+        const std::string normal = Normal(path);
+        if (files_.erase(normal) == 0) {
+            return;
+        }
+        const std::size_t cut = normal.rfind('\\');
+        Folder& folder = folders_[normal.substr(0, cut)];
+        folder.files.erase(
+            std::find(folder.files.begin(), folder.files.end(), normal.substr(cut + 1)));
+        written_.erase(std::find(written_.begin(), written_.end(), normal));
+    }
 
     bool canEncode(const std::string& text) const override {
         return text.find(unencodable_) == std::string::npos || unencodable_.empty();

@@ -12,6 +12,7 @@ using test::SameText;
 
 struct ValueCase {
     const char* name;
+    MrtHost host;
     const char* path;
     const char* input;
     const char* output;
@@ -21,37 +22,49 @@ struct ValueCase {
 
 class MrtPathValueTest : public ::testing::TestWithParam<ValueCase> {};
 
-// The output's bare name is the last component; the run passes it alongside.
-TEST_P(MrtPathValueTest, QuotesOrShortensWhatMrtCannotRead) {
+// The file's bare name is the last component; the run passes it alongside.
+TEST_P(MrtPathValueTest, QuotesOrNamesRelativeWhatMrtCannotRead) {
     const ValueCase& c = GetParam();
     const std::string path = c.path;
-    const std::string fileName = path.substr(path.find_last_of('\\') + 1);
-    EXPECT_EQ(InputFileValue(path), c.input);
-    EXPECT_EQ(OutputFileValue(path, fileName), c.output);
-    EXPECT_EQ(MosaicListLine(path), c.listLine);
+    const std::string fileName = path.substr(path.find_last_of("\\/") + 1);
+    EXPECT_EQ(InputFileValue(path, fileName, c.host), c.input);
+    EXPECT_EQ(OutputFileValue(path, fileName, c.host), c.output);
+    EXPECT_EQ(MosaicListLine(path, fileName, c.host), c.listLine);
 }
+
+constexpr MrtHost Win = MrtHost::Windows;
+constexpr MrtHost Posix = MrtHost::Posix;
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, MrtPathValueTest,
-    ::testing::Values(ValueCase{"Plain", R"(D:\modis\week01\A.hdf)", R"(D:\modis\week01\A.hdf)",
-                                R"(D:\modis\week01\A.hdf)", R"(D:\modis\week01\A.hdf)"},
-                      ValueCase{"BlankInFolder", R"(D:\modis\week 02\A.hdf)",
-                                R"("D:\modis\week 02\A.hdf")", "A.hdf",
-                                R"("D:\modis\week 02\A.hdf")"},
-                      ValueCase{"BlankInName", R"(D:\modis\w\A B.hdf)", R"("D:\modis\w\A B.hdf")",
-                                R"("A B.hdf")", R"("D:\modis\w\A B.hdf")"},
-                      ValueCase{"Brackets", R"x(D:\modis\a(b)\A.hdf)x",
-                                R"x("D:\modis\a(b)\A.hdf")x", "A.hdf", R"x(D:\modis\a(b)\A.hdf)x"},
-                      ValueCase{"BracketsInName", R"x(D:\modis\a(b)\a(b)_mos_b1.hdf)x",
-                                R"x("D:\modis\a(b)\a(b)_mos_b1.hdf")x", R"x("a(b)_mos_b1.hdf")x",
-                                R"x(D:\modis\a(b)\a(b)_mos_b1.hdf)x"},
-                      ValueCase{"Comma", R"(D:\modis\c,d\A.hdf)", R"("D:\modis\c,d\A.hdf")",
-                                "A.hdf", R"(D:\modis\c,d\A.hdf)"},
-                      ValueCase{"EqualsSign", R"(D:\modis\u=v\A.hdf)", R"("D:\modis\u=v\A.hdf")",
-                                "A.hdf", R"(D:\modis\u=v\A.hdf)"},
-                      ValueCase{"OtherPunctuationStaysPlain", R"(D:\m&o%d;i^s\A.hdf)",
-                                R"(D:\m&o%d;i^s\A.hdf)", R"(D:\m&o%d;i^s\A.hdf)",
-                                R"(D:\m&o%d;i^s\A.hdf)"}),
+    ::testing::Values(
+        ValueCase{"Plain", Win, R"(D:\modis\week01\A.hdf)", R"(D:\modis\week01\A.hdf)",
+                  R"(D:\modis\week01\A.hdf)", R"(D:\modis\week01\A.hdf)"},
+        ValueCase{"BlankInFolder", Win, R"(D:\modis\week 02\A.hdf)", R"("D:\modis\week 02\A.hdf")",
+                  "A.hdf", R"("D:\modis\week 02\A.hdf")"},
+        ValueCase{"BlankInName", Win, R"(D:\modis\w\A B.hdf)", R"("D:\modis\w\A B.hdf")",
+                  R"("A B.hdf")", R"("D:\modis\w\A B.hdf")"},
+        ValueCase{"BracketsInFolder", Win, R"x(D:\modis\a(b)\A.hdf)x", R"x("D:\modis\a(b)\A.hdf")x",
+                  "A.hdf", R"x(D:\modis\a(b)\A.hdf)x"},
+        ValueCase{"BracketsInNameBecomeUnderscoresInTheOutput", Win,
+                  R"x(D:\modis\a(b)\a(b)_mos_b1.hdf)x", R"x("D:\modis\a(b)\a(b)_mos_b1.hdf")x",
+                  "a_b__mos_b1.hdf", R"x(D:\modis\a(b)\a(b)_mos_b1.hdf)x"},
+        ValueCase{"CommaInFolderNamesTheFileRelative", Win, R"(D:\modis\c,d\A.hdf)", "A.hdf",
+                  "A.hdf", R"(D:\modis\c,d\A.hdf)"},
+        ValueCase{"EqualsSignInFolder", Win, R"(D:\modis\x=y\A.hdf)", "A.hdf", "A.hdf",
+                  R"(D:\modis\x=y\A.hdf)"},
+        ValueCase{"HashInFolder", Win, R"(D:\modis\#1\A.hdf)", "A.hdf", "A.hdf",
+                  R"(D:\modis\#1\A.hdf)"},
+        ValueCase{"ExpansionInFolderIsRelativeInTheListToo", Posix, "/data/$(HOME)/a.hdf", "a.hdf",
+                  "a.hdf", "a.hdf"},
+        ValueCase{"ColonOffWindowsIsRelativeEverywhere", Posix, "/data/12:00/a b.hdf",
+                  R"("a b.hdf")", R"("a b.hdf")", R"("a b.hdf")"},
+        ValueCase{"DriveColonOnWindowsIsPlain", Win, R"(D:\modis\A.hdf)", R"(D:\modis\A.hdf)",
+                  R"(D:\modis\A.hdf)", R"(D:\modis\A.hdf)"},
+        ValueCase{"CommaInTheGranuleNameCannotBeHelped", Posix, "/data/w/x,y.hdf", R"("x,y.hdf")",
+                  "x_y.hdf", "/data/w/x,y.hdf"},
+        ValueCase{"OtherPunctuationStaysPlain", Win, R"(D:\m&o%d;i^s\A.hdf)",
+                  R"(D:\m&o%d;i^s\A.hdf)", R"(D:\m&o%d;i^s\A.hdf)", R"(D:\m&o%d;i^s\A.hdf)"}),
     test::CaseName());
 
 BatchJob ExampleJob() {

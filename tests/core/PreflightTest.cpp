@@ -1,3 +1,4 @@
+#include "BatchError.h"
 #include "BatchRun.h"
 #include "MemoryFileSystem.h"
 
@@ -93,22 +94,143 @@ INSTANTIATE_TEST_SUITE_P(
         PreflightCase{"FolderWithoutGranules",
                       [](CleanSetup& s) { s.fs.addFolder(R"(D:\modis\week02)"); },
                       {R"(The folder holds no granules: "D:\modis\week02")"}},
-        PreflightCase{"UnreadableFolderNamedOnce",
+        PreflightCase{"FolderNamesNoLongerWarn",
                       [](CleanSetup& s) {
                           s.fs.addFile(R"(D:\modis\#2)", "B1.hdf");
-                          s.fs.addFile(R"(D:\modis\#2)", "B=2.hdf");
+                          s.fs.addFile(R"(D:\modis\c,d=e$(x))", "B1.hdf");
                       },
-                      {R"(MRT cannot read a path holding #, = or $(: "D:\modis\#2")"}},
+                      {}},
         PreflightCase{
             "UnreadableGranuleNamedEach",
             [](CleanSetup& s) {
                 s.fs.addFile(R"(D:\modis\week01)", "B=2.hdf");
                 s.fs.addFile(R"(D:\modis\week01)", "C$(x).hdf");
                 s.fs.addFile(R"(D:\modis\week01)", "D$x.hdf");
+                s.fs.addFile(R"(D:\modis\week01)", "E,1.hdf");
+                s.fs.addFile(R"(D:\modis\week01)", "F#1.hdf");
             },
-            {R"(MRT cannot read a path holding #, = or $(: "D:\modis\week01\B=2.hdf")",
-             R"(MRT cannot read a path holding #, = or $(: "D:\modis\week01\C$(x).hdf")"}}),
+            {R"(MRT cannot read a granule whose name holds , = # or $(: "D:\modis\week01\B=2.hdf")",
+             R"(MRT cannot read a granule whose name holds , = # or $(: "D:\modis\week01\C$(x).hdf")",
+             R"(MRT cannot read a granule whose name holds , = # or $(: "D:\modis\week01\E,1.hdf")",
+             R"(MRT cannot read a granule whose name holds , = # or $(: "D:\modis\week01\F#1.hdf")"}},
+        PreflightCase{
+            "ColonInAGranuleNameOffWindows",
+            [](CleanSetup& s) {
+                s.in.scriptType = ScriptType::PosixShell;
+                s.fs.addFile(R"(D:\modis\week01)", "B:1.hdf");
+            },
+            {R"(MRT cannot read a granule whose name holds , = # $( or :: "D:\modis\week01/B:1.hdf")"}},
+        PreflightCase{
+            "GranulesBesideSubfoldersAreNotProcessed",
+            [](CleanSetup& s) {
+                s.fs.addFile(R"(D:\modis)", "loose1.hdf");
+                s.fs.addFile(R"(D:\modis)", "loose2.HDF");
+                s.fs.addFile(R"(D:\modis)", "notes.txt");
+            },
+            {R"(The source folder holds 2 granules of its own, which are not processed while it has subfolders: "D:\modis\")"}},
+        PreflightCase{
+            "MosaicNamedFileWillBeReplaced",
+            [](CleanSetup& s) {
+                s.in.chkMosaic = 1;
+                s.fs.addFile(R"(D:\modis\week01)", "WEEK01_mos_b1.hdf");
+            },
+            {R"(A file named like the folder's mosaic will be replaced by it: "D:\modis\week01\WEEK01_mos_b1.hdf")"}},
+        PreflightCase{
+            "MosaicNamedFileIsNoGranule",
+            [](CleanSetup& s) { s.fs.addFile(R"(D:\modis\week01)", "week01_mos_b3.hdf"); },
+            {R"(A file named like a mosaic of this tool is not taken for a granule: "D:\modis\week01\week01_mos_b3.hdf")"}},
+        PreflightCase{"NtfsFoldsEveryLetterOfAMosaicName",
+                      [](CleanSetup& s) {
+                          s.in.chkMosaic = 1;
+                          s.fs.addFile("D:\\modis\\\xC3\xA9"
+                                       "1",
+                                       "\xC3\x89"
+                                       "1_mos_b1.hdf");
+                      },
+                      {"A file named like the folder's mosaic will be replaced by it: "
+                       "\"D:\\modis\\\xC3\xA9"
+                       "1\\\xC3\x89"
+                       "1_mos_b1.hdf\"",
+                       "The folder holds no granules: \"D:\\modis\\\xC3\xA9"
+                       "1\""}},
+        PreflightCase{"NotANumber",
+                      [](CleanSetup& s) {
+                          s.in.cmbRes = "250m";
+                          s.in.txtFE = "8 500 000";
+                      },
+                      {R"(The pixel size "250m" is not a number)",
+                       R"(The false easting "8 500 000" is not a number)"}},
+        PreflightCase{"OutsideTheGlobe",
+                      [](CleanSetup& s) {
+                          s.in.txtNorth = "95";
+                          s.in.txtWest = "-181";
+                          s.in.txtSouth = "-1.5e1";
+                          s.in.txtEast = " 40 ";
+                          s.in.txtSP1 = "-91";
+                      },
+                      {R"(The north edge "95" lies outside -90 to 90 degrees)",
+                       R"(The west edge "-181" lies outside -180 to 180 degrees)",
+                       R"(The first standard parallel "-91" lies outside -90 to 90 degrees)"}},
+        PreflightCase{"UnusedTextsAreNotChecked",
+                      [](CleanSetup& s) {
+                          s.in.projection = Projection::Sinusoidal;
+                          s.in.txtCM = "east";
+                          s.in.txtNorth = "north";
+                      },
+                      {}}),
     test::CaseName());
+
+struct RefusalCase {
+    const char* name;
+    std::function<void(CleanSetup&)> change;
+    const char* message;
+    friend void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class TypedTextRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(TypedTextRefusalTest, RefusesControlCharactersBeforeWriting) {
+    CleanSetup setup;
+    GetParam().change(setup);
+    try {
+        CreateBatch(setup.in, setup.job, setup.fs);
+        FAIL() << "accepted";
+    } catch (const BatchError& e) {
+        EXPECT_EQ(std::string(e.what()), GetParam().message);
+    }
+    EXPECT_TRUE(setup.fs.written().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TypedTextRefusalTest,
+    ::testing::Values(
+        RefusalCase{
+            "LineBreakInTheBandPattern",
+            [](CleanSetup& s) { s.in.txtBands = "1 1\nOUTPUT_FILENAME = /elsewhere/x.tif"; },
+            "The band pattern holds a line break or another control character, which "
+            "would add lines of its own to every parameter file: \"1 "
+            "1\\nOUTPUT_FILENAME = /elsewhere/x.tif\""},
+        RefusalCase{"CarriageReturnInThePixelSize", [](CleanSetup& s) { s.in.cmbRes = "250\r"; },
+                    "The pixel size holds a line break or another control character, which would "
+                    "add lines of its own to every parameter file: \"250\\r\""},
+        RefusalCase{"EscapeInACorner",
+                    [](CleanSetup& s) {
+                        s.in.txtEast = "4\x1b"
+                                       "0";
+                    },
+                    "The east edge of the area of interest holds a line break or another control "
+                    "character, which would add lines of its own to every parameter file: "
+                    "\"4\\x1B0\""},
+        RefusalCase{"LineBreakInAnAlbersParameter", [](CleanSetup& s) { s.in.txtFE = "0\n"; },
+                    "The false easting holds a line break or another control character, which "
+                    "would add lines of its own to every parameter file: \"0\\n\""}),
+    test::CaseName());
+
+TEST(TypedTextRefusal, TabIsAllowed) {
+    CleanSetup setup;
+    setup.in.txtBands = "1\t0 1";
+    EXPECT_NO_THROW(CreateBatch(setup.in, setup.job, setup.fs));
+}
 
 } // namespace
 } // namespace quarvel

@@ -1,0 +1,104 @@
+#include "OutputNames.h"
+
+#include "CaseFolding.h"
+#include "Text.h"
+
+namespace quarvel {
+
+namespace {
+
+constexpr const char* MosaicTag = "_MOS_B";
+
+bool EndsWithIgnoringAsciiCase(const std::string& text, std::size_t end, const char* upper) {
+    const std::string_view tail(upper);
+    if (end < tail.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < tail.size(); ++i) {
+        if (AsciiUpper(text[end - tail.size() + i]) != tail[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string MosaicFolderPart(const std::string& folder, MrtHost host) {
+    std::string part = folder;
+    for (std::size_t i = 0; i < part.size(); ++i) {
+        const char c = part[i];
+        if (c == ',' || c == '=' || c == '#' ||
+            (c == '$' && i + 1 < part.size() && part[i + 1] == '(') ||
+            (c == ':' && host == MrtHost::Posix)) {
+            part[i] = '_';
+        }
+    }
+    return part;
+}
+
+bool SameFolderName(const std::string& found, const std::string& folder, MrtHost host) {
+    if (host == MrtHost::Windows) {
+        return FoldCaseAsNtfs(found) == FoldCaseAsNtfs(folder);
+    }
+    return UpperCase(found) == UpperCase(folder);
+}
+
+} // namespace
+
+bool IsGranuleName(const std::string& fileName) {
+    return EndsWithIgnoringAsciiCase(fileName, fileName.size(), ".HDF");
+}
+
+std::string GranuleBaseName(const std::string& fileName) {
+    return ReplaceAll(UpperCase(fileName), ".HDF", "");
+}
+
+bool HoldsInnerHdf(const std::string& fileName) {
+    const std::string upper = UpperCase(fileName);
+    const std::size_t inner = upper.find(".HDF");
+    return inner != std::string::npos && inner + 4 != upper.size();
+}
+
+std::string GranuleParameterFileName(const std::string& baseName) {
+    return baseName + ".prm";
+}
+
+std::string OutputFileName(const std::string& stem) {
+    return stem + "_res.tif";
+}
+
+std::string MosaicParameterFileName(int band) {
+    return "mosaic_b" + std::to_string(band) + ".prm";
+}
+
+std::string MosaicStem(const std::string& folder, int band, MrtHost host) {
+    return MosaicFolderPart(folder, host) + "_mos_b" + std::to_string(band);
+}
+
+std::string MosaicFileName(const std::string& folder, int band, MrtHost host) {
+    return MosaicStem(folder, band, host) + ".hdf";
+}
+
+bool IsOwnMosaic(const std::string& fileName, const std::string& folder, MrtHost host) {
+    // Cheap tests first: nearly every file of a folder is a granule and fails at the digits.
+    std::size_t end = fileName.size();
+    if (!EndsWithIgnoringAsciiCase(fileName, end, ".HDF")) {
+        return false;
+    }
+    end -= 4;
+    const std::size_t digitsEnd = end;
+    while (end > 0 && fileName[end - 1] >= '0' && fileName[end - 1] <= '9') {
+        --end;
+    }
+    if (end == digitsEnd || !EndsWithIgnoringAsciiCase(fileName, end, MosaicTag)) {
+        return false;
+    }
+    const std::string found = fileName.substr(0, end - std::string_view(MosaicTag).size());
+    return SameFolderName(found, folder, host) ||
+           SameFolderName(found, MosaicFolderPart(folder, host), host);
+}
+
+std::string ComparableName(const std::string& name, MrtHost host) {
+    return host == MrtHost::Windows ? FoldCaseAsNtfs(name) : name;
+}
+
+} // namespace quarvel
