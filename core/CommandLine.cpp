@@ -3,6 +3,7 @@
 #include "BatchError.h"
 #include "BatchRun.h"
 #include "DiskFileSystem.h"
+#include "FolderText.h"
 #include "ProductTypes.h"
 
 #include <map>
@@ -223,7 +224,15 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         return 2;
     }
 
-    const StartingChoices choices = ApplyOptions(options, start);
+    StartingChoices choices = ApplyOptions(options, start);
+    if (choices.inputs.txtSourceDir.empty()) {
+        err << "quarvel-batch: no source folder given; pass --source or store one in the "
+               "window\n\n"
+            << UsageText();
+        return 2;
+    }
+    choices.inputs.txtSourceDir = AbsoluteFolderText(choices.inputs.txtSourceDir);
+    choices.inputs.txtMRTDir = AbsoluteFolderText(choices.inputs.txtMRTDir);
     BatchJob job;
     job.productBandCount = choices.productBandCount;
     DiskFileSystem disk;

@@ -5,6 +5,7 @@
 #include "BatchRun.h"
 #include "Controls.h"
 #include "DiskFileSystem.h"
+#include "FolderText.h"
 #include "Form2.h"
 #include "Form3.h"
 #include "LinkLabel.h"
@@ -331,8 +332,9 @@ void Form1::browseSourceDir() {
 
 BatchInputs Form1::gatherInputs() {
     BatchInputs inputs;
-    inputs.txtMRTDir = TextOf(txtMRTDir);
-    inputs.txtSourceDir = TextOf(txtSourceDir);
+    // The pickers leave absolute folders; a typed relative one means the current folder's.
+    inputs.txtMRTDir = AbsoluteFolderText(TextOf(txtMRTDir));
+    inputs.txtSourceDir = AbsoluteFolderText(TextOf(txtSourceDir));
     inputs.txtBands = TextOf(txtBands);
     inputs.cmbRes = cmbRes->currentText().toStdString();
     inputs.projection = optGeogr->isChecked()    ? Projection::Geographic

@@ -162,6 +162,26 @@ TEST_F(DiskTest, CommandLineRunsAndSummarises) {
               std::string::npos);
 }
 
+// The scripts change into every subfolder, so relative folders are made absolute first.
+TEST_F(DiskTest, CommandLineMakesRelativeFoldersAbsolute) {
+    Touch(root / "data" / "week01" / "A1.hdf");
+    Touch(root / "data" / "week02" / "B1.hdf");
+    const fs::path before = fs::current_path();
+    fs::current_path(root);
+    const CommandLineResult r = RunCli({"--source", "data", "--mrt", "mrt/bin/", "--script", "sh"});
+    fs::current_path(before);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string script = Slurp(root / "data" / "!process-modis.sh");
+    const std::string data = (root / "data").string();
+    EXPECT_NE(script.find("export MRTDATADIR='" + root.string() + "/mrt/data/'\n"),
+              std::string::npos)
+        << script;
+    EXPECT_NE(script.find("'" + root.string() + "/mrt/bin/resample' -p '" + data +
+                          "/week02/B1.prm' -g '" + data + "/resample.log'\n"),
+              std::string::npos)
+        << script;
+}
+
 TEST_F(DiskTest, CommandLineKeepsIntermediateFilesWhenAsked) {
     Touch(root / "week01" / "A1.hdf");
     const CommandLineResult r =
@@ -232,6 +252,9 @@ INSTANTIATE_TEST_SUITE_P(
     Errors, CommandLineUsageTest,
     ::testing::Values(
         UsageCase{"NoSource", {"--mosaic"}, "--source is required"},
+        UsageCase{"EmptySource",
+                  {"--source="},
+                  "no source folder given; pass --source or store one in the window"},
         UsageCase{"UnknownOption",
                   {"--source", "x", "--frobnicate"},
                   "unknown argument \"--frobnicate\""},
