@@ -1,24 +1,18 @@
 #pragma once
 
-#include "BatchJob.h"
-
-#include <cstdint>
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace quarvel {
 
-// Turns the band pattern into one flag per band of the product (bands 1 to productBandCount)
-// and the ascending list of selected bands. Every blank is removed from `pattern` first (the
-// caller passes a copy); each remaining character is one band, and only "1" selects it.
-void ParseBandPattern(BatchJob& job, std::string& pattern);
+// The bands a pattern selects, ascending, among bands 1 to `bandCount`: every blank is removed
+// from the pattern first, then each character is one band, and only "1" selects it. Characters
+// beyond the band count are ignored; bands beyond the pattern are not selected.
+std::vector<int> SelectedBands(const std::string& pattern, std::size_t bandCount);
 
-// The number of bands whose flag is 1.
-std::int16_t CountSelectedBands(const BatchJob& job);
-
-// A subset that selects band 1 only: productBandCount digits separated by single blanks.
-std::string FirstBandSubset(const BatchJob& job);
-
-// A subset that selects only band selectedBands(k), k counting from 1.
-std::string SingleBandSubset(const BatchJob& job, int k);
+// A subset of `bandCount` digits separated by single blanks that selects `band` only (no band
+// at all for 0).
+std::string SubsetSelecting(std::size_t bandCount, int band);
 
 } // namespace quarvel

@@ -21,6 +21,8 @@ public:
                        const std::string& output) const override;
     std::string remove(const std::string& path) const override;
     MrtHost host() const override { return MrtHost::Windows; }
+    TextEncoding scriptEncoding() const override { return TextEncoding::Console; }
+    bool executableScript() const override { return false; }
 
     // `text` as one cmd argument.
     static std::string argument(const std::string& text);

@@ -74,22 +74,10 @@ bool Encode(const std::string& utf8, UINT codePage, std::string& out) {
     return true;
 }
 
-bool EndsWithBat(const std::string& path) {
-    if (path.size() < 4) {
-        return false;
-    }
-    std::string end = path.substr(path.size() - 4);
-    std::transform(end.begin(), end.end(), end.begin(), [](char c) {
-        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    });
-    return end == ".bat";
-}
-
 // cmd reads a script in the console's code page, which is the OEM one, while MRT reads its
-// parameter files and lists through the ANSI one. A name must fit both, so every name reaches
-// MRT as it stands on disk.
-UINT CodePageFor(const std::string& path) {
-    return EndsWithBat(path) ? GetOEMCP() : GetACP();
+// parameter files and lists through the ANSI one.
+UINT CodePageOf(TextEncoding encoding) {
+    return encoding == TextEncoding::Console ? GetOEMCP() : GetACP();
 }
 
 fs::path DiskPath(const std::string& path) {
@@ -261,9 +249,10 @@ void DiskFileSystem::makeExecutable(const std::string& path) {
 
 #ifdef _WIN32
 
-void DiskFileSystem::write(const std::string& path, const std::string& text, WriteMode mode) {
+void DiskFileSystem::write(const std::string& path, const std::string& text, WriteMode mode,
+                           TextEncoding encoding) {
     std::string bytes;
-    if (!Encode(text, CodePageFor(path), bytes)) {
+    if (!Encode(text, CodePageOf(encoding), bytes)) {
         throw BatchError("The system's code page cannot write a name into", path);
     }
     FILE* file = _wfopen(Widen(path).c_str(), mode == WriteMode::Create ? L"wb" : L"ab");
@@ -278,14 +267,16 @@ void DiskFileSystem::write(const std::string& path, const std::string& text, Wri
     }
 }
 
-bool DiskFileSystem::canEncode(const std::string& text) const {
+bool DiskFileSystem::canEncode(const std::string& text, TextEncoding encoding) const {
     std::string ignored;
-    return Encode(text, GetACP(), ignored) && Encode(text, GetOEMCP(), ignored);
+    return Encode(text, CodePageOf(encoding), ignored);
 }
 
 #else
 
-void DiskFileSystem::write(const std::string& path, const std::string& text, WriteMode mode) {
+void DiskFileSystem::write(const std::string& path, const std::string& text, WriteMode mode,
+                           TextEncoding encoding) {
+    (void)encoding; // every text is UTF-8 here
     const std::string native = NativePath(path);
     const int flags =
         O_WRONLY | O_CREAT | O_CLOEXEC | (mode == WriteMode::Create ? O_TRUNC : O_APPEND);
@@ -315,8 +306,9 @@ void DiskFileSystem::write(const std::string& path, const std::string& text, Wri
     }
 }
 
-bool DiskFileSystem::canEncode(const std::string& text) const {
+bool DiskFileSystem::canEncode(const std::string& text, TextEncoding encoding) const {
     (void)text;
+    (void)encoding;
     return true;
 }
 

@@ -14,10 +14,11 @@ class DiskFileSystem : public FileSystem {
 public:
     std::vector<std::string> subfolders(const std::string& folder) override;
     std::vector<std::string> files(const std::string& folder) override;
-    void write(const std::string& path, const std::string& text, WriteMode mode) override;
+    void write(const std::string& path, const std::string& text, WriteMode mode,
+               TextEncoding encoding = TextEncoding::System) override;
     bool fileExists(const std::string& path) const override;
     void makeExecutable(const std::string& path) override;
-    bool canEncode(const std::string& text) const override;
+    bool canEncode(const std::string& text, TextEncoding encoding) const override;
     void rename(const std::string& from, const std::string& to) override;
     void remove(const std::string& path) override;
 };

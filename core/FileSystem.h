@@ -9,6 +9,10 @@ namespace quarvel {
 
 enum class WriteMode { Create, Append };
 
+// The code page a text is written in on Windows: the system's (ANSI), in which MRT reads its
+// files, or the console's (OEM), in which cmd reads a script. Elsewhere every text is UTF-8.
+enum class TextEncoding { System, Console };
+
 // How long names and paths may be.
 struct PathLimits {
     std::size_t maxNameBytes = 255;
@@ -35,7 +39,8 @@ public:
     virtual std::vector<std::string> files(const std::string& folder) = 0;
 
     // Opens `path` (creating or truncating it for Create), writes `text`, closes it.
-    virtual void write(const std::string& path, const std::string& text, WriteMode mode) = 0;
+    virtual void write(const std::string& path, const std::string& text, WriteMode mode,
+                       TextEncoding encoding = TextEncoding::System) = 0;
 
     // Whether a file (not a folder) exists at `path`.
     virtual bool fileExists(const std::string& path) const = 0;
@@ -62,9 +67,10 @@ public:
     virtual std::size_t measureName(const std::string& name) const { return name.size(); }
     virtual std::size_t measurePath(const std::string& path) const { return path.size(); }
 
-    // Whether `text` can be written into a file unchanged (the system's code page can hold it).
-    virtual bool canEncode(const std::string& text) const {
+    // Whether `text` can be written in `encoding` unchanged (the code page can hold it).
+    virtual bool canEncode(const std::string& text, TextEncoding encoding) const {
         (void)text;
+        (void)encoding;
         return true;
     }
 };

@@ -1,6 +1,5 @@
 #include "ParameterFile.h"
 
-#include "Projection.h"
 #include "Text.h"
 
 #include <cstring>
@@ -32,9 +31,9 @@ std::string Quoted(const std::string& text) {
     return "\"" + text + "\"";
 }
 
+// Calls `visit` with every piece of the file's text, in order.
 template <typename Visit>
-void VisitParameterFilePieces(const BatchJob& job, std::string_view inputValue,
-                              std::string_view outputValue, std::string_view lineEnd,
+void VisitParameterFilePieces(const ParameterFileContent& content, std::string_view lineEnd,
                               Visit&& visit) {
     const auto line = [&](std::initializer_list<std::string_view> pieces) {
         for (const std::string_view piece : pieces) {
@@ -42,20 +41,20 @@ void VisitParameterFilePieces(const BatchJob& job, std::string_view inputValue,
         }
         visit(lineEnd);
     };
-    line({"INPUT_FILENAME = ", inputValue});
-    line({"SPECTRAL_SUBSET = (", job.spectralSubset, ")"});
+    line({"INPUT_FILENAME = ", content.input});
+    line({"SPECTRAL_SUBSET = (", content.subset, ")"});
     line({"SPATIAL_SUBSET_TYPE = INPUT_LAT_LONG"});
-    if (CornerRule(job)) {
-        line({"SPATIAL_SUBSET_UL_CORNER = ( ", job.ulCorner, " )"});
-        line({"SPATIAL_SUBSET_LR_CORNER = ( ", job.lrCorner, " )"});
+    if (HasWindow(*content.corners)) {
+        line({"SPATIAL_SUBSET_UL_CORNER = ( ", content.corners->upperLeft, " )"});
+        line({"SPATIAL_SUBSET_LR_CORNER = ( ", content.corners->lowerRight, " )"});
     }
-    line({"OUTPUT_FILENAME = ", outputValue});
+    line({"OUTPUT_FILENAME = ", content.output});
     line({"RESAMPLING_TYPE = NEAREST_NEIGHBOR"});
-    line({"OUTPUT_PROJECTION_TYPE = ", job.projectionType});
+    line({"OUTPUT_PROJECTION_TYPE = ", content.projection->type});
     line({"OUTPUT_PROJECTION_PARAMETERS = ( "});
-    line({job.projectionParams});
-    line({job.datumLine});
-    line({"OUTPUT_PIXEL_SIZE = ", job.pixelSize});
+    line({content.projection->parameters});
+    line({content.projection->datum});
+    line({"OUTPUT_PIXEL_SIZE = ", content.pixelSize});
 }
 
 } // namespace
@@ -95,16 +94,46 @@ std::string MosaicListLine(const std::string& path, const std::string& fileName,
     return Blanks.foundIn(value) ? Quoted(value) : value;
 }
 
-std::string ParameterFileText(const BatchJob& job, const std::string& inputValue,
-                              const std::string& outputValue, const std::string& lineEnd) {
+ProjectionLines ProjectionLinesFor(Projection projection, const AlbersParameters& albers,
+                                   const ProjectionLines& previous) {
+    switch (projection) {
+    case Projection::Geographic:
+        return {"GEO", "  0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 )",
+                "DATUM = WGS84"};
+    case Projection::Albers:
+        // Positions 3, 4, 5 and 7 of MRT's Albers Equal Area list: the standard parallels,
+        // the central meridian and the false easting.
+        return {"AEA",
+                "  0.0 0.0 " + albers.standardParallel1 + " " + albers.standardParallel2 + " " +
+                    albers.centralMeridian + " 0.0 " + albers.falseEasting +
+                    " 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 )",
+                "DATUM = WGS84"};
+    case Projection::Sinusoidal:
+        return {"SIN", "  6370997.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 )",
+                "DATUM = NODATUM"};
+    case Projection::None:
+        break;
+    }
+    return previous;
+}
+
+Corners CornersOf(const AreaOfInterest& area) {
+    return {area.north + " " + area.west, area.south + " " + area.east};
+}
+
+bool HasWindow(const Corners& corners) {
+    return corners.upperLeft != "0 0" && corners.lowerRight != "0 0";
+}
+
+std::string ParameterFileText(const ParameterFileContent& content, std::string_view lineEnd) {
     // Measured first, then copied into a text of exactly that size: appending line by line
     // cost more than the rest of the file when a run writes one file per granule.
     std::size_t size = 0;
-    VisitParameterFilePieces(job, inputValue, outputValue, lineEnd,
+    VisitParameterFilePieces(content, lineEnd,
                              [&size](std::string_view piece) { size += piece.size(); });
     std::string text(size, '\0');
     char* at = text.data();
-    VisitParameterFilePieces(job, inputValue, outputValue, lineEnd, [&at](std::string_view piece) {
+    VisitParameterFilePieces(content, lineEnd, [&at](std::string_view piece) {
         std::memcpy(at, piece.data(), piece.size());
         at += piece.size();
     });

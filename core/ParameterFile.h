@@ -1,8 +1,9 @@
 #pragma once
 
-#include "BatchJob.h"
+#include "RunSettings.h"
 
 #include <string>
+#include <string_view>
 
 namespace quarvel {
 
@@ -36,9 +37,32 @@ std::string OutputFileValue(const std::string& path, const std::string& fileName
 // finds in its working folder.
 std::string MosaicListLine(const std::string& path, const std::string& fileName, MrtHost host);
 
-// The resampling parameter file for one input and output, from the subset, corners,
-// projection and pixel size in `job`; every line ends with `lineEnd`.
-std::string ParameterFileText(const BatchJob& job, const std::string& inputValue,
-                              const std::string& outputValue, const std::string& lineEnd);
+// The projection lines for `projection`; with no projection chosen, `previous` unchanged.
+ProjectionLines ProjectionLinesFor(Projection projection, const AlbersParameters& albers,
+                                   const ProjectionLines& previous);
+
+// The corners of the latitude/longitude window: north and west, south and east, each pair
+// joined by a blank, the texts as typed.
+struct Corners {
+    std::string upperLeft;
+    std::string lowerRight;
+};
+Corners CornersOf(const AreaOfInterest& area);
+
+// A parameter file carries the window only when neither corner is exactly "0 0".
+bool HasWindow(const Corners& corners);
+
+// What one parameter file says; the texts must outlive the call that writes it.
+struct ParameterFileContent {
+    std::string_view input;  // INPUT_FILENAME's value
+    std::string_view subset; // SPECTRAL_SUBSET's, inside its brackets
+    const Corners* corners;
+    std::string_view output; // OUTPUT_FILENAME's value
+    const ProjectionLines* projection;
+    std::string_view pixelSize;
+};
+
+// The resampling parameter file; every line ends with `lineEnd`.
+std::string ParameterFileText(const ParameterFileContent& content, std::string_view lineEnd);
 
 } // namespace quarvel

@@ -1,7 +1,6 @@
 #include "Preflight.h"
 
 #include "BatchError.h"
-#include "Projection.h"
 #include "ScriptWriter.h"
 
 #include <algorithm>
@@ -88,18 +87,18 @@ std::string Shown(const std::string& text) {
     return "\"" + BatchError::Escaped(text) + "\"";
 }
 
-void RefuseControlCharacters(const BatchInputs& inputs) {
+void RefuseControlCharacters(const RunSettings& settings) {
     const std::pair<const char*, const std::string*> texts[] = {
-        {"The band pattern", &inputs.txtBands},
-        {"The pixel size", &inputs.cmbRes},
-        {"The north edge of the area of interest", &inputs.txtNorth},
-        {"The west edge of the area of interest", &inputs.txtWest},
-        {"The south edge of the area of interest", &inputs.txtSouth},
-        {"The east edge of the area of interest", &inputs.txtEast},
-        {"The central meridian", &inputs.txtCM},
-        {"The first standard parallel", &inputs.txtSP1},
-        {"The second standard parallel", &inputs.txtSP2},
-        {"The false easting", &inputs.txtFE},
+        {"The band pattern", &settings.bandPattern},
+        {"The pixel size", &settings.pixelSize},
+        {"The north edge of the area of interest", &settings.areaOfInterest.north},
+        {"The west edge of the area of interest", &settings.areaOfInterest.west},
+        {"The south edge of the area of interest", &settings.areaOfInterest.south},
+        {"The east edge of the area of interest", &settings.areaOfInterest.east},
+        {"The central meridian", &settings.albers.centralMeridian},
+        {"The first standard parallel", &settings.albers.standardParallel1},
+        {"The second standard parallel", &settings.albers.standardParallel2},
+        {"The false easting", &settings.albers.falseEasting},
     };
     for (const auto& [what, text] : texts) {
         if (std::any_of(text->begin(), text->end(), IsControl)) {
@@ -111,14 +110,15 @@ void RefuseControlCharacters(const BatchInputs& inputs) {
     }
 }
 
-void CheckRun(const BatchInputs& inputs, const BatchJob& job, const FileSystem& fs, MrtHost host,
-              std::vector<std::string>& warnings) {
-    std::string pattern = inputs.txtBands;
+namespace {
+
+void CheckWholeRun(const RunSettings& settings, const FileSystem& fs, MrtHost host,
+                   std::vector<std::string>& warnings) {
+    std::string pattern = settings.bandPattern;
     pattern.erase(std::remove(pattern.begin(), pattern.end(), ' '), pattern.end());
-    const auto bandCount =
-        static_cast<std::size_t>(std::max<std::int16_t>(job.productBandCount, 0));
+    const std::size_t bandCount = settings.productBandCount;
     if (bandCount > 0 && pattern.size() != bandCount) {
-        const std::string start = "The band pattern \"" + inputs.txtBands + "\" gives " +
+        const std::string start = "The band pattern \"" + settings.bandPattern + "\" gives " +
                                   std::to_string(pattern.size()) + " bands but the product has " +
                                   std::to_string(bandCount) + ": ";
         warnings.push_back(pattern.size() > bandCount
@@ -128,18 +128,17 @@ void CheckRun(const BatchInputs& inputs, const BatchJob& job, const FileSystem& 
                                      " will be taken as 0 (not selected)");
     }
 
-    const bool mosaic = inputs.chkMosaic != 0;
     for (const char* program : {"resample", "mrtmosaic"}) {
-        if (!mosaic && std::string(program) == "mrtmosaic") {
+        if (!settings.mosaic && std::string(program) == "mrtmosaic") {
             continue;
         }
-        const std::string path = job.mrtDir + program;
+        const std::string path = settings.mrtFolder + program;
         if (!fs.fileExists(path) && !fs.fileExists(path + ".exe")) {
             warnings.push_back("The MRT folder holds no " + std::string(program) +
-                               " program: " + Shown(job.mrtDir));
+                               " program: " + Shown(settings.mrtFolder));
         }
     }
-    const std::string dataDir = DataFolderOf(job.mrtDir, host);
+    const std::string dataDir = DataFolderOf(settings.mrtFolder, host);
     std::string missing;
     for (const char* table : {"datum.txt", "spheroid.txt"}) {
         if (!fs.fileExists(dataDir + table)) {
@@ -151,35 +150,58 @@ void CheckRun(const BatchInputs& inputs, const BatchJob& job, const FileSystem& 
     }
 
     // Nothing checks what is typed into these; MRT reads them as numbers.
-    CheckNumber("The pixel size", inputs.cmbRes, Range::Any, warnings);
-    if (CornerRule(job)) {
-        CheckNumber("The north edge", inputs.txtNorth, Range::Latitude, warnings);
-        CheckNumber("The west edge", inputs.txtWest, Range::Longitude, warnings);
-        CheckNumber("The south edge", inputs.txtSouth, Range::Latitude, warnings);
-        CheckNumber("The east edge", inputs.txtEast, Range::Longitude, warnings);
+    const AreaOfInterest& area = settings.areaOfInterest;
+    const AlbersParameters& albers = settings.albers;
+    CheckNumber("The pixel size", settings.pixelSize, Range::Any, warnings);
+    if (HasWindow(CornersOf(area))) {
+        CheckNumber("The north edge", area.north, Range::Latitude, warnings);
+        CheckNumber("The west edge", area.west, Range::Longitude, warnings);
+        CheckNumber("The south edge", area.south, Range::Latitude, warnings);
+        CheckNumber("The east edge", area.east, Range::Longitude, warnings);
     }
-    if (inputs.projection == Projection::Albers) {
-        CheckNumber("The central meridian", inputs.txtCM, Range::Longitude, warnings);
-        CheckNumber("The first standard parallel", inputs.txtSP1, Range::Latitude, warnings);
-        CheckNumber("The second standard parallel", inputs.txtSP2, Range::Latitude, warnings);
-        CheckNumber("The false easting", inputs.txtFE, Range::Any, warnings);
+    if (settings.projection == Projection::Albers) {
+        CheckNumber("The central meridian", albers.centralMeridian, Range::Longitude, warnings);
+        CheckNumber("The first standard parallel", albers.standardParallel1, Range::Latitude,
+                    warnings);
+        CheckNumber("The second standard parallel", albers.standardParallel2, Range::Latitude,
+                    warnings);
+        CheckNumber("The false easting", albers.falseEasting, Range::Any, warnings);
     }
 }
 
-void CheckFolder(const std::string& folder, const std::vector<std::string>& granuleFiles,
-                 const std::string& separator, MrtHost host, std::vector<std::string>& warnings) {
-    if (granuleFiles.empty()) {
-        warnings.push_back("The folder holds no granules: " + Shown(folder));
+void CheckFolder(const FolderPlan& folder, bool mosaic, const std::string& separator, MrtHost host,
+                 std::vector<std::string>& warnings) {
+    for (const std::string& name : folder.skippedMosaics) {
+        warnings.push_back(
+            (mosaic ? "A file named like the folder's mosaic will be replaced by it: "
+                    : "A file named like a mosaic of this tool is not taken for a granule: ") +
+            Shown(folder.path + separator + name));
+    }
+    if (folder.granules.empty()) {
+        warnings.push_back("The folder holds no granules: " + Shown(folder.path));
     }
     // The folder's own name never reaches MRT's readers (the scripts name files relative to
     // it), but a granule's name does.
-    for (const std::string& name : granuleFiles) {
+    for (const std::string& name : folder.granules) {
         if (ParameterReaderBreaks(name, host)) {
             warnings.push_back(std::string("MRT cannot read a granule whose name holds ") +
                                (host == MrtHost::Posix ? ", = # $( or :" : ", = # or $(") + ": " +
-                               Shown(folder + separator + name));
+                               Shown(folder.path + separator + name));
         }
     }
+}
+
+} // namespace
+
+std::vector<std::string> Preflight(const RunSettings& settings, const Plan& plan,
+                                   const FileSystem& fs, MrtHost host,
+                                   const std::string& separator) {
+    std::vector<std::string> warnings;
+    CheckWholeRun(settings, fs, host, warnings);
+    for (const FolderPlan& folder : plan.folders) {
+        CheckFolder(folder, settings.mosaic, separator, host, warnings);
+    }
+    return warnings;
 }
 
 } // namespace quarvel

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "BatchInputs.h"
-#include "BatchJob.h"
 #include "FileSystem.h"
 #include "ParameterFile.h"
+#include "Plan.h"
+#include "RunSettings.h"
 
 #include <string>
 #include <vector>
@@ -16,16 +16,15 @@ namespace quarvel {
 // Refuses a typed text that reaches a parameter file (band pattern, pixel size, corners,
 // Albers parameters) when it holds a line break or another control character but the tab:
 // it would add lines of its own to every parameter file.
-void RefuseControlCharacters(const BatchInputs& inputs);
+void RefuseControlCharacters(const RunSettings& settings);
 
-// Warns about the run as a whole: the band pattern against the product's band count, MRT's
-// programs and data tables, and typed numbers that are not numbers or lie outside the globe.
-void CheckRun(const BatchInputs& inputs, const BatchJob& job, const FileSystem& fs, MrtHost host,
-              std::vector<std::string>& warnings);
-
-// Warns about one folder: no granules, and granules whose own names MRT cannot read.
-void CheckFolder(const std::string& folder, const std::vector<std::string>& granuleFiles,
-                 const std::string& separator, MrtHost host, std::vector<std::string>& warnings);
+// The warnings about a planned run, in order: the band pattern against the product's band
+// count, MRT's programs and data tables, typed numbers that are not numbers or lie outside the
+// globe; then for each folder the files taken for earlier mosaics, a folder without granules,
+// and granules whose own names MRT cannot read.
+std::vector<std::string> Preflight(const RunSettings& settings, const Plan& plan,
+                                   const FileSystem& fs, MrtHost host,
+                                   const std::string& separator);
 
 // A name or text as messages show it: in double quotes, control characters escaped.
 std::string Shown(const std::string& text);

@@ -29,13 +29,13 @@ const ProductType* FindProductType(const std::string& name) {
     return nullptr;
 }
 
-bool ApplyProductType(const std::string& name, std::string& txtBands,
-                      std::int16_t& productBandCount) {
+bool ApplyProductType(const std::string& name, std::string& bandPattern,
+                      std::size_t& productBandCount) {
     const ProductType* row = FindProductType(name);
     if (row == nullptr) {
         return false;
     }
-    txtBands = row->defaultBands;
+    bandPattern = row->defaultBands;
     productBandCount = row->bandCount;
     return true;
 }

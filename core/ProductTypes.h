@@ -1,7 +1,7 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
+#include <cstddef>
 #include <string>
 
 namespace quarvel {
@@ -9,7 +9,7 @@ namespace quarvel {
 struct ProductType {
     const char* name;
     const char* defaultBands;
-    std::int16_t bandCount;
+    std::size_t bandCount;
 };
 
 // The entries of the product list, in the order the main window offers them.
@@ -19,10 +19,10 @@ inline constexpr std::array<const char*, 8> ProductListEntries = {
 // The row for `name` (whole text, case-sensitive), or nullptr when the table has none.
 const ProductType* FindProductType(const std::string& name);
 
-// The product-change rule: when `name` has a row, its default pattern goes into `txtBands` and
-// its band count into `productBandCount`; otherwise neither changes. Returns whether a row was
-// found. Storing the choice is the caller's business.
-bool ApplyProductType(const std::string& name, std::string& txtBands,
-                      std::int16_t& productBandCount);
+// The product-change rule: when `name` has a row, its default pattern goes into `bandPattern`
+// and its band count into `productBandCount`; otherwise neither changes. Returns whether a row
+// was found. Storing the choice is the caller's business.
+bool ApplyProductType(const std::string& name, std::string& bandPattern,
+                      std::size_t& productBandCount);
 
 } // namespace quarvel

@@ -58,6 +58,42 @@ void CheckScriptName(const std::string& name, const std::string& what, const std
 #endif
 }
 
+std::string ScriptWriter::step(const Step& step) const {
+    // Resample: -p FILE -g LOG; Mosaic: -i LIST -s SUBSET -o MOSAIC; Remove: the file.
+    switch (step.kind) {
+    case StepKind::Resample:
+        return resample(step.program, step.arguments.at(1), step.arguments.at(3));
+    case StepKind::Mosaic:
+        return mosaic(step.program, step.arguments.at(3), step.arguments.at(5));
+    case StepKind::Remove:
+        break;
+    }
+    return remove(step.arguments.at(0));
+}
+
+std::string ScriptWriter::render(const Plan& plan) const {
+    std::string body;
+    const auto line = [&](const std::string& text) {
+        body += text;
+        body += lineEnd();
+    };
+    for (std::size_t i = 0; i < plan.folders.size(); ++i) {
+        const FolderPlan& folder = plan.folders[i];
+        line(i == 0 ? enterFirstFolder(folder.name) : enterNextFolder(folder.name));
+        for (const std::size_t job : folder.jobs) {
+            for (const Step& s : plan.jobs[job].steps) {
+                line(step(s));
+            }
+        }
+        for (const Step& s : folder.cleanup) {
+            line(step(s));
+        }
+    }
+    const bool namesHoldBang =
+        body.find('!') != std::string::npos || plan.mrtFolder.find('!') != std::string::npos;
+    return header(plan.mrtFolder, namesHoldBang) + body;
+}
+
 std::unique_ptr<ScriptWriter> MakeScriptWriter(ScriptType type) {
     if (type == ScriptType::PosixShell) {
         return std::make_unique<ShellScriptWriter>();

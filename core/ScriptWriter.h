@@ -1,16 +1,18 @@
 #pragma once
 
-#include "BatchInputs.h"
+#include "FileSystem.h"
 #include "ParameterFile.h"
+#include "Plan.h"
+#include "RunSettings.h"
 
 #include <memory>
 #include <string>
 
 namespace quarvel {
 
-// The text of every kind of line of a generated script, and the conventions of the files
-// written beside it. One writer per kind of script; the run asks it for each line and never
-// builds script text itself. Lines are returned without their line end.
+// One kind of script: every fact of its dialect (its file name, its lines and their quoting,
+// its line end and text encoding, whether it is made executable) and of the system it runs
+// on (how paths are joined, how MRT reads them there). It renders a plan and touches no disk.
 class ScriptWriter {
 public:
     virtual ~ScriptWriter() = default;
@@ -21,6 +23,17 @@ public:
     virtual const std::string& separator() const = 0;
     // What ends every line of the script, the parameter files and the mosaic list.
     virtual const std::string& lineEnd() const = 0;
+    // The system the script and MRT run on: how its file system compares names, and how MRT
+    // reads paths there. On POSIX files are found only by their exact letter case, so a
+    // granule's parameter file names it as listed rather than by its upper-cased base name.
+    virtual MrtHost host() const = 0;
+    // The code page the script is read in, and whether it is made executable.
+    virtual TextEncoding scriptEncoding() const = 0;
+    virtual bool executableScript() const = 0;
+
+    // The whole script for `plan`: the header, then for each folder its folder-change line,
+    // its jobs' steps and its cleanup.
+    std::string render(const Plan& plan) const;
 
     // The header lines, each with its line end, for the MRT folder text `mrtDir`;
     // `namesHoldBang` tells whether any name the script carries holds a "!".
@@ -35,10 +48,8 @@ public:
                                const std::string& output) const = 0;
     virtual std::string remove(const std::string& path) const = 0;
 
-    // The system the script and MRT run on: how its file system compares names, and how MRT
-    // reads paths there. On POSIX files are found only by their exact letter case, so a
-    // granule's parameter file names it as listed rather than by its upper-cased base name.
-    virtual MrtHost host() const = 0;
+    // The line of one step, without its line end.
+    std::string step(const Step& step) const;
 };
 
 std::unique_ptr<ScriptWriter> MakeScriptWriter(ScriptType type);

@@ -22,6 +22,8 @@ public:
                        const std::string& output) const override;
     std::string remove(const std::string& path) const override;
     MrtHost host() const override { return MrtHost::Posix; }
+    TextEncoding scriptEncoding() const override { return TextEncoding::System; }
+    bool executableScript() const override { return true; }
 
     // `text` as one shell word.
     static std::string argument(const std::string& text);

@@ -12,7 +12,7 @@ MainChoices InitialMainChoices() {
 }
 
 void ChangeProduct(SettingsStore& store, const std::string& product, std::string& txtBands,
-                   std::int16_t& productBandCount) {
+                   std::size_t& productBandCount) {
     ApplyProductType(product, txtBands, productBandCount);
     store.write(keys::MODType, product);
     store.write(keys::Bands, txtBands);

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "BatchInputs.h"
+#include "RunSettings.h"
 #include "SettingsStore.h"
 
 #include <array>
-#include <cstdint>
+#include <cstddef>
 #include <string>
 
 namespace quarvel {
@@ -15,7 +15,7 @@ struct MainChoices {
     std::string txtMRTDir;
     std::string txtBands;
     int productIndex = -1; // position in ProductListEntries; -1 when no entry is selected
-    std::int16_t productBandCount = 0;
+    std::size_t productBandCount = 0;
 };
 
 // The controls as the main window is designed, before its load sequence first runs.
@@ -24,7 +24,7 @@ MainChoices InitialMainChoices();
 // The product-change handler: applies the product's row (when it has one) to `txtBands` and
 // `productBandCount`, then stores "MODType" and, after it, "Bands" as `txtBands` now stands.
 void ChangeProduct(SettingsStore& store, const std::string& product, std::string& txtBands,
-                   std::int16_t& productBandCount);
+                   std::size_t& productBandCount);
 
 // The stored reads of the load sequence, in their order: "Source Dir", "Resample", "MODType"
 // (selecting the entry it names runs ChangeProduct, which writes "MODType" and "Bands"), then

@@ -1,5 +1,6 @@
 #include "StoredStartingChoices.h"
 
+#include "Defaults.h"
 #include "MemorySettingsStore.h"
 #include "QtSettingsStore.h"
 #include "StoredChoices.h"
@@ -23,39 +24,40 @@ void LoadDialogFields(const SettingsStore& store, const SettingKey& key, std::st
 
 } // namespace
 
-StartingChoices StartingChoicesFrom(const SettingsStore& store) {
+RunSettings StartingChoicesFrom(const SettingsStore& store) {
     // The product change inside the load sequence writes "MODType" and "Bands"; a copy keeps
     // those writes away from the user's store.
     MemorySettingsStore copy = MemorySettingsStore::CopyOf(store);
     MainChoices main = InitialMainChoices();
     RestoreMainChoices(copy, main);
 
-    StartingChoices start;
-    BatchInputs& in = start.inputs;
-    in.txtSourceDir = main.txtSourceDir;
-    in.txtMRTDir = main.txtMRTDir;
-    in.txtBands = main.txtBands;
-    in.cmbRes = DefaultPixelSize(in.projection);
-    in.scriptType = ReadScriptType(copy);
+    RunSettings start = InitialRunSettings();
+    start.sourceFolder = main.txtSourceDir;
+    start.mrtFolder = main.txtMRTDir;
+    start.bandPattern = main.txtBands;
+    start.scriptType = ReadScriptType(copy);
     start.productBandCount = main.productBandCount;
-    LoadDialogFields(copy, keys::Subset, in.txtNorth, in.txtEast, in.txtSouth, in.txtWest);
-    LoadDialogFields(copy, keys::AlbersParams, in.txtCM, in.txtSP1, in.txtSP2, in.txtFE);
+    AreaOfInterest& area = start.areaOfInterest;
+    LoadDialogFields(copy, keys::Subset, area.north, area.east, area.south, area.west);
+    AlbersParameters& albers = start.albers;
+    LoadDialogFields(copy, keys::AlbersParams, albers.centralMeridian, albers.standardParallel1,
+                     albers.standardParallel2, albers.falseEasting);
     return start;
 }
 
-StartingChoices LoadStoredStartingChoices(const std::optional<std::string>& settingsFile) {
+RunSettings LoadStoredStartingChoices(const std::optional<std::string>& settingsFile) {
     if (settingsFile) {
         const QFileInfo file(QString::fromStdString(*settingsFile));
         if (!file.exists()) {
-            throw UsageError("settings file \"" + *settingsFile + "\" does not exist");
+            throw StoredSettingsError("settings file \"" + *settingsFile + "\" does not exist");
         }
         if (!file.isFile()) {
-            throw UsageError("settings file \"" + *settingsFile + "\" is not a file");
+            throw StoredSettingsError("settings file \"" + *settingsFile + "\" is not a file");
         }
     }
     const QtSettingsStore store = settingsFile ? QtSettingsStore(*settingsFile) : QtSettingsStore();
     if (!store.healthy()) {
-        throw UsageError("stored settings in \"" + store.location() + "\" cannot be read");
+        throw StoredSettingsError("stored settings in \"" + store.location() + "\" cannot be read");
     }
     return StartingChoicesFrom(store);
 }

@@ -1,22 +1,30 @@
 #pragma once
 
-#include "CommandLine.h"
+#include "RunSettings.h"
 #include "SettingsStore.h"
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace quarvel {
+
+// Stored settings that cannot be read: a missing or unreadable file.
+class StoredSettingsError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // The choices the windows would hold at start with `store`: the main window after its load
 // sequence (the stored product, when it names a list entry, replacing the stored band pattern
 // with its default) and the two dialogs as they are right after opening ("Subset" and
 // "AlbersParams" when stored, their initial texts otherwise). The load sequence runs against
 // a copy, so `store` is never written.
-StartingChoices StartingChoicesFrom(const SettingsStore& store);
+RunSettings StartingChoicesFrom(const SettingsStore& store);
 
-// The StoredChoicesLoader of quarvel-batch: the user's store, or the INI file `settingsFile`
-// when one is given. Throws UsageError when the file does not exist or cannot be read.
-StartingChoices LoadStoredStartingChoices(const std::optional<std::string>& settingsFile);
+// The loader of quarvel-batch's --from-settings: the user's store, or the INI file
+// `settingsFile` when one is given. Throws StoredSettingsError when the file does not exist
+// or cannot be read.
+RunSettings LoadStoredStartingChoices(const std::optional<std::string>& settingsFile);
 
 } // namespace quarvel

@@ -1,9 +1,9 @@
 #include "Form1.h"
 
 #include "BatchError.h"
-#include "BatchInputs.h"
-#include "BatchRun.h"
 #include "Controls.h"
+#include "CreateBatch.h"
+#include "Defaults.h"
 #include "DiskFileSystem.h"
 #include "FolderText.h"
 #include "Form2.h"
@@ -44,17 +44,14 @@ std::string TextOf(const QLineEdit* box) {
     return box->text().toStdString();
 }
 
-// A check box's value as a run counts it: 0 clear, 1 ticked (Qt counts a tick as 2).
-int ValueOf(const QCheckBox* box) {
-    switch (box->checkState()) {
-    case Qt::Unchecked:
-        return 0;
-    case Qt::Checked:
-        return 1;
-    case Qt::PartiallyChecked:
-        break;
-    }
-    return 2;
+// A check box as a run counts it. Its value is 0 clear, 1 ticked and 2 greyed: the mosaic box
+// counts as ticked for any value but 0, the removal box only for 1.
+bool AnyTick(const QCheckBox* box) {
+    return box->checkState() != Qt::Unchecked;
+}
+
+bool FullTick(const QCheckBox* box) {
+    return box->checkState() == Qt::Checked;
 }
 
 QCheckBox* MakeCheckBox(QWidget* parent, const char* name, const char* text, bool checked) {
@@ -264,7 +261,7 @@ void Form1::runLoadSequence() {
     choices.txtMRTDir = TextOf(txtMRTDir);
     choices.txtBands = TextOf(txtBands);
     choices.productIndex = cmbImgType->currentIndex();
-    choices.productBandCount = job_.productBandCount;
+    choices.productBandCount = productBandCount_;
     RestoreMainChoices(store_, choices);
 
     txtSourceDir->setText(QString::fromStdString(choices.txtSourceDir));
@@ -279,23 +276,23 @@ void Form1::runLoadSequence() {
         }
         cmbImgType->setCurrentIndex(choices.productIndex);
     }
-    job_.productBandCount = choices.productBandCount;
+    productBandCount_ = choices.productBandCount;
     txtBands->setText(QString::fromStdString(choices.txtBands));
 
     fillResolutions();
 }
 
 void Form1::fillResolutions() {
-    const QStringList sizes = optGeogr->isChecked() ? QStringList{"0.002", "0.004", "0.008"}
-                                                    // degrees
-                                                    : QStringList{"250", "500", "1000"}; // metres
-    cmbRes->addItems(sizes);
+    for (const std::string& size :
+         PixelSizesFor(optGeogr->isChecked() ? Projection::Geographic : Projection::Albers)) {
+        cmbRes->addItem(QString::fromStdString(size));
+    }
     cmbRes->setCurrentIndex(0);
 }
 
 void Form1::changeProduct() {
     std::string bands = TextOf(txtBands);
-    ChangeProduct(store_, cmbImgType->currentText().toStdString(), bands, job_.productBandCount);
+    ChangeProduct(store_, cmbImgType->currentText().toStdString(), bands, productBandCount_);
     txtBands->setText(QString::fromStdString(bands));
 }
 
@@ -330,42 +327,39 @@ void Form1::browseSourceDir() {
     txtSourceDir->setText(QString::fromStdString(StoreSourceDir(store_, folder, separator)));
 }
 
-BatchInputs Form1::gatherInputs() {
-    BatchInputs inputs;
+RunSettings Form1::runSettings() {
+    RunSettings settings;
     // The pickers leave absolute folders; a typed relative one means the current folder's.
-    inputs.txtMRTDir = AbsoluteFolderText(TextOf(txtMRTDir));
-    inputs.txtSourceDir = AbsoluteFolderText(TextOf(txtSourceDir));
-    inputs.txtBands = TextOf(txtBands);
-    inputs.cmbRes = cmbRes->currentText().toStdString();
-    inputs.projection = optGeogr->isChecked()    ? Projection::Geographic
-                        : optAlbers->isChecked() ? Projection::Albers
-                        : optSin->isChecked()    ? Projection::Sinusoidal
-                                                 : Projection::None;
-    inputs.chkMosaic = ValueOf(chkMosaic);
-    inputs.chkRemoveHDFs = ValueOf(chkRemoveHDFs);
-    inputs.scriptType = static_cast<ScriptType>(cmbScript->currentData().toInt());
+    settings.mrtFolder = AbsoluteFolderText(TextOf(txtMRTDir));
+    settings.sourceFolder = AbsoluteFolderText(TextOf(txtSourceDir));
+    settings.bandPattern = TextOf(txtBands);
+    settings.pixelSize = cmbRes->currentText().toStdString();
+    settings.projection = optGeogr->isChecked()    ? Projection::Geographic
+                          : optAlbers->isChecked() ? Projection::Albers
+                          : optSin->isChecked()    ? Projection::Sinusoidal
+                                                   : Projection::None;
+    settings.mosaic = AnyTick(chkMosaic);
+    settings.removeIntermediates = FullTick(chkRemoveHDFs);
+    settings.scriptType = static_cast<ScriptType>(cmbScript->currentData().toInt());
+    settings.productBandCount = productBandCount_;
+    settings.previousProjection = lastProjection_;
 
     const FourFields albers = albersWindow().fields();
-    inputs.txtCM = albers[0];
-    inputs.txtSP1 = albers[1];
-    inputs.txtSP2 = albers[2];
-    inputs.txtFE = albers[3];
+    settings.albers = {albers[0], albers[1], albers[2], albers[3]};
     const FourFields aoi = aoiWindow().fields();
-    inputs.txtNorth = aoi[0];
-    inputs.txtEast = aoi[1];
-    inputs.txtSouth = aoi[2];
-    inputs.txtWest = aoi[3];
-    return inputs;
+    settings.areaOfInterest = {aoi[0], aoi[1], aoi[2], aoi[3]};
+    return settings;
 }
 
 void Form1::createBatch() {
-    const BatchInputs inputs = gatherInputs();
+    const RunSettings settings = runSettings();
     // Stored before anything is written, so a failing run keeps it too.
-    StoreBands(store_, inputs.txtBands);
+    StoreBands(store_, settings.bandPattern);
     const QString failed = QStringLiteral("Create Batch failed; the files written so far stay.");
     try {
         DiskFileSystem disk;
-        const RunSummary summary = CreateBatch(inputs, job_, disk);
+        const RunSummary summary = CreateBatch(settings, disk);
+        lastProjection_ = summary.projection;
         dialogs_.messages.inform(this, QStringLiteral("Done!"), SummaryText(summary));
     } catch (const BatchError& error) {
         dialogs_.messages.reportError(this, failed, QString::fromStdString(error.what()));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BatchJob.h"
+#include "RunSettings.h"
 #include "SettingsStore.h"
 #include "UserDialogs.h"
 
@@ -19,12 +19,11 @@ namespace quarvel {
 
 class Form2;
 class Form3;
-struct BatchInputs;
 
 // "Create batch", the main window: every choice of a run, the pickers that store the two
 // folders, the product list that proposes a band pattern, and the "Create Batch" button. It
-// owns the run's BatchJob and creates the two dialogs on first use. The dialogs are windows
-// of their own (each with its taskbar entry while the main window is hidden), owned by this
+// keeps what one run leaves for the next and creates the two dialogs on first use. The dialogs are
+// windows of their own (each with its taskbar entry while the main window is hidden), owned by this
 // window and ended with it.
 class Form1 : public QWidget {
     Q_OBJECT
@@ -37,7 +36,11 @@ public:
     Form2* aoiWindowIfCreated() const { return aoiWindow_.get(); }
     Form3* albersWindowIfCreated() const { return albersWindow_.get(); }
 
-    const BatchJob& job() const { return job_; }
+    // The band count of the product last chosen (0 before any was), which runs use.
+    std::size_t productBandCount() const { return productBandCount_; }
+
+    // What a run is asked to do, as the controls and the dialogs' fields stand.
+    RunSettings runSettings();
 
     // The web address the link label shows and opens.
     static const char* const MakerAddress;
@@ -60,7 +63,6 @@ private:
     void browseMrt();
     void browseSourceDir();
     void createBatch();
-    BatchInputs gatherInputs();
     void openAoiWindow();
     void openAlbersWindow();
     void openLink();
@@ -70,7 +72,8 @@ private:
 
     SettingsStore& store_;
     UserDialogs dialogs_;
-    BatchJob job_;
+    std::size_t productBandCount_ = 0;
+    ProjectionLines lastProjection_;
     std::unique_ptr<Form2> aoiWindow_;
     std::unique_ptr<Form3> albersWindow_;
 

@@ -1,6 +1,7 @@
 #include "Form2.h"
 
 #include "Controls.h"
+#include "Defaults.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -14,14 +15,15 @@ Form2::Form2(SettingsStore& store, QWidget* parent) : FourFieldWindow(store, key
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Set AOI"));
 
+    const AreaOfInterest initial = InitialAreaOfInterest();
     QLabel* north = MakeLabel(this, "Label1", "North:");
-    QLineEdit* txtNorth = MakeField(this, "txtNorth", "0");
+    QLineEdit* txtNorth = MakeField(this, "txtNorth", initial.north.c_str());
     QLabel* west = MakeLabel(this, "Label2", "West:");
-    QLineEdit* txtWest = MakeField(this, "txtWest", "0");
-    QLineEdit* txtEast = MakeField(this, "txtEast", "0");
+    QLineEdit* txtWest = MakeField(this, "txtWest", initial.west.c_str());
+    QLineEdit* txtEast = MakeField(this, "txtEast", initial.east.c_str());
     QLabel* east = MakeLabel(this, "Label4", "East");
     QLabel* south = MakeLabel(this, "Label3", "South:");
-    QLineEdit* txtSouth = MakeField(this, "txtSouth", "0");
+    QLineEdit* txtSouth = MakeField(this, "txtSouth", initial.south.c_str());
     QPushButton* cmdSetNull = MakeButton(this, "cmdSetNull", "Set Nulls");
     QPushButton* cmdSetAOI = MakeButton(this, "cmdSetAOI", "Set AOI");
     QPushButton* cmdAOIclose = MakeButton(this, "cmdAOIclose", "Close");

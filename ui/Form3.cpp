@@ -1,6 +1,7 @@
 #include "Form3.h"
 
 #include "Controls.h"
+#include "Defaults.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -17,19 +18,20 @@ Form3::Form3(SettingsStore& store, QWidget* parent)
 
     struct Row {
         const char* field;
-        const char* text;
+        std::string text;
         const char* label;
         const char* caption;
     };
-    constexpr Row rows[] = {{"txtCM", "45", "Label1", "Central meridian"},
-                            {"txtSP1", "52", "Label2", "Standard parallel 1"},
-                            {"txtSP2", "64", "Label3", "Standard parallel 2"},
-                            {"txtFE", "8500000", "Label4", "False Easting"}};
+    const AlbersParameters initial = InitialAlbersParameters();
+    const Row rows[] = {{"txtCM", initial.centralMeridian, "Label1", "Central meridian"},
+                        {"txtSP1", initial.standardParallel1, "Label2", "Standard parallel 1"},
+                        {"txtSP2", initial.standardParallel2, "Label3", "Standard parallel 2"},
+                        {"txtFE", initial.falseEasting, "Label4", "False Easting"}};
 
     auto* grid = new QGridLayout;
     std::array<QLineEdit*, 4> fields{};
     for (int i = 0; i < 4; ++i) {
-        fields[i] = MakeField(this, rows[i].field, rows[i].text);
+        fields[i] = MakeField(this, rows[i].field, rows[i].text.c_str());
         grid->addWidget(fields[i], i, 0);
         grid->addWidget(MakeLabel(this, rows[i].label, rows[i].caption), i, 1);
     }

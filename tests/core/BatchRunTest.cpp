@@ -1,6 +1,9 @@
-#include "BatchRun.h"
 #include "BatchError.h"
+#include "CreateBatch.h"
+#include "Defaults.h"
 #include "MemoryFileSystem.h"
+#include "PlanBuilder.h"
+#include "ScriptWriter.h"
 #include "TextDiff.h"
 
 #include <gtest/gtest.h>
@@ -20,23 +23,22 @@ const std::string GranuleBase = "MOD09Q1.A2009001.H20V02.005.2009010000000";
 class BatchRunTest : public ::testing::Test {
 protected:
     BatchRunTest() {
-        in.txtSourceDir = R"(D:\modis\)";
-        in.txtMRTDir = R"(C:\MRT\bin\)";
-        in.txtBands = "1 0 1";
-        in.cmbRes = "250";
-        job.productBandCount = 3;
+        in.sourceFolder = R"(D:\modis\)";
+        in.mrtFolder = R"(C:\MRT\bin\)";
+        in.bandPattern = "1 0 1";
+        in.pixelSize = "250";
+        in.productBandCount = 3;
         fs.addFolder(R"(D:\modis)");
     }
 
-    RunSummary run() { return CreateBatch(in, job, fs); }
+    RunSummary run() { return CreateBatch(in, fs); }
 
     std::string script() const {
-        return fs.file(R"(D:\modis\)" + std::string(in.chkMosaic ? "!process-modis-mosaics.bat"
-                                                                 : "!process-modis.bat"));
+        return fs.file(R"(D:\modis\)" + std::string(in.mosaic ? "!process-modis-mosaics.bat"
+                                                              : "!process-modis.bat"));
     }
 
-    BatchInputs in;
-    BatchJob job;
+    RunSettings in = InitialRunSettings();
     MemoryFileSystem fs;
 };
 
@@ -54,16 +56,15 @@ TEST_F(BatchRunTest, PerGranuleExampleBlock) {
     EXPECT_EQ(summary.folders, 1u);
     EXPECT_EQ(summary.granules, 2u);
     EXPECT_EQ(summary.filesWritten, 4u); // script, files.prm, two parameter files
-    EXPECT_EQ(job.folderName, "week01\\");
 }
 
 TEST_F(BatchRunTest, PerGranuleParameterFileOfTheExample) {
     in.projection = Projection::Geographic;
-    in.cmbRes = "0.002";
-    in.txtNorth = "60";
-    in.txtWest = "30";
-    in.txtSouth = "50";
-    in.txtEast = "40";
+    in.pixelSize = "0.002";
+    in.areaOfInterest.north = "60";
+    in.areaOfInterest.west = "30";
+    in.areaOfInterest.south = "50";
+    in.areaOfInterest.east = "40";
     fs.addFile(R"(D:\modis\week01)", Granule);
     fs.addFile(R"(D:\modis\week01)", Granule + ".xml");
     run();
@@ -75,7 +76,7 @@ TEST_F(BatchRunTest, PerGranuleParameterFileOfTheExample) {
 }
 
 TEST_F(BatchRunTest, MosaicExampleBlockWithRemoval) {
-    in.chkMosaic = 1;
+    in.mosaic = true;
     fs.addFile(R"(D:\modis\week01)", "A1.hdf");
     run();
 
@@ -88,12 +89,10 @@ TEST_F(BatchRunTest, MosaicExampleBlockWithRemoval) {
                        "del files.prm", "del mosaic_b1.prm", "del week01_mos_b1.hdf",
                        "del files.prm", "del mosaic_b3.prm", "del week01_mos_b3.hdf"}),
                  script()));
-    EXPECT_EQ(job.folderName, "week01");
-    EXPECT_EQ(job.spectralSubset, "0 0 1");
 }
 
 TEST_F(BatchRunTest, MosaicParameterFilesTakeBandOneOfTheirMosaic) {
-    in.chkMosaic = 1;
+    in.mosaic = true;
     fs.addFile(R"(D:\modis\week01)", "A1.hdf");
     run();
 
@@ -109,8 +108,8 @@ TEST_F(BatchRunTest, MosaicParameterFilesTakeBandOneOfTheirMosaic) {
 }
 
 TEST_F(BatchRunTest, MosaicWithoutRemovalHasTwoLinesPerBand) {
-    in.chkMosaic = 1;
-    in.chkRemoveHDFs = 0;
+    in.mosaic = true;
+    in.removeIntermediates = false;
     fs.addFolder(R"(D:\modis\week01)");
     run();
     EXPECT_TRUE(
@@ -126,8 +125,8 @@ TEST_F(BatchRunTest, MosaicWithoutRemovalHasTwoLinesPerBand) {
 }
 
 TEST_F(BatchRunTest, MosaicWithNoBandSelectedWritesNoCommands) {
-    in.chkMosaic = 1;
-    job.productBandCount = 0; // no product applied
+    in.mosaic = true;
+    in.productBandCount = 0; // no product applied
     fs.addFile(R"(D:\modis\week01)", "A1.hdf");
     run();
     EXPECT_TRUE(SameText(CrLf({Header, R"(set MRTDATADIR=C:\MRT\data\)", "cd week01"}), script()));
@@ -138,7 +137,7 @@ TEST_F(BatchRunTest, RemovalBoxChangesNothingPerGranule) {
     fs.addFile(R"(D:\modis\week01)", "A1.hdf");
     run();
     const std::string ticked = script();
-    in.chkRemoveHDFs = 0;
+    in.removeIntermediates = false;
     run();
     EXPECT_TRUE(SameText(ticked, script()));
 }
@@ -157,7 +156,6 @@ TEST_F(BatchRunTest, FoldersInEnumerationOrderWithRelativeChanges) {
                  script()));
     EXPECT_EQ(summary.folders, 3u);
     EXPECT_EQ(fs.file(R"(D:\modis\week02\files.prm)"), "");
-    EXPECT_EQ(job.subfolders, (std::vector<std::string>{"week01", "week02", "week03"}));
 }
 
 TEST_F(BatchRunTest, SourceFolderWithoutSubfoldersPerGranule) {
@@ -168,15 +166,13 @@ TEST_F(BatchRunTest, SourceFolderWithoutSubfoldersPerGranule) {
                        R"(C:\MRT\bin\resample -p D:\modis\\A1.prm -g D:\modis\resample.log)",
                        R"(del D:\modis\\A1.prm)"}),
                  script()));
-    EXPECT_EQ(job.subfolders, std::vector<std::string>{""});
-    EXPECT_EQ(job.folderName, "\\");
     EXPECT_EQ(fs.file(R"(D:\modis\files.prm)"), CrLf({R"(D:\modis\\A1.hdf)"}));
     EXPECT_NE(fs.file(R"(D:\modis\A1.prm)").find(R"(INPUT_FILENAME = D:\modis\\A1.hdf)"),
               std::string::npos);
 }
 
 TEST_F(BatchRunTest, SourceFolderWithoutSubfoldersMosaic) {
-    in.chkMosaic = 1;
+    in.mosaic = true;
     fs.addFile(R"(D:\modis)", "A1.hdf");
     run();
     EXPECT_TRUE(SameText(CrLf({Header, R"(set MRTDATADIR=C:\MRT\data\)", "cd ",
@@ -193,9 +189,9 @@ TEST_F(BatchRunTest, SourceFolderWithoutSubfoldersMosaic) {
 }
 
 TEST_F(BatchRunTest, TwoDigitBandsAreWrittenInFull) {
-    in.chkMosaic = 1;
-    job.productBandCount = 16;
-    in.txtBands = "0 0 0 0 0 0 0 0 0 0 0 1 0 0 0 0";
+    in.mosaic = true;
+    in.productBandCount = 16;
+    in.bandPattern = "0 0 0 0 0 0 0 0 0 0 0 1 0 0 0 0";
     fs.addFile(R"(D:\modis\week01)", "A1.hdf");
     run();
     EXPECT_TRUE(fs.hasFile(R"(D:\modis\week01\mosaic_b12.prm)"));
@@ -217,20 +213,19 @@ TEST_F(BatchRunTest, SecondRunRecreatesTheScript) {
 TEST_F(BatchRunTest, TheOtherModesScriptIsLeftAlone) {
     fs.addFile(R"(D:\modis\week01)", "A1.hdf");
     run();
-    in.chkMosaic = 1;
+    in.mosaic = true;
     run();
     EXPECT_TRUE(fs.hasFile(R"(D:\modis\!process-modis.bat)"));
     EXPECT_TRUE(fs.hasFile(R"(D:\modis\!process-modis-mosaics.bat)"));
 }
 
 TEST_F(BatchRunTest, FoldersWithoutTrailingSeparatorGetOne) {
-    in.txtSourceDir = R"(D:\modis)";
-    in.txtMRTDir = R"(C:\MRT\bin)";
+    in.sourceFolder = R"(D:\modis)";
+    in.mrtFolder = R"(C:\MRT\bin)";
     fs.addFile(R"(D:\modis\week01)", "A1.hdf");
     fs.addFolder(R"(D:\modisweek01)"); // a sibling the bare text would run into
     run();
-    EXPECT_EQ(job.batchPath, R"(D:\modis\!process-modis.bat)");
-    EXPECT_EQ(job.logPath, R"(D:\modis\resample.log)");
+    EXPECT_TRUE(fs.hasFile(R"(D:\modis\!process-modis.bat)"));
     EXPECT_TRUE(
         SameText(CrLf({Header, R"(set MRTDATADIR=C:\MRT\data\)", "cd week01",
                        R"(C:\MRT\bin\resample -p D:\modis\week01\A1.prm -g D:\modis\resample.log)",
@@ -246,7 +241,7 @@ TEST_F(BatchRunTest, MissingOrEmptySourceFolderFailsBeforeWriting) {
     };
     for (const Case& c : {Case{R"(E:\nowhere\)", "Cannot read the folder"},
                           Case{"", "No source folder was given"}}) {
-        in.txtSourceDir = c.source;
+        in.sourceFolder = c.source;
         try {
             run();
             FAIL() << "accepted " << c.source;
@@ -293,7 +288,7 @@ TEST_F(BatchRunTest, UnsafeSubfolderNameStopsBeforeTheScriptIsCreated) {
     EXPECT_TRUE(fs.written().empty());
 }
 
-TEST_F(BatchRunTest, UnsafeGranuleNameStopsBeforeTheListIsWritten) {
+TEST_F(BatchRunTest, UnsafeGranuleNameStopsBeforeAnythingIsWritten) {
     fs.addFile(R"(D:\modis\week01)", "A1.hdf");
     fs.addFile(R"(D:\modis\week02)", "B\n1.hdf");
     try {
@@ -305,13 +300,13 @@ TEST_F(BatchRunTest, UnsafeGranuleNameStopsBeforeTheListIsWritten) {
         EXPECT_NE(std::string(e.what()).find("\"D:\\modis\\week02\\B\\n1.hdf\""), std::string::npos)
             << e.what();
     }
-    EXPECT_TRUE(fs.hasFile(R"(D:\modis\week01\files.prm)"));
-    EXPECT_FALSE(fs.hasFile(R"(D:\modis\week02\files.prm)"));
+    // The whole run is planned before anything is written.
+    EXPECT_TRUE(fs.written().empty());
 }
 
 TEST_F(BatchRunTest, UnsafeCharacterInTypedFoldersStopsBeforeWriting) {
     fs.addFolder(R"(D:\modis\week01)");
-    in.txtMRTDir = "C:\\MRT\"\\bin\\";
+    in.mrtFolder = "C:\\MRT\"\\bin\\";
     EXPECT_THROW(run(), BatchError);
     EXPECT_TRUE(fs.written().empty());
 }
@@ -330,8 +325,8 @@ TEST_F(BatchRunTest, NameTheCodePageCannotHoldStopsBeforeWriting) {
 }
 
 TEST_F(BatchRunTest, NamesNeedingQuotesAreQuotedInTheScript) {
-    in.txtMRTDir = R"(C:\Program Files\MRT\bin\)";
-    in.txtSourceDir = R"(D:\my data\)";
+    in.mrtFolder = R"(C:\Program Files\MRT\bin\)";
+    in.sourceFolder = R"(D:\my data\)";
     fs.addFile(R"(D:\my data\week 02)", "A1.hdf");
     fs.addFile(R"(D:\my data\50%)", "B1.hdf");
     run();
@@ -364,12 +359,15 @@ TEST_F(BatchRunTest, TooManyGranulesStopsWithTheFolderNamed) {
     EXPECT_FALSE(fs.hasFile(R"(D:\modis\big\files.prm)"));
 }
 
+// The granules the plan takes from one listed folder, and the list it writes there.
 class ListGranulesTest : public BatchRunTest {
 protected:
-    void list(const std::string& folderName) {
-        job.folderName = folderName;
-        BatchRun(in, job, fs).ListGranules();
+    Plan list(const std::string& folderName) {
+        SourceListing listing;
+        listing.folders.push_back({folderName, fs.files(R"(D:\modis\)" + folderName)});
+        return BuildPlan(in, listing, *MakeScriptWriter(in.scriptType));
     }
+    static std::string listText(const Plan& plan) { return plan.folders[0].files[0].text; }
 };
 
 TEST_F(ListGranulesTest, KeepsEveryNameEndingInHdfInAnyCase) {
@@ -377,20 +375,22 @@ TEST_F(ListGranulesTest, KeepsEveryNameEndingInHdfInAnyCase) {
          {"a.hdf", "b.HDF", "c.Hdf", "d.hdf.xml", "notes-about-hdf", "f.txt", "a.hdf.b.hdf"}) {
         fs.addFile(R"(D:\modis\w)", name);
     }
-    list("w");
-    EXPECT_EQ(job.granules, (std::vector<std::string>{"A", "B", "C", "A.B"}));
-    EXPECT_EQ(job.granuleCount, 4);
+    const Plan plan = list("w");
+    EXPECT_EQ(plan.folders[0].granules,
+              (std::vector<std::string>{"a.hdf", "b.HDF", "c.Hdf", "a.hdf.b.hdf"}));
+    EXPECT_EQ(plan.jobs.size(), 4u);
+    EXPECT_EQ(plan.folders[0].files[4].path, R"(D:\modis\w\A.B.prm)");
     EXPECT_TRUE(SameText(CrLf({R"(D:\modis\w\a.hdf)", R"(D:\modis\w\b.HDF)", R"(D:\modis\w\c.Hdf)",
                                R"(D:\modis\w\a.hdf.b.hdf)"}),
-                         fs.file(R"(D:\modis\w\files.prm)")));
+                         listText(plan)));
 }
 
 TEST_F(ListGranulesTest, UpperCasesOnlyAsciiLettersOfAName) {
     fs.addFile(R"(D:\modis\w)", "s\xC3\xBC"
                                 "d.hdf"); // süd.hdf in UTF-8
-    list("w");
-    EXPECT_EQ(job.granules, std::vector<std::string>{"S\xC3\xBC"
-                                                     "D"});
+    const Plan plan = list("w");
+    EXPECT_EQ(plan.folders[0].files[1].path, "D:\\modis\\w\\S\xC3\xBC"
+                                             "D.prm");
 }
 
 TEST_F(ListGranulesTest, SkipsTheMosaicsOfEarlierRunsOnly) {
@@ -398,19 +398,11 @@ TEST_F(ListGranulesTest, SkipsTheMosaicsOfEarlierRunsOnly) {
                              "v_mos_b1.hdf", "G.hdf"}) {
         fs.addFile(R"(D:\modis\w)", name);
     }
-    list("w");
-    EXPECT_EQ(job.granules, (std::vector<std::string>{"W_MOS_B", "W_MOS_BX", "V_MOS_B1", "G"}));
-}
-
-TEST_F(ListGranulesTest, EmptyFolderEmptiesTheListOfTheFolderBefore) {
-    fs.addFile(R"(D:\modis\a)", "A1.hdf");
-    fs.addFolder(R"(D:\modis\b)");
-    list("a");
-    ASSERT_EQ(job.granuleCount, 1);
-    list("b");
-    EXPECT_EQ(job.granuleCount, 0);
-    EXPECT_TRUE(job.granules.empty());
-    EXPECT_EQ(fs.file(R"(D:\modis\b\files.prm)"), "");
+    const Plan plan = list("w");
+    EXPECT_EQ(plan.folders[0].granules,
+              (std::vector<std::string>{"w_mos_b.hdf", "w_mos_bx.hdf", "v_mos_b1.hdf", "G.hdf"}));
+    EXPECT_EQ(plan.folders[0].skippedMosaics,
+              (std::vector<std::string>{"w_mos_b1.hdf", "W_MOS_B12.HDF"}));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "BatchError.h"
-#include "BatchRun.h"
 #include "CommandLine.h"
+#include "CreateBatch.h"
+#include "Defaults.h"
 #include "DiskFileSystem.h"
 #include "TextDiff.h"
 
@@ -100,15 +101,14 @@ TEST_F(DiskTest, WholeRunOnARealFolder) {
     Touch(root / "week01" / "MOD09Q1.A2009001.h20v02.005.2009010000000.hdf");
     Touch(root / "week01" / "MOD09Q1.A2009001.h20v02.005.2009010000000.hdf.xml");
 
-    BatchInputs in;
-    in.txtSourceDir = source;
-    in.txtMRTDir = R"(C:\MRT\bin\)";
-    in.txtBands = "1 1 1";
-    in.cmbRes = "250";
-    BatchJob job;
-    job.productBandCount = 3;
+    RunSettings in = InitialRunSettings();
+    in.sourceFolder = source;
+    in.mrtFolder = R"(C:\MRT\bin\)";
+    in.bandPattern = "1 1 1";
+    in.pixelSize = "250";
+    in.productBandCount = 3;
     DiskFileSystem disk;
-    const RunSummary summary = CreateBatch(in, job, disk);
+    const RunSummary summary = CreateBatch(in, disk);
 
     EXPECT_EQ(summary.folders, 2u);
     EXPECT_EQ(summary.granules, 3u);
@@ -274,19 +274,19 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CommandLineOptions, TextsAreTakenExactlyAsGivenAndDefaultsFollowTheProjection) {
     const CommandLineOptions options = ParseCommandLine(
         {"--source= D:\\m\\ ", "--north", " 60", "--product", "MOD09Q1", "--bands", "101"});
-    const StartingChoices c = ApplyOptions(options, StartingChoices{});
-    EXPECT_EQ(c.inputs.txtSourceDir, " D:\\m\\ ");
-    EXPECT_EQ(c.inputs.txtNorth, " 60");
-    EXPECT_EQ(c.inputs.txtBands, "101");
-    EXPECT_EQ(c.productBandCount, 3);
-    EXPECT_EQ(c.inputs.cmbRes, "250");
-    EXPECT_EQ(c.inputs.txtCM, "45");
-    EXPECT_EQ(c.inputs.chkRemoveHDFs, 1);
+    const RunSettings c = ApplyOptions(options, InitialRunSettings());
+    EXPECT_EQ(c.sourceFolder, " D:\\m\\ ");
+    EXPECT_EQ(c.areaOfInterest.north, " 60");
+    EXPECT_EQ(c.bandPattern, "101");
+    EXPECT_EQ(c.productBandCount, 3u);
+    EXPECT_EQ(c.pixelSize, "250");
+    EXPECT_EQ(c.albers.centralMeridian, "45");
+    EXPECT_TRUE(c.removeIntermediates);
 
-    const StartingChoices geo =
-        ApplyOptions(ParseCommandLine({"--projection", "geographic"}), StartingChoices{});
-    EXPECT_EQ(geo.inputs.cmbRes, "0.002");
-    EXPECT_EQ(geo.productBandCount, 0);
+    const RunSettings geo =
+        ApplyOptions(ParseCommandLine({"--projection", "geographic"}), InitialRunSettings());
+    EXPECT_EQ(geo.pixelSize, "0.002");
+    EXPECT_EQ(geo.productBandCount, 0u);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "BatchError.h"
-#include "BatchRun.h"
+#include "CreateBatch.h"
+#include "Defaults.h"
 #include "MemoryFileSystem.h"
 #include "TextDiff.h"
 
@@ -16,28 +17,27 @@ using test::MemoryFileSystem;
 struct Tree {
     explicit Tree(ScriptType type) {
         in.scriptType = type;
-        in.txtSourceDir = type == ScriptType::WindowsBatch ? R"(D:\modis\)" : "/data/modis/";
-        in.txtMRTDir = type == ScriptType::WindowsBatch ? R"(C:\MRT\bin\)" : "/opt/mrt/bin/";
-        in.txtBands = "1 0 1";
-        in.cmbRes = "250";
-        job.productBandCount = 3;
-        fs.addFolder(in.txtSourceDir);
+        in.sourceFolder = type == ScriptType::WindowsBatch ? R"(D:\modis\)" : "/data/modis/";
+        in.mrtFolder = type == ScriptType::WindowsBatch ? R"(C:\MRT\bin\)" : "/opt/mrt/bin/";
+        in.bandPattern = "1 0 1";
+        in.pixelSize = "250";
+        in.productBandCount = 3;
+        fs.addFolder(in.sourceFolder);
     }
 
     std::string sep() const { return in.scriptType == ScriptType::WindowsBatch ? "\\" : "/"; }
-    std::string folder(const std::string& name) const { return in.txtSourceDir + name; }
+    std::string folder(const std::string& name) const { return in.sourceFolder + name; }
     std::string file(const std::string& folderName, const std::string& name) const {
         return fs.file(folder(folderName) + sep() + name);
     }
     std::string script() const {
-        const std::string name = in.chkMosaic ? "!process-modis-mosaics" : "!process-modis";
-        return fs.file(in.txtSourceDir + name +
+        const std::string name = in.mosaic ? "!process-modis-mosaics" : "!process-modis";
+        return fs.file(in.sourceFolder + name +
                        (in.scriptType == ScriptType::WindowsBatch ? ".bat" : ".sh"));
     }
-    RunSummary run() { return CreateBatch(in, job, fs); }
+    RunSummary run() { return CreateBatch(in, fs); }
 
-    BatchInputs in;
-    BatchJob job;
+    RunSettings in = InitialRunSettings();
     MemoryFileSystem fs;
 };
 
@@ -134,7 +134,7 @@ class FolderNameTest : public ::testing::TestWithParam<FolderNameCase> {};
 TEST_P(FolderNameTest, EveryFolderNameReachesMrtReadably) {
     const FolderNameCase& c = GetParam();
     Tree tree(c.type);
-    tree.in.chkMosaic = c.mosaic ? 1 : 0;
+    tree.in.mosaic = c.mosaic;
     tree.fs.addFile(tree.folder(c.folder), "a1.hdf");
     tree.run();
     const std::string script = tree.script();
@@ -213,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(OwnMosaics, BothFormsOfAFolderNameAreSkipped) {
     Tree tree(ScriptType::PosixShell);
-    tree.in.chkMosaic = 1;
+    tree.in.mosaic = true;
     tree.fs.addFile(tree.folder("c,d"), "c,d_mos_b1.hdf");
     tree.fs.addFile(tree.folder("c,d"), "c_d_mos_b3.hdf");
     tree.fs.addFile(tree.folder("c,d"), "g.hdf");
@@ -265,7 +265,7 @@ TEST(NameLengths, APathTooLongForTheFileSystemStopsTheRun) {
     while (deep.size() < 4090) {
         deep += std::string(200, 'd') + "/";
     }
-    tree.in.txtSourceDir = deep;
+    tree.in.sourceFolder = deep;
     tree.fs.addFile(deep + "w1", "a.hdf");
     try {
         tree.run();

@@ -85,7 +85,9 @@ public:
         return find(folder).files;
     }
 
-    void write(const std::string& path, const std::string& text, WriteMode mode) override {
+    void write(const std::string& path, const std::string& text, WriteMode mode,
+               TextEncoding encoding = TextEncoding::System) override {
+        encodings_[Normal(path)] = encoding;
         const std::string normal = Normal(path);
         const std::size_t cut = normal.rfind('\\');
         const std::string parent = cut == std::string::npos ? std::string() : normal.substr(0, cut);
@@ -134,7 +136,11 @@ public:
         written_.erase(std::find(written_.begin(), written_.end(), normal));
     }
 
-    bool canEncode(const std::string& text) const override {
+    // The code page a file was last written in.
+    TextEncoding encodingOf(const std::string& path) const { return encodings_.at(Normal(path)); }
+
+    bool canEncode(const std::string& text, TextEncoding encoding) const override {
+        (void)encoding;
         return text.find(unencodable_) == std::string::npos || unencodable_.empty();
     }
 
@@ -161,6 +167,7 @@ private:
     std::set<std::string> executable_;
     std::vector<std::string> written_;
     std::string unencodable_;
+    std::map<std::string, TextEncoding> encodings_;
 };
 
 } // namespace quarvel::test

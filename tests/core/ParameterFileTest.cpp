@@ -67,34 +67,28 @@ INSTANTIATE_TEST_SUITE_P(
                   R"(D:\m&o%d;i^s\A.hdf)", R"(D:\m&o%d;i^s\A.hdf)", R"(D:\m&o%d;i^s\A.hdf)"}),
     test::CaseName());
 
-BatchJob ExampleJob() {
-    BatchJob job;
-    job.spectralSubset = "1 0 1";
-    job.ulCorner = "60 30";
-    job.lrCorner = "50 40";
-    job.projectionType = "GEO";
-    job.projectionParams = "  0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 )";
-    job.datumLine = "DATUM = WGS84";
-    job.pixelSize = "0.002";
-    return job;
-}
+const ProjectionLines Geographic = {
+    "GEO", "  0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 )", "DATUM = WGS84"};
 
 TEST(ParameterFileText, TwelveLinesWithTheWindow) {
     const std::string stem = R"(D:\modis\week01\MOD09Q1.A2009001.H20V02.005.2009010000000)";
-    EXPECT_TRUE(
-        SameText(GeographicExampleFile(stem),
-                 ParameterFileText(ExampleJob(), stem + ".hdf", stem + "_res.tif", "\r\n")));
+    const Corners corners{"60 30", "50 40"};
+    const std::string input = stem + ".hdf";
+    const std::string output = stem + "_res.tif";
+    EXPECT_TRUE(SameText(
+        GeographicExampleFile(stem),
+        ParameterFileText({input, "1 0 1", &corners, output, &Geographic, "0.002"}, "\r\n")));
 }
 
 TEST(ParameterFileText, TenLinesWithoutTheWindow) {
-    BatchJob job = ExampleJob();
-    job.ulCorner = "0 0";
-    EXPECT_TRUE(SameText(CrLf({"INPUT_FILENAME = in.hdf", "SPECTRAL_SUBSET = (1 0 1)",
-                               "SPATIAL_SUBSET_TYPE = INPUT_LAT_LONG", "OUTPUT_FILENAME = out.tif",
-                               "RESAMPLING_TYPE = NEAREST_NEIGHBOR", "OUTPUT_PROJECTION_TYPE = GEO",
-                               "OUTPUT_PROJECTION_PARAMETERS = ( ", job.projectionParams,
-                               "DATUM = WGS84", "OUTPUT_PIXEL_SIZE = 0.002"}),
-                         ParameterFileText(job, "in.hdf", "out.tif", "\r\n")));
+    const Corners corners{"0 0", "50 40"};
+    EXPECT_TRUE(SameText(
+        CrLf({"INPUT_FILENAME = in.hdf", "SPECTRAL_SUBSET = (1 0 1)",
+              "SPATIAL_SUBSET_TYPE = INPUT_LAT_LONG", "OUTPUT_FILENAME = out.tif",
+              "RESAMPLING_TYPE = NEAREST_NEIGHBOR", "OUTPUT_PROJECTION_TYPE = GEO",
+              "OUTPUT_PROJECTION_PARAMETERS = ( ", Geographic.parameters, "DATUM = WGS84",
+              "OUTPUT_PIXEL_SIZE = 0.002"}),
+        ParameterFileText({"in.hdf", "1 0 1", &corners, "out.tif", &Geographic, "0.002"}, "\r\n")));
 }
 
 } // namespace

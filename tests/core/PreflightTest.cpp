@@ -1,5 +1,6 @@
 #include "BatchError.h"
-#include "BatchRun.h"
+#include "CreateBatch.h"
+#include "Defaults.h"
 #include "MemoryFileSystem.h"
 
 #include "TextDiff.h"
@@ -17,11 +18,11 @@ using test::MemoryFileSystem;
 // a pattern as long as the product's band count.
 struct CleanSetup {
     CleanSetup() {
-        in.txtSourceDir = R"(D:\modis\)";
-        in.txtMRTDir = R"(C:\MRT\bin\)";
-        in.txtBands = "1 0 1";
-        in.cmbRes = "250";
-        job.productBandCount = 3;
+        in.sourceFolder = R"(D:\modis\)";
+        in.mrtFolder = R"(C:\MRT\bin\)";
+        in.bandPattern = "1 0 1";
+        in.pixelSize = "250";
+        in.productBandCount = 3;
         fs.addFile(R"(C:\MRT\bin)", "resample.exe");
         fs.addFile(R"(C:\MRT\bin)", "mrtmosaic.exe");
         fs.addFile(R"(C:\MRT\data)", "datum.txt");
@@ -29,8 +30,7 @@ struct CleanSetup {
         fs.addFile(R"(D:\modis\week01)", "A1.hdf");
     }
 
-    BatchInputs in;
-    BatchJob job;
+    RunSettings in = InitialRunSettings();
     MemoryFileSystem fs;
 };
 
@@ -46,7 +46,7 @@ class PreflightTest : public ::testing::TestWithParam<PreflightCase> {};
 TEST_P(PreflightTest, WarnsAndStillWrites) {
     CleanSetup setup;
     GetParam().change(setup);
-    const RunSummary summary = CreateBatch(setup.in, setup.job, setup.fs);
+    const RunSummary summary = CreateBatch(setup.in, setup.fs);
     EXPECT_EQ(summary.warnings, GetParam().warnings);
     EXPECT_TRUE(setup.fs.hasFile(summary.batchPath));
 }
@@ -56,28 +56,28 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PreflightCase{"Clean", [](CleanSetup&) {}, {}},
         PreflightCase{"PatternTooLong",
-                      [](CleanSetup& s) { s.in.txtBands = "1 0 1 1 1"; },
+                      [](CleanSetup& s) { s.in.bandPattern = "1 0 1 1 1"; },
                       {"The band pattern \"1 0 1 1 1\" gives 5 bands but the product has 3: "
                        "bands 4 to 5 will be ignored"}},
         PreflightCase{"PatternTooShort",
-                      [](CleanSetup& s) { s.in.txtBands = "11"; },
+                      [](CleanSetup& s) { s.in.bandPattern = "11"; },
                       {"The band pattern \"11\" gives 2 bands but the product has 3: band 3 will "
                        "be taken as 0 (not selected)"}},
         PreflightCase{"NoProductNoPatternWarning",
                       [](CleanSetup& s) {
-                          s.job.productBandCount = 0;
-                          s.in.txtBands = "1";
+                          s.in.productBandCount = 0;
+                          s.in.bandPattern = "1";
                       },
                       {}},
         PreflightCase{
             "MissingResample",
-            [](CleanSetup& s) { s.in.txtMRTDir = R"(C:\elsewhere\bin\)"; },
+            [](CleanSetup& s) { s.in.mrtFolder = R"(C:\elsewhere\bin\)"; },
             {R"(The MRT folder holds no resample program: "C:\elsewhere\bin\")",
              R"(The MRT data folder lacks datum.txt and spheroid.txt: "C:\elsewhere\data\")"}},
         PreflightCase{"MosaicNeedsMrtmosaicToo",
                       [](CleanSetup& s) {
-                          s.in.chkMosaic = 1;
-                          s.in.txtMRTDir = R"(C:\elsewhere\bin\)";
+                          s.in.mosaic = true;
+                          s.in.mrtFolder = R"(C:\elsewhere\bin\)";
                           s.fs.addFile(R"(C:\elsewhere\data)", "datum.txt");
                       },
                       {R"(The MRT folder holds no resample program: "C:\elsewhere\bin\")",
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                        R"(The MRT data folder lacks spheroid.txt: "C:\elsewhere\data\")"}},
         PreflightCase{"ProgramsWithoutExtensionCount",
                       [](CleanSetup& s) {
-                          s.in.txtMRTDir = R"(C:\mrt\bin\)";
+                          s.in.mrtFolder = R"(C:\mrt\bin\)";
                           s.fs.addFile(R"(C:\mrt\bin)", "resample");
                           s.fs.addFile(R"(C:\mrt\data)", "datum.txt");
                           s.fs.addFile(R"(C:\mrt\data)", "spheroid.txt");
@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
         PreflightCase{
             "MosaicNamedFileWillBeReplaced",
             [](CleanSetup& s) {
-                s.in.chkMosaic = 1;
+                s.in.mosaic = true;
                 s.fs.addFile(R"(D:\modis\week01)", "WEEK01_mos_b1.hdf");
             },
             {R"(A file named like the folder's mosaic will be replaced by it: "D:\modis\week01\WEEK01_mos_b1.hdf")"}},
@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
             {R"(A file named like a mosaic of this tool is not taken for a granule: "D:\modis\week01\week01_mos_b3.hdf")"}},
         PreflightCase{"NtfsFoldsEveryLetterOfAMosaicName",
                       [](CleanSetup& s) {
-                          s.in.chkMosaic = 1;
+                          s.in.mosaic = true;
                           s.fs.addFile("D:\\modis\\\xC3\xA9"
                                        "1",
                                        "\xC3\x89"
@@ -155,18 +155,18 @@ INSTANTIATE_TEST_SUITE_P(
                        "1\""}},
         PreflightCase{"NotANumber",
                       [](CleanSetup& s) {
-                          s.in.cmbRes = "250m";
-                          s.in.txtFE = "8 500 000";
+                          s.in.pixelSize = "250m";
+                          s.in.albers.falseEasting = "8 500 000";
                       },
                       {R"(The pixel size "250m" is not a number)",
                        R"(The false easting "8 500 000" is not a number)"}},
         PreflightCase{"OutsideTheGlobe",
                       [](CleanSetup& s) {
-                          s.in.txtNorth = "95";
-                          s.in.txtWest = "-181";
-                          s.in.txtSouth = "-1.5e1";
-                          s.in.txtEast = " 40 ";
-                          s.in.txtSP1 = "-91";
+                          s.in.areaOfInterest.north = "95";
+                          s.in.areaOfInterest.west = "-181";
+                          s.in.areaOfInterest.south = "-1.5e1";
+                          s.in.areaOfInterest.east = " 40 ";
+                          s.in.albers.standardParallel1 = "-91";
                       },
                       {R"(The north edge "95" lies outside -90 to 90 degrees)",
                        R"(The west edge "-181" lies outside -180 to 180 degrees)",
@@ -174,8 +174,8 @@ INSTANTIATE_TEST_SUITE_P(
         PreflightCase{"UnusedTextsAreNotChecked",
                       [](CleanSetup& s) {
                           s.in.projection = Projection::Sinusoidal;
-                          s.in.txtCM = "east";
-                          s.in.txtNorth = "north";
+                          s.in.albers.centralMeridian = "east";
+                          s.in.areaOfInterest.north = "north";
                       },
                       {}}),
     test::CaseName());
@@ -193,7 +193,7 @@ TEST_P(TypedTextRefusalTest, RefusesControlCharactersBeforeWriting) {
     CleanSetup setup;
     GetParam().change(setup);
     try {
-        CreateBatch(setup.in, setup.job, setup.fs);
+        CreateBatch(setup.in, setup.fs);
         FAIL() << "accepted";
     } catch (const BatchError& e) {
         EXPECT_EQ(std::string(e.what()), GetParam().message);
@@ -206,30 +206,31 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusalCase{
             "LineBreakInTheBandPattern",
-            [](CleanSetup& s) { s.in.txtBands = "1 1\nOUTPUT_FILENAME = /elsewhere/x.tif"; },
+            [](CleanSetup& s) { s.in.bandPattern = "1 1\nOUTPUT_FILENAME = /elsewhere/x.tif"; },
             "The band pattern holds a line break or another control character, which "
             "would add lines of its own to every parameter file: \"1 "
             "1\\nOUTPUT_FILENAME = /elsewhere/x.tif\""},
-        RefusalCase{"CarriageReturnInThePixelSize", [](CleanSetup& s) { s.in.cmbRes = "250\r"; },
+        RefusalCase{"CarriageReturnInThePixelSize", [](CleanSetup& s) { s.in.pixelSize = "250\r"; },
                     "The pixel size holds a line break or another control character, which would "
                     "add lines of its own to every parameter file: \"250\\r\""},
         RefusalCase{"EscapeInACorner",
                     [](CleanSetup& s) {
-                        s.in.txtEast = "4\x1b"
-                                       "0";
+                        s.in.areaOfInterest.east = "4\x1b"
+                                                   "0";
                     },
                     "The east edge of the area of interest holds a line break or another control "
                     "character, which would add lines of its own to every parameter file: "
                     "\"4\\x1B0\""},
-        RefusalCase{"LineBreakInAnAlbersParameter", [](CleanSetup& s) { s.in.txtFE = "0\n"; },
+        RefusalCase{"LineBreakInAnAlbersParameter",
+                    [](CleanSetup& s) { s.in.albers.falseEasting = "0\n"; },
                     "The false easting holds a line break or another control character, which "
                     "would add lines of its own to every parameter file: \"0\\n\""}),
     test::CaseName());
 
 TEST(TypedTextRefusal, TabIsAllowed) {
     CleanSetup setup;
-    setup.in.txtBands = "1\t0 1";
-    EXPECT_NO_THROW(CreateBatch(setup.in, setup.job, setup.fs));
+    setup.in.bandPattern = "1\t0 1";
+    EXPECT_NO_THROW(CreateBatch(setup.in, setup.fs));
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "Projection.h"
+#include "ParameterFile.h"
 
 #include "TextDiff.h"
 
@@ -20,25 +20,19 @@ struct ProjectionCase {
     friend void PrintTo(const ProjectionCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class ProjectionStepTest : public ::testing::TestWithParam<ProjectionCase> {};
+class ProjectionLinesTest : public ::testing::TestWithParam<ProjectionCase> {};
 
-TEST_P(ProjectionStepTest, SetsTypeParametersAndDatum) {
+TEST_P(ProjectionLinesTest, SetsTypeParametersAndDatum) {
     const ProjectionCase& c = GetParam();
-    BatchInputs in;
-    in.projection = c.projection;
-    in.txtCM = c.cm;
-    in.txtSP1 = c.sp1;
-    in.txtSP2 = c.sp2;
-    in.txtFE = c.fe;
-    BatchJob job;
-    ProjectionStep(in, job);
-    EXPECT_EQ(job.projectionType, c.type);
-    EXPECT_EQ(job.projectionParams, c.params);
-    EXPECT_EQ(job.datumLine, c.datum);
+    const ProjectionLines lines =
+        ProjectionLinesFor(c.projection, {c.cm, c.sp1, c.sp2, c.fe}, ProjectionLines{});
+    EXPECT_EQ(lines.type, c.type);
+    EXPECT_EQ(lines.parameters, c.params);
+    EXPECT_EQ(lines.datum, c.datum);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Options, ProjectionStepTest,
+    Options, ProjectionLinesTest,
     ::testing::Values(
         ProjectionCase{"GeographicIgnoresAlbersFields", Projection::Geographic, "1", "2", "3", "4",
                        "GEO", "  0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 )",
@@ -59,15 +53,13 @@ INSTANTIATE_TEST_SUITE_P(
                        "DATUM = NODATUM"}),
     test::CaseName());
 
-TEST(ProjectionStep, NoOptionKeepsThePreviousTexts) {
-    BatchInputs in;
-    in.projection = Projection::Sinusoidal;
-    BatchJob job;
-    ProjectionStep(in, job);
-    in.projection = Projection::None;
-    ProjectionStep(in, job);
-    EXPECT_EQ(job.projectionType, "SIN");
-    EXPECT_EQ(job.datumLine, "DATUM = NODATUM");
+TEST(ProjectionLines, NoOptionKeepsThePreviousTexts) {
+    const AlbersParameters albers{"45", "52", "64", "8500000"};
+    const ProjectionLines sinusoidal =
+        ProjectionLinesFor(Projection::Sinusoidal, albers, ProjectionLines{});
+    const ProjectionLines none = ProjectionLinesFor(Projection::None, albers, sinusoidal);
+    EXPECT_EQ(none.type, "SIN");
+    EXPECT_EQ(none.datum, "DATUM = NODATUM");
 }
 
 struct CornerCase {
@@ -86,16 +78,10 @@ class CornerTest : public ::testing::TestWithParam<CornerCase> {};
 
 TEST_P(CornerTest, CornerTextsAndRule) {
     const CornerCase& c = GetParam();
-    BatchInputs in;
-    in.txtNorth = c.north;
-    in.txtWest = c.west;
-    in.txtSouth = c.south;
-    in.txtEast = c.east;
-    BatchJob job;
-    CornerStep(in, job);
-    EXPECT_EQ(job.ulCorner, c.ul);
-    EXPECT_EQ(job.lrCorner, c.lr);
-    EXPECT_EQ(CornerRule(job), c.window);
+    const Corners corners = CornersOf({c.north, c.east, c.south, c.west});
+    EXPECT_EQ(corners.upperLeft, c.ul);
+    EXPECT_EQ(corners.lowerRight, c.lr);
+    EXPECT_EQ(HasWindow(corners), c.window);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,5 +1,6 @@
 #include "BatchError.h"
-#include "BatchRun.h"
+#include "CreateBatch.h"
+#include "Defaults.h"
 #include "MemoryFileSystem.h"
 #include "ShellScriptWriter.h"
 #include "TextDiff.h"
@@ -28,22 +29,21 @@ class ShellRunTest : public ::testing::Test {
 protected:
     ShellRunTest() {
         in.scriptType = ScriptType::PosixShell;
-        in.txtSourceDir = "/data/modis/";
-        in.txtMRTDir = "/opt/mrt/bin/";
-        in.txtBands = "1 0 1";
-        in.cmbRes = "250";
-        job.productBandCount = 3;
+        in.sourceFolder = "/data/modis/";
+        in.mrtFolder = "/opt/mrt/bin/";
+        in.bandPattern = "1 0 1";
+        in.pixelSize = "250";
+        in.productBandCount = 3;
         fs.addFolder("/data/modis");
     }
 
-    void run() { CreateBatch(in, job, fs); }
+    void run() { CreateBatch(in, fs); }
     std::string script() const {
-        return fs.file(in.chkMosaic ? "/data/modis/!process-modis-mosaics.sh"
-                                    : "/data/modis/!process-modis.sh");
+        return fs.file(in.mosaic ? "/data/modis/!process-modis-mosaics.sh"
+                                 : "/data/modis/!process-modis.sh");
     }
 
-    BatchInputs in;
-    BatchJob job;
+    RunSettings in = InitialRunSettings();
     MemoryFileSystem fs;
 };
 
@@ -82,7 +82,7 @@ TEST_F(ShellRunTest, ParameterFilesNameTheGranuleAsListedWithLfAndSlashes) {
 
 TEST_F(ShellRunTest, MosaicBlockWithRemoval) {
     fs.addFile("/data/modis/week01", "a1.hdf");
-    in.chkMosaic = 1;
+    in.mosaic = true;
     run();
     EXPECT_TRUE(SameText(
         Head + Lf({"cd './week01' || exit 1",
@@ -109,9 +109,9 @@ TEST_F(ShellRunTest, NoSubfoldersStaysInTheSourceFolder) {
 }
 
 TEST_F(ShellRunTest, NoNameChangesWhatTheScriptDoes) {
-    in.txtSourceDir = "/data/it's $HOME/";
+    in.sourceFolder = "/data/it's $HOME/";
     fs.addFile("/data/it's $HOME/-rf `x` *;&", "a.hdf");
-    in.chkMosaic = 1;
+    in.mosaic = true;
     run();
     const std::string text = fs.file("/data/it's $HOME/!process-modis-mosaics.sh");
     EXPECT_NE(text.find("cd './-rf `x` *;&' || exit 1\n"), std::string::npos) << text;

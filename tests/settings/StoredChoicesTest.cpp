@@ -194,7 +194,7 @@ void StoredChoicesTest::changeProduct() {
 
     MemorySettingsStore store;
     std::string txtBands = "1 0 1";
-    auto productBandCount = static_cast<std::int16_t>(startCount);
+    auto productBandCount = static_cast<std::size_t>(startCount);
     ChangeProduct(store, product.toStdString(), txtBands, productBandCount);
 
     QCOMPARE(Q(txtBands), expectedBands);

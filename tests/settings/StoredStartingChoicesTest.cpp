@@ -169,21 +169,23 @@ void StoredStartingChoicesTest::startingChoicesFrom() {
         {keys::SourceDir, "D:\\modis\\"},       {keys::Resample, "C:\\MRT\\bin\\"},
         {keys::MODType, product.toStdString()}, {keys::Bands, bands.toStdString()},
         {keys::Subset, subset.toStdString()},   {keys::AlbersParams, albers.toStdString()}};
-    const StartingChoices start = StartingChoicesFrom(store);
-    const BatchInputs& in = start.inputs;
+    const RunSettings in = StartingChoicesFrom(store);
 
-    QCOMPARE(Q(in.txtSourceDir), QStringLiteral("D:\\modis\\"));
-    QCOMPARE(Q(in.txtMRTDir), QStringLiteral("C:\\MRT\\bin\\"));
-    QCOMPARE(Q(in.txtBands), expectedBands);
-    QCOMPARE(int(start.productBandCount), expectedCount);
-    QCOMPARE((QStringList{Q(in.txtNorth), Q(in.txtEast), Q(in.txtSouth), Q(in.txtWest)}),
-             expectedAoi);
-    QCOMPARE((QStringList{Q(in.txtCM), Q(in.txtSP1), Q(in.txtSP2), Q(in.txtFE)}), expectedAlbers);
+    QCOMPARE(Q(in.sourceFolder), QStringLiteral("D:\\modis\\"));
+    QCOMPARE(Q(in.mrtFolder), QStringLiteral("C:\\MRT\\bin\\"));
+    QCOMPARE(Q(in.bandPattern), expectedBands);
+    QCOMPARE(int(in.productBandCount), expectedCount);
+    const AreaOfInterest& aoi = in.areaOfInterest;
+    QCOMPARE((QStringList{Q(aoi.north), Q(aoi.east), Q(aoi.south), Q(aoi.west)}), expectedAoi);
+    const AlbersParameters& a = in.albers;
+    QCOMPARE((QStringList{Q(a.centralMeridian), Q(a.standardParallel1), Q(a.standardParallel2),
+                          Q(a.falseEasting)}),
+             expectedAlbers);
     // The window's starting state for everything the store does not hold.
     QCOMPARE(int(in.projection), int(Projection::Albers));
-    QCOMPARE(Q(in.cmbRes), QStringLiteral("250"));
-    QCOMPARE(in.chkMosaic, 0);
-    QCOMPARE(in.chkRemoveHDFs, 1);
+    QCOMPARE(Q(in.pixelSize), QStringLiteral("250"));
+    QVERIFY(!in.mosaic);
+    QVERIFY(in.removeIntermediates);
     for (const std::string& entry : store.log()) {
         QVERIFY2(entry.rfind("read ", 0) == 0, entry.c_str());
     }
@@ -191,12 +193,12 @@ void StoredStartingChoicesTest::startingChoicesFrom() {
 
 void StoredStartingChoicesTest::storedScriptTypeIsTakenAndOptionWins() {
     const MemorySettingsStore store{{keys::ScriptType, "sh"}};
-    const StartingChoices start = StartingChoicesFrom(store);
-    QCOMPARE(int(start.inputs.scriptType), int(ScriptType::PosixShell));
-    QCOMPARE(int(StartingChoicesFrom(MemorySettingsStore{}).inputs.scriptType),
+    const RunSettings start = StartingChoicesFrom(store);
+    QCOMPARE(int(start.scriptType), int(ScriptType::PosixShell));
+    QCOMPARE(int(StartingChoicesFrom(MemorySettingsStore{}).scriptType),
              int(ScriptType::WindowsBatch));
-    const StartingChoices batch = ApplyOptions(ParseCommandLine({"--script", "batch"}), start);
-    QCOMPARE(int(batch.inputs.scriptType), int(ScriptType::WindowsBatch));
+    const RunSettings batch = ApplyOptions(ParseCommandLine({"--script", "batch"}), start);
+    QCOMPARE(int(batch.scriptType), int(ScriptType::WindowsBatch));
 }
 
 void StoredStartingChoicesTest::fromSettings_data() {

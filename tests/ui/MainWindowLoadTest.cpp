@@ -161,7 +161,7 @@ void MainWindowLoadTest::loadSequence() {
     QCOMPARE(list->currentIndex(), productIndex);
     QCOMPARE(list->currentText(), productIndex < 0 ? QString() : ProductEntries[productIndex]);
     QCOMPARE(h.text("txtBands"), bandsShown);
-    QCOMPARE(window.job().productBandCount, productBandCount);
+    QCOMPARE(window.productBandCount(), static_cast<std::size_t>(productBandCount));
     QCOMPARE(QString::fromStdString(h.stored(keys::Bands)), bandsShown);
 }
 
@@ -173,7 +173,7 @@ void MainWindowLoadTest::firstStartWithEmptyStore() {
     QCOMPARE(h.text("txtMRTDir"), QString());
     QCOMPARE(h.text("txtBands"), QString());
     QCOMPARE(h.find<QComboBox>("cmbImgType")->currentIndex(), -1);
-    QCOMPARE(window.job().productBandCount, 0);
+    QCOMPARE(window.productBandCount(), static_cast<std::size_t>(0));
     QVERIFY(h.find<QRadioButton>("optAlbers")->isChecked());
     QVERIFY(!h.find<QRadioButton>("optGeogr")->isChecked());
     QVERIFY(!h.find<QRadioButton>("optSin")->isChecked());
@@ -232,7 +232,7 @@ void MainWindowLoadTest::userChoosesProduct() {
 
     QCOMPARE(h.find<QComboBox>("cmbImgType")->currentText(), product);
     QCOMPARE(h.text("txtBands"), bands);
-    QCOMPARE(window.job().productBandCount, productBandCount);
+    QCOMPARE(window.productBandCount(), static_cast<std::size_t>(productBandCount));
     QCOMPARE(h.log(), ProductChangeWrites(product, bands));
 }
 
@@ -282,7 +282,7 @@ void MainWindowLoadTest::projectionClick() {
     QCOMPARE(h.text("txtMRTDir"), QStringLiteral("C:\\MRT\\bin\\"));
     QCOMPARE(h.text("txtBands"), TwelveBands);
     QCOMPARE(h.find<QComboBox>("cmbImgType")->currentText(), QStringLiteral("MOD13Q1"));
-    QCOMPARE(window.job().productBandCount, 12);
+    QCOMPARE(window.productBandCount(), static_cast<std::size_t>(12));
 }
 
 void MainWindowLoadTest::projectionClickWithUnlistedProductShowsStoredBands() {

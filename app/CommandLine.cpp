@@ -1,7 +1,8 @@
 #include "CommandLine.h"
 
 #include "BatchError.h"
-#include "BatchRun.h"
+#include "CreateBatch.h"
+#include "Defaults.h"
 #include "DiskFileSystem.h"
 #include "FolderText.h"
 #include "ProductTypes.h"
@@ -125,85 +126,122 @@ CommandLineOptions ParseCommandLine(const std::vector<std::string>& args) {
     return options;
 }
 
-std::string DefaultPixelSize(Projection projection) {
-    return projection == Projection::Geographic ? "0.002" : "250";
-}
-
-StartingChoices ApplyOptions(const CommandLineOptions& options, StartingChoices start) {
-    BatchInputs& in = start.inputs;
-    Assign(options.source, in.txtSourceDir);
-    Assign(options.mrt, in.txtMRTDir);
+RunSettings ApplyOptions(const CommandLineOptions& options, RunSettings start) {
+    RunSettings& run = start;
+    Assign(options.source, run.sourceFolder);
+    Assign(options.mrt, run.mrtFolder);
     if (options.product) {
-        ApplyProductType(*options.product, in.txtBands, start.productBandCount);
+        ApplyProductType(*options.product, run.bandPattern, run.productBandCount);
     }
-    Assign(options.bands, in.txtBands);
+    Assign(options.bands, run.bandPattern);
     if (options.projection) {
-        in.projection = *options.projection;
+        run.projection = *options.projection;
     }
-    in.cmbRes = options.pixelSize ? *options.pixelSize : DefaultPixelSize(in.projection);
-    Assign(options.centralMeridian, in.txtCM);
-    Assign(options.standardParallel1, in.txtSP1);
-    Assign(options.standardParallel2, in.txtSP2);
-    Assign(options.falseEasting, in.txtFE);
-    Assign(options.north, in.txtNorth);
-    Assign(options.west, in.txtWest);
-    Assign(options.south, in.txtSouth);
-    Assign(options.east, in.txtEast);
+    run.pixelSize = options.pixelSize ? *options.pixelSize : DefaultPixelSize(run.projection);
+    Assign(options.centralMeridian, run.albers.centralMeridian);
+    Assign(options.standardParallel1, run.albers.standardParallel1);
+    Assign(options.standardParallel2, run.albers.standardParallel2);
+    Assign(options.falseEasting, run.albers.falseEasting);
+    Assign(options.north, run.areaOfInterest.north);
+    Assign(options.west, run.areaOfInterest.west);
+    Assign(options.south, run.areaOfInterest.south);
+    Assign(options.east, run.areaOfInterest.east);
     if (options.mosaic) {
-        in.chkMosaic = 1;
+        run.mosaic = true;
     }
     if (options.keepIntermediate) {
-        in.chkRemoveHDFs = 0;
+        run.removeIntermediates = false;
     }
     if (options.script) {
-        in.scriptType = *options.script;
+        run.scriptType = *options.script;
     }
     return start;
 }
 
+namespace {
+
+// "A, B or C", wrapped after `width` characters with continuation lines indented by `indent`.
+std::string Listed(const std::vector<std::string>& items, std::size_t indent, std::size_t width) {
+    std::string text;
+    std::size_t column = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const std::string piece = items[i] + (i + 2 < items.size()    ? ","
+                                              : i + 2 == items.size() ? " or"
+                                                                      : "");
+        if (column > 0 && column + 1 + piece.size() > width) {
+            text += "\n" + std::string(indent, ' ');
+            column = 0;
+        } else if (column > 0) {
+            text += ' ';
+            ++column;
+        }
+        text += piece;
+        column += piece.size();
+    }
+    return text;
+}
+
+} // namespace
+
 std::string UsageText() {
-    return R"(Usage: quarvel-batch --source FOLDER [options]
-
-Writes the MRT batch script into FOLDER and, in each of its subfolders, the
-resampling parameter files and the mosaic input list files.prm.
-
-  --source TEXT             the source folder, ending with a separator
-  --mrt TEXT                the folder of MRT's programs, ending with a separator
-  --product NAME            MOD09Q1, MOD09A1, MOD13Q1, MOD14A1, MOD12Q1, MOD14,
-                            MCD43B4 or MCD45A1: its band count and default pattern
-  --bands TEXT              the band pattern, such as "1 0 1"
-  --projection NAME         geographic, albers (default) or sinusoidal
-  --pixel-size TEXT         default 250, or 0.002 for geographic
-  --central-meridian TEXT   Albers parameters (defaults 45, 52, 64, 8500000)
-  --standard-parallel-1 TEXT
-  --standard-parallel-2 TEXT
-  --false-easting TEXT
-  --north TEXT  --west TEXT  --south TEXT  --east TEXT
-                            the area of interest in degrees (default 0: none)
-  --mosaic                  mosaic each folder band by band, then reproject
-  --keep-intermediate       keep the mosaics and parameter files of mosaic mode
-  --script batch|sh         the kind of script (default batch)
-  --from-settings           start from the choices stored by the window
-  --settings-file PATH      with --from-settings: read this INI file instead
-  --strict                  exit with 3 when the run has warnings
-  --help                    show this text
-  --version                 show the version
-)";
+    const std::vector<std::string> products(ProductListEntries.begin(), ProductListEntries.end());
+    const AlbersParameters albers = InitialAlbersParameters();
+    const AreaOfInterest area = InitialAreaOfInterest();
+    return "Usage: quarvel-batch --source FOLDER [options]\n"
+           "\n"
+           "Writes the MRT batch script into FOLDER and, in each of its subfolders, the\n"
+           "resampling parameter files and the mosaic input list files.prm.\n"
+           "\n"
+           "  --source TEXT             the source folder\n"
+           "  --mrt TEXT                the folder of MRT's programs\n"
+           "  --product NAME            " +
+           Listed(products, 28, 50) +
+           ":\n"
+           "                            its band count and default pattern\n"
+           "  --bands TEXT              the band pattern, such as \"1 0 1\"\n"
+           "  --projection NAME         geographic, albers (default) or sinusoidal\n"
+           "  --pixel-size TEXT         default " +
+           DefaultPixelSize(Projection::Albers) + ", or " +
+           DefaultPixelSize(Projection::Geographic) +
+           " for geographic\n"
+           "  --central-meridian TEXT   Albers parameters (defaults " +
+           albers.centralMeridian + ", " + albers.standardParallel1 + ", " +
+           albers.standardParallel2 + ", " + albers.falseEasting +
+           ")\n"
+           "  --standard-parallel-1 TEXT\n"
+           "  --standard-parallel-2 TEXT\n"
+           "  --false-easting TEXT\n"
+           "  --north TEXT  --west TEXT  --south TEXT  --east TEXT\n"
+           "                            the area of interest in degrees (default " +
+           area.north +
+           ": none)\n"
+           "  --mosaic                  mosaic each folder band by band, then reproject\n"
+           "  --keep-intermediate       keep the mosaics and parameter files of mosaic mode\n"
+           "  --script batch|sh         the kind of script (default batch)\n"
+           "  --from-settings           start from the choices stored by the window\n"
+           "  --settings-file PATH      with --from-settings: read this INI file instead\n"
+           "  --strict                  exit with 3 when the run has warnings\n"
+           "  --help                    show this text\n"
+           "  --version                 show the version\n"
+           "\n"
+           "Relative folders are taken from the current folder; a separator is added to a\n"
+           "folder that does not end with one.\n"
+           "Exit codes: 0 done, 1 the run failed, 2 a usage error, 3 warnings under --strict.\n";
 }
 
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                    const StoredChoicesLoader& loadStored) {
     CommandLineOptions options;
-    StartingChoices start;
+    RunSettings start = InitialRunSettings();
     try {
         options = ParseCommandLine(args);
         if (options.help) {
             out << UsageText();
-            return 0;
+            return ExitDone;
         }
         if (options.version) {
             out << "quarvel-batch " << QUARVEL_VERSION << "\n";
-            return 0;
+            return ExitDone;
         }
         if (options.settingsFile && !options.fromSettings) {
             throw UsageError("--settings-file goes with --from-settings");
@@ -212,32 +250,32 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
             if (!loadStored) {
                 throw UsageError("this build has no stored settings");
             }
-            start = loadStored(options.settingsFile);
-        } else {
-            start.inputs.txtBands.clear();
+            try {
+                start = loadStored(options.settingsFile);
+            } catch (const std::runtime_error& e) {
+                throw UsageError(e.what());
+            }
         }
         if (!options.fromSettings && !options.source) {
             throw UsageError("--source is required");
         }
     } catch (const UsageError& e) {
         err << "quarvel-batch: " << e.what() << "\n\n" << UsageText();
-        return 2;
+        return ExitUsage;
     }
 
-    StartingChoices choices = ApplyOptions(options, start);
-    if (choices.inputs.txtSourceDir.empty()) {
+    RunSettings settings = ApplyOptions(options, start);
+    if (settings.sourceFolder.empty()) {
         err << "quarvel-batch: no source folder given; pass --source or store one in the "
                "window\n\n"
             << UsageText();
-        return 2;
+        return ExitUsage;
     }
-    choices.inputs.txtSourceDir = AbsoluteFolderText(choices.inputs.txtSourceDir);
-    choices.inputs.txtMRTDir = AbsoluteFolderText(choices.inputs.txtMRTDir);
-    BatchJob job;
-    job.productBandCount = choices.productBandCount;
+    settings.sourceFolder = AbsoluteFolderText(settings.sourceFolder);
+    settings.mrtFolder = AbsoluteFolderText(settings.mrtFolder);
     DiskFileSystem disk;
     try {
-        const RunSummary summary = CreateBatch(choices.inputs, job, disk);
+        const RunSummary summary = CreateBatch(settings, disk);
         out << "Done!\n"
             << summary.folders << (summary.folders == 1 ? " folder, " : " folders, ")
             << summary.granules << (summary.granules == 1 ? " granule, " : " granules, ")
@@ -247,13 +285,13 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
             err << "warning: " << warning << "\n";
         }
         if (options.strict && !summary.warnings.empty()) {
-            return 3;
+            return ExitWarnings;
         }
     } catch (const BatchError& e) {
         err << "quarvel-batch: " << e.what() << "\n";
-        return 1;
+        return ExitFailed;
     }
-    return 0;
+    return ExitDone;
 }
 
 } // namespace quarvel

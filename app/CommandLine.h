@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BatchInputs.h"
+#include "RunSettings.h"
 
 #include <cstdint>
 #include <functional>
@@ -47,28 +47,22 @@ struct CommandLineOptions {
 // Reads the arguments after the program name; each text is taken exactly as given.
 CommandLineOptions ParseCommandLine(const std::vector<std::string>& args);
 
-// The choices a run starts from before the options apply: the windows' initial state, or
-// what stored settings restore.
-struct StartingChoices {
-    BatchInputs inputs;
-    std::int16_t productBandCount = 0;
-};
-
-// The first pixel size the resolution box offers for a projection.
-std::string DefaultPixelSize(Projection projection);
-
-// Applies the given options over `start`, the way the windows would have been set.
-StartingChoices ApplyOptions(const CommandLineOptions& options, StartingChoices start);
+// Applies the given options over `start` (the windows' initial state, or what the stored
+// settings restore), the way the windows would have been set.
+RunSettings ApplyOptions(const CommandLineOptions& options, RunSettings start);
 
 std::string UsageText();
 
 // Loads the stored choices (for --from-settings); receives --settings-file when given.
-// Throws UsageError when stored settings are not available.
+// Throws std::runtime_error, which the command line reports as a usage error, when stored
+// settings are not available.
 using StoredChoicesLoader =
-    std::function<StartingChoices(const std::optional<std::string>& settingsFile)>;
+    std::function<RunSettings(const std::optional<std::string>& settingsFile)>;
 
-// The whole of quarvel-batch: parses, runs, reports. Returns the exit code: 0 done, 1 the run
-// failed, 2 a usage error, 3 warnings under --strict.
+// How quarvel-batch ends.
+enum ExitCode : int { ExitDone = 0, ExitFailed = 1, ExitUsage = 2, ExitWarnings = 3 };
+
+// The whole of quarvel-batch: parses, runs, reports. Returns the ExitCode.
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                    const StoredChoicesLoader& loadStored);
 

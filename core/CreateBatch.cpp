@@ -1,0 +1,75 @@
+#include "CreateBatch.h"
+
+#include "BatchError.h"
+#include "PlanBuilder.h"
+#include "PlanWriter.h"
+#include "Preflight.h"
+#include "ScriptWriter.h"
+#include "SourceListing.h"
+
+namespace quarvel {
+
+namespace {
+
+bool EndsWithSeparator(const std::string& text) {
+    return !text.empty() && (text.back() == '\\' || text.back() == '/');
+}
+
+// A folder text as the run uses it: ending with a separator, so that names join it.
+std::string CompletedFolder(const std::string& text, const std::string& separator) {
+    return text.empty() || EndsWithSeparator(text) ? text : text + separator;
+}
+
+void CheckTypedPath(const std::string& text, const std::string& what, const ScriptWriter& writer,
+                    const FileSystem& fs) {
+    if (FindUnsafeCharacter(text) != std::string::npos) {
+        throw BatchError(what + " holds a character that a script cannot carry", text);
+    }
+    if (!fs.canEncode(text, TextEncoding::System) || !fs.canEncode(text, writer.scriptEncoding())) {
+        throw BatchError(what + " holds a character the system's code page cannot write", text);
+    }
+}
+
+} // namespace
+
+RunSummary CreateBatch(const RunSettings& settings, FileSystem& fs) {
+    Plan plan;
+    return CreateBatch(settings, fs, plan);
+}
+
+RunSummary CreateBatch(const RunSettings& typed, FileSystem& fs, Plan& plan) {
+    const std::unique_ptr<ScriptWriter> writer = MakeScriptWriter(typed.scriptType);
+    RunSettings settings = typed;
+    settings.sourceFolder = CompletedFolder(typed.sourceFolder, writer->separator());
+    settings.mrtFolder = CompletedFolder(typed.mrtFolder, writer->separator());
+
+    if (settings.sourceFolder.empty()) {
+        throw BatchError("No source folder was given", "");
+    }
+    CheckTypedPath(settings.sourceFolder, "The source folder", *writer, fs);
+    CheckTypedPath(settings.mrtFolder, "The MRT folder", *writer, fs);
+    RefuseControlCharacters(settings);
+
+    const std::unique_ptr<FolderLock> lock = fs.lockFolder(settings.sourceFolder);
+    SourceListing listing = ListSource(settings.sourceFolder, fs);
+    plan = BuildPlan(settings, listing, *writer);
+
+    RunSummary summary;
+    summary.warnings = std::move(listing.warnings);
+    for (std::string& warning :
+         Preflight(settings, plan, fs, writer->host(), writer->separator())) {
+        summary.warnings.push_back(std::move(warning));
+    }
+    CheckPlanFits(plan, *writer, fs);
+    summary.filesWritten = WritePlan(plan, *writer, fs);
+    summary.folders = plan.folders.size();
+    for (const FolderPlan& folder : plan.folders) {
+        summary.granules += folder.granules.size();
+    }
+    summary.batchPath = plan.scriptPath;
+    summary.projection =
+        ProjectionLinesFor(settings.projection, settings.albers, settings.previousProjection);
+    return summary;
+}
+
+} // namespace quarvel

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "FileSystem.h"
+#include "Plan.h"
+#include "RunSettings.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace quarvel {
+
+// What a finished run did, for the closing message.
+struct RunSummary {
+    std::size_t folders = 0;
+    std::size_t granules = 0;
+    std::size_t filesWritten = 0;
+    std::string batchPath;
+    // What the user should know before starting MRT on the script; the files are written
+    // all the same.
+    std::vector<std::string> warnings;
+    // The projection lines the parameter files carry, for the next run to keep.
+    ProjectionLines projection;
+};
+
+// A whole Create Batch run: lists the source folder, plans the jobs, checks, then writes every
+// folder's files and the script, holding the source folder for itself meanwhile. Folders
+// without a separator at their end get one. Throws BatchError at the first failure; nothing
+// is written before the plan is complete and checked.
+RunSummary CreateBatch(const RunSettings& settings, FileSystem& fs);
+
+// The same, handing back the plan it wrote, for whoever runs its jobs.
+RunSummary CreateBatch(const RunSettings& settings, FileSystem& fs, Plan& plan);
+
+} // namespace quarvel

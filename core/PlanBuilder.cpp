@@ -1,0 +1,239 @@
+#include "PlanBuilder.h"
+
+#include "BandSelection.h"
+#include "BatchError.h"
+#include "OutputNames.h"
+#include "ParameterFile.h"
+#include "Preflight.h"
+#include "Text.h"
+
+#include <map>
+
+namespace quarvel {
+
+namespace {
+
+// What every folder of a run shares.
+struct RunFacts {
+    const RunSettings& settings;
+    const ScriptWriter& writer;
+    MrtHost host;
+    std::vector<int> bands;
+    ProjectionLines projection;
+    Corners corners;
+    std::string resample;
+    std::string mrtmosaic;
+    std::string logPath;
+};
+
+// Granules whose parameter files and outputs would have one name, compared as the target's
+// file system compares names, would overwrite each other's files.
+void RefuseSharedNames(const std::string& folder, const std::vector<std::string>& files,
+                       const std::vector<std::string>& baseNames, MrtHost host) {
+    std::map<std::string, std::vector<std::size_t>> byName;
+    for (std::size_t i = 0; i < baseNames.size(); ++i) {
+        byName[ComparableName(baseNames[i], host)].push_back(i);
+    }
+    std::string clashes;
+    for (const auto& [name, granules] : byName) {
+        if (granules.size() < 2) {
+            continue;
+        }
+        clashes += clashes.empty() ? "" : "; ";
+        for (std::size_t k = 0; k < granules.size(); ++k) {
+            clashes += (k == 0 ? "" : ", ") + Shown(files[granules[k]]);
+        }
+        clashes += " all become " + Shown(GranuleParameterFileName(baseNames[granules.front()]));
+    }
+    if (!clashes.empty()) {
+        throw BatchError("Granules of the folder would share their parameter files and outputs (" +
+                             clashes + "); rename all but one of each",
+                         folder);
+    }
+}
+
+Step ResampleStep(const RunFacts& run, const std::string& parameterFile) {
+    return {StepKind::Resample, run.resample, {"-p", parameterFile, "-g", run.logPath}};
+}
+
+Step RemoveStep(const std::string& path) {
+    return {StepKind::Remove, {}, {path}};
+}
+
+void PlanGranuleJobs(const RunFacts& run, FolderPlan& folder, const std::vector<std::string>& bases,
+                     Plan& plan, std::size_t folderIndex) {
+    const MrtHost host = run.host;
+    const std::string& separator = run.writer.separator();
+    const std::string& lineEnd = run.writer.lineEnd();
+    const std::string prefix = folder.path + separator;
+    for (std::size_t i = 0; i < bases.size(); ++i) {
+        const std::string& base = bases[i];
+        const std::string& listed = folder.granules[i];
+        // On Windows MRT finds the granule under its upper-cased base name, unless that name
+        // stands for another file.
+        const std::string inputName =
+            host == MrtHost::Posix || HoldsInnerHdf(listed) ? listed : base + ".hdf";
+        const std::string input = prefix + inputName;
+        const std::string outputName = OutputFileName(base);
+        const std::string inputValue = InputFileValue(input, inputName, host);
+        const std::string outputValue = OutputFileValue(prefix + outputName, outputName, host);
+        const std::string parameterFile = prefix + GranuleParameterFileName(base);
+        folder.files.push_back(
+            {parameterFile,
+             ParameterFileText({inputValue, run.settings.bandPattern, &run.corners, outputValue,
+                                &run.projection, run.settings.pixelSize},
+                               lineEnd)});
+
+        Job job;
+        job.id = plan.jobs.size();
+        job.folder = folderIndex;
+        job.label = listed;
+        job.workingFolder = folder.path;
+        job.steps.push_back(ResampleStep(run, parameterFile));
+        job.inputs.push_back(prefix + listed);
+        job.expectedOutputs.push_back(OutputPattern(outputValue));
+        job.logFile = run.logPath;
+        folder.jobs.push_back(job.id);
+        plan.jobs.push_back(std::move(job));
+        folder.cleanup.push_back(RemoveStep(parameterFile));
+    }
+}
+
+void PlanMosaicJobs(const RunFacts& run, FolderPlan& folder, Plan& plan, std::size_t folderIndex) {
+    const MrtHost host = run.host;
+    const std::string prefix = folder.path + run.writer.separator();
+    const std::size_t bandCount = run.settings.productBandCount;
+    const std::string firstBand = SubsetSelecting(bandCount, 1);
+    for (const int band : run.bands) {
+        const std::string stem = MosaicStem(folder.name, band, host);
+        const std::string mosaicFile = stem + ".hdf";
+        const std::string outputName = OutputFileName(stem);
+        const std::string parameterFile = MosaicParameterFileName(band);
+        const std::string inputValue = InputFileValue(prefix + mosaicFile, mosaicFile, host);
+        const std::string outputValue = OutputFileValue(prefix + outputName, outputName, host);
+        folder.files.push_back({prefix + parameterFile,
+                                ParameterFileText({inputValue, firstBand, &run.corners, outputValue,
+                                                   &run.projection, run.settings.pixelSize},
+                                                  run.writer.lineEnd())});
+
+        Job job;
+        job.id = plan.jobs.size();
+        job.folder = folderIndex;
+        job.label = "band " + std::to_string(band);
+        job.workingFolder = folder.path;
+        job.steps.push_back(
+            {StepKind::Mosaic,
+             run.mrtmosaic,
+             {"-i", MosaicListName, "-s", SubsetSelecting(bandCount, band), "-o", mosaicFile}});
+        job.steps.push_back(ResampleStep(run, parameterFile));
+        for (const std::string& granule : folder.granules) {
+            job.inputs.push_back(prefix + granule);
+        }
+        job.expectedOutputs.push_back(OutputPattern(outputValue));
+        job.logFile = run.logPath;
+        folder.jobs.push_back(job.id);
+        plan.jobs.push_back(std::move(job));
+    }
+    if (run.settings.removeIntermediates) {
+        for (const int band : run.bands) {
+            folder.cleanup.push_back(RemoveStep(MosaicListName));
+            folder.cleanup.push_back(RemoveStep(MosaicParameterFileName(band)));
+            folder.cleanup.push_back(RemoveStep(MosaicFileName(folder.name, band, host)));
+        }
+    }
+}
+
+} // namespace
+
+std::string OutputPattern(const std::string& outputName) {
+    std::string name = outputName;
+    if (name.size() >= 2 && name.front() == '"' && name.back() == '"') {
+        name = name.substr(1, name.size() - 2);
+    }
+    const std::size_t folderEnd = name.find_last_of("\\/");
+    if (folderEnd != std::string::npos) {
+        name.erase(0, folderEnd + 1);
+    }
+    for (char& c : name) {
+        if (c == ' ') {
+            c = '_';
+        }
+    }
+    const std::string tif = ".tif";
+    if (name.size() >= tif.size() && name.compare(name.size() - tif.size(), tif.size(), tif) == 0) {
+        name.erase(name.size() - tif.size());
+    }
+    return name + ".*.tif";
+}
+
+Plan BuildPlan(const RunSettings& settings, const SourceListing& listing,
+               const ScriptWriter& writer) {
+    const MrtHost host = writer.host();
+    Plan plan;
+    plan.sourceFolder = settings.sourceFolder;
+    plan.mrtFolder = settings.mrtFolder;
+    plan.logPath = settings.sourceFolder + LogName;
+    plan.scriptPath = settings.sourceFolder + writer.scriptName(settings.mosaic);
+    plan.mosaic = settings.mosaic;
+
+    const RunFacts run{
+        settings,
+        writer,
+        host,
+        SelectedBands(settings.bandPattern, settings.productBandCount),
+        ProjectionLinesFor(settings.projection, settings.albers, settings.previousProjection),
+        CornersOf(settings.areaOfInterest),
+        settings.mrtFolder + "resample",
+        settings.mrtFolder + "mrtmosaic",
+        plan.logPath};
+
+    // Nothing is planned before every folder name the script will carry is known to be safe.
+    for (const ListedFolder& listed : listing.folders) {
+        CheckScriptName(listed.name, "The subfolder name", settings.sourceFolder + listed.name);
+    }
+
+    const std::string& separator = writer.separator();
+    const std::string& lineEnd = writer.lineEnd();
+    plan.folders.reserve(listing.folders.size());
+    for (const ListedFolder& listed : listing.folders) {
+        const std::size_t folderIndex = plan.folders.size();
+        FolderPlan folder;
+        folder.name = listed.name;
+        folder.path = settings.sourceFolder + listed.name;
+        const std::string prefix = folder.path + separator;
+
+        std::vector<std::string> bases;
+        std::string list;
+        for (const std::string& name : listed.files) {
+            if (!IsGranuleName(name)) {
+                continue;
+            }
+            if (IsOwnMosaic(name, listed.name, host)) {
+                folder.skippedMosaics.push_back(name);
+                continue;
+            }
+            if (folder.granules.size() == MaxGranulesPerFolder) {
+                throw BatchError("The folder holds more than " +
+                                     std::to_string(MaxGranulesPerFolder) + " granules",
+                                 folder.path);
+            }
+            CheckScriptName(name, "The granule file name", prefix + name);
+            folder.granules.push_back(name);
+            bases.push_back(GranuleBaseName(name));
+            list += MosaicListLine(prefix + name, name, host);
+            list += lineEnd;
+        }
+        RefuseSharedNames(folder.path, folder.granules, bases, host);
+        folder.files.push_back({prefix + MosaicListName, std::move(list)});
+
+        if (settings.mosaic) {
+            PlanMosaicJobs(run, folder, plan, folderIndex);
+        } else {
+            PlanGranuleJobs(run, folder, bases, plan, folderIndex);
+        }
+        plan.folders.push_back(std::move(folder));
+    }
+    return plan;
+}
+
+} // namespace quarvel

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "FileSystem.h"
+#include "Plan.h"
+#include "ScriptWriter.h"
+
+#include <cstddef>
+
+namespace quarvel {
+
+// Refuses, before anything is written, a planned name the file system cannot hold: a folder
+// or granule name outside the code pages the files are written in, or a name or path of a file
+// the run or MRT will make beyond the file system's limits.
+void CheckPlanFits(const Plan& plan, const ScriptWriter& writer, const FileSystem& fs);
+
+// Writes the plan: each folder's files in order, then the script rendered by `writer`, built
+// under a temporary name and renamed into place, so that a failed run never leaves a script
+// that looks complete nor destroys an earlier one. Returns the number of files written.
+// Throws BatchError saying what was written and what was not.
+std::size_t WritePlan(const Plan& plan, const ScriptWriter& writer, FileSystem& fs);
+
+} // namespace quarvel
