@@ -8,6 +8,14 @@ enum class Projection { None, Geographic, Albers, Sinusoidal };
 
 enum class ScriptType { WindowsBatch, PosixShell };
 
+// The script a first start offers, before the user has chosen one: the one the platform's own
+// shell runs.
+#ifdef _WIN32
+inline constexpr ScriptType NativeScriptType = ScriptType::WindowsBatch;
+#else
+inline constexpr ScriptType NativeScriptType = ScriptType::PosixShell;
+#endif
+
 // Everything a run reads from the windows, named after the controls it comes from. Texts are
 // taken exactly as typed; check boxes hold their value as the windows count it (0 clear,
 // 1 ticked).

@@ -181,7 +181,8 @@ resampling parameter files and the mosaic input list files.prm.
                             the area of interest in degrees (default 0: none)
   --mosaic                  mosaic each folder band by band, then reproject
   --keep-intermediate       keep the mosaics and parameter files of mosaic mode
-  --script batch|sh         the kind of script (default batch)
+  --script batch|sh         the kind of script (default sh, or batch on Windows;
+                            with --from-settings the stored choice)
   --from-settings           start from the choices stored by the window
   --settings-file PATH      with --from-settings: read this INI file instead
   --strict                  exit with 3 when the run has warnings
@@ -214,6 +215,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
             start = loadStored(options.settingsFile);
         } else {
             start.inputs.txtBands.clear();
+            start.inputs.scriptType = NativeScriptType;
         }
         if (!options.fromSettings && !options.source) {
             throw UsageError("--source is required");
