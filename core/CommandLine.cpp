@@ -186,7 +186,7 @@ resampling parameter files and the mosaic input list files.prm.
   --from-settings           start from the choices stored by the window
   --settings-file PATH      with --from-settings: read this INI file instead
   --strict                  exit with 3 when the run has warnings
-  --help                    show this text
+  -h, --help                show this text
   --version                 show the version
 )";
 }
