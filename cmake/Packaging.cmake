@@ -43,7 +43,7 @@ if(WIN32)
     set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
     set(CPACK_NSIS_MODIFY_PATH ON) # offers to put quarvel-batch on the PATH
     set(CPACK_PACKAGE_EXECUTABLES quarvel Quarvel) # the Start menu entry
-    set(CPACK_NSIS_INSTALLED_ICON_NAME bin/quarvel.exe)
+    set(CPACK_NSIS_INSTALLED_ICON_NAME "bin\\\\quarvel.exe")
     if(QUARVEL_WITH_QT)
         # windeployqt copies the Qt DLLs and plugins the window needs beside quarvel.exe.
         get_target_property(quarvel_qmake Qt6::qmake IMPORTED_LOCATION)
