@@ -217,11 +217,12 @@ std::string UsageText() {
            ": none)\n"
            "  --mosaic                  mosaic each folder band by band, then reproject\n"
            "  --keep-intermediate       keep the mosaics and parameter files of mosaic mode\n"
-           "  --script batch|sh         the kind of script (default batch)\n"
+           "  --script batch|sh         the kind of script (default sh, or batch on Windows;\n"
+           "                            with --from-settings the stored choice)\n"
            "  --from-settings           start from the choices stored by the window\n"
            "  --settings-file PATH      with --from-settings: read this INI file instead\n"
            "  --strict                  exit with 3 when the run has warnings\n"
-           "  --help                    show this text\n"
+           "  -h, --help                show this text\n"
            "  --version                 show the version\n"
            "\n"
            "Relative folders are taken from the current folder; a separator is added to a\n"
@@ -255,6 +256,8 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
             } catch (const std::runtime_error& e) {
                 throw UsageError(e.what());
             }
+        } else {
+            start.scriptType = NativeScriptType;
         }
         if (!options.fromSettings && !options.source) {
             throw UsageError("--source is required");

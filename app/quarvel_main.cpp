@@ -1,12 +1,24 @@
+#include "AppIcon.h"
 #include "Form1.h"
 #include "QtSettingsStore.h"
 #include "QtUserDialogs.h"
+#include "WindowOptions.h"
 
 #include <QApplication>
 
+#include <iostream>
+
 int main(int argc, char** argv) {
+    // Before QApplication, which needs a display: --help and --version answer without one.
+    if (const std::optional<std::string> answer = quarvel::AnswerWithoutWindow(argc, argv)) {
+        std::cout << *answer;
+        return 0;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quarvel"));
+    QApplication::setApplicationVersion(QStringLiteral(QUARVEL_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("org.example.quarvel"));
+    QApplication::setWindowIcon(quarvel::AppIcon());
     // Closing the main window ends the program; the dialogs are hidden whenever it can be
     // closed, and they end with it.
     QApplication::setQuitOnLastWindowClosed(true);

@@ -9,6 +9,14 @@ namespace quarvel {
 
 // The choices the windows and the command line start from.
 
+// The script a first start offers, before the user has chosen one: the one the platform's own
+// shell runs.
+#ifdef _WIN32
+inline constexpr ScriptType NativeScriptType = ScriptType::WindowsBatch;
+#else
+inline constexpr ScriptType NativeScriptType = ScriptType::PosixShell;
+#endif
+
 // The pixel sizes offered for a projection, the first being the default: degrees for the
 // geographic projection, metres for the others.
 std::vector<std::string> PixelSizesFor(Projection projection);

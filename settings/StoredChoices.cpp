@@ -1,5 +1,6 @@
 #include "StoredChoices.h"
 
+#include "Defaults.h"
 #include "ProductTypes.h"
 
 namespace quarvel {
@@ -64,7 +65,14 @@ std::string StoreSourceDir(SettingsStore& store, const std::string& folder, char
 }
 
 ScriptType ReadScriptType(const SettingsStore& store) {
-    return store.read(keys::ScriptType) == "sh" ? ScriptType::PosixShell : ScriptType::WindowsBatch;
+    const std::string stored = store.read(keys::ScriptType);
+    if (stored == "sh") {
+        return ScriptType::PosixShell;
+    }
+    if (stored == "batch") {
+        return ScriptType::WindowsBatch;
+    }
+    return NativeScriptType;
 }
 
 void StoreScriptType(SettingsStore& store, ScriptType type) {

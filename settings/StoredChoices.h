@@ -50,8 +50,9 @@ std::string StoreMrtProgram(SettingsStore& store, const std::string& fileName);
 // returned.
 std::string StoreSourceDir(SettingsStore& store, const std::string& folder, char separator);
 
-// The kind of script the user chose: "sh" for the POSIX shell script; anything else,
-// nothing stored included, means the Windows batch script.
+// The kind of script the user chose: "sh" for the POSIX shell script, "batch" for the Windows
+// batch script; anything else, nothing stored included, means the platform's own
+// (NativeScriptType).
 ScriptType ReadScriptType(const SettingsStore& store);
 void StoreScriptType(SettingsStore& store, ScriptType type);
 

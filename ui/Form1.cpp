@@ -1,5 +1,6 @@
 #include "Form1.h"
 
+#include "AppIcon.h"
 #include "BatchError.h"
 #include "Controls.h"
 #include "CreateBatch.h"
@@ -107,6 +108,7 @@ Form1::Form1(SettingsStore& store, const UserDialogs& dialogs, QWidget* parent)
       store_(store), dialogs_(dialogs) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Create batch"));
+    setWindowIcon(AppIcon());
     buildControls();
     layOutControls();
     orderTabs();

@@ -56,6 +56,7 @@ Form2::Form2(SettingsStore& store, QWidget* parent) : FourFieldWindow(store, key
     connect(cmdSetAOI, &QPushButton::clicked, this, &Form2::setAoi);
     connect(cmdSetNull, &QPushButton::clicked, this, &Form2::setNulls);
     connect(cmdAOIclose, &QPushButton::clicked, this, &Form2::leave);
+    setEscapeButton(cmdAOIclose);
 }
 
 void Form2::setAoi() {

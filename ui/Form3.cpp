@@ -56,6 +56,7 @@ Form3::Form3(SettingsStore& store, QWidget* parent)
         leave();
     });
     connect(cmdCancel, &QPushButton::clicked, this, &Form3::leave);
+    setEscapeButton(cmdCancel);
 }
 
 } // namespace quarvel

@@ -1,12 +1,18 @@
 #include "FourFieldWindow.h"
 
+#include "AppIcon.h"
+
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 
 namespace quarvel {
 
 FourFieldWindow::FourFieldWindow(SettingsStore& store, const SettingKey& key, QWidget* parent)
-    : QWidget(parent, Qt::Window), store_(store), key_(key) {}
+    : QWidget(parent, Qt::Window), store_(store), key_(key) {
+    setWindowIcon(AppIcon());
+}
 
 void FourFieldWindow::setFields(const std::array<QLineEdit*, 4>& fields) {
     fields_ = fields;
@@ -34,6 +40,19 @@ void FourFieldWindow::open() {
 
 void FourFieldWindow::setFieldText(std::size_t index, const QString& text) {
     fields_[index]->setText(text);
+}
+
+void FourFieldWindow::setEscapeButton(QPushButton* button) {
+    escapeButton_ = button;
+}
+
+void FourFieldWindow::keyPressEvent(QKeyEvent* event) {
+    // The fields and buttons pass Escape on to their window, as they do in a dialog.
+    if (escapeButton_ != nullptr && event->matches(QKeySequence::Cancel)) {
+        escapeButton_->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void FourFieldWindow::storeFields() {

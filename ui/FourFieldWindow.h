@@ -6,7 +6,9 @@
 
 #include <array>
 
+class QKeyEvent;
 class QLineEdit;
+class QPushButton;
 
 namespace quarvel {
 
@@ -35,16 +37,20 @@ protected:
     // The four fields, in stored order; the subclass builds them and calls this once.
     void setFields(const std::array<QLineEdit*, 4>& fields);
     void setFieldText(std::size_t index, const QString& text);
+    // Escape clicks `button`, as it does a dialog's cancel button.
+    void setEscapeButton(QPushButton* button);
     void storeFields();
     void leave();
 
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
     SettingsStore& store_;
 
 private:
     const SettingKey key_;
     std::array<QLineEdit*, 4> fields_{};
+    QPushButton* escapeButton_ = nullptr;
 };
 
 } // namespace quarvel

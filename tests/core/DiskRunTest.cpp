@@ -151,7 +151,7 @@ TEST_F(DiskTest, CommandLineRunsAndSummarises) {
     Touch(root / "week01" / "A2.hdf");
     const CommandLineResult r =
         RunCli({"--source", source, "--mrt", R"(C:\MRT\bin\)", "--product", "MOD09Q1", "--mosaic",
-                "--bands", "1 0 1", "--projection", "geographic"});
+                "--bands", "1 0 1", "--projection", "geographic", "--script", "batch"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "Done!\n1 folder, 2 granules, 4 files written; script " + source +
                          "!process-modis-mosaics.bat\n");
@@ -184,8 +184,8 @@ TEST_F(DiskTest, CommandLineMakesRelativeFoldersAbsolute) {
 
 TEST_F(DiskTest, CommandLineKeepsIntermediateFilesWhenAsked) {
     Touch(root / "week01" / "A1.hdf");
-    const CommandLineResult r =
-        RunCli({"--source", source, "--product", "MOD14", "--mosaic", "--keep-intermediate"});
+    const CommandLineResult r = RunCli({"--source", source, "--product", "MOD14", "--mosaic",
+                                        "--keep-intermediate", "--script", "batch"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(Slurp(root / "!process-modis-mosaics.bat").find("del "), std::string::npos);
 }
@@ -193,7 +193,8 @@ TEST_F(DiskTest, CommandLineKeepsIntermediateFilesWhenAsked) {
 TEST_F(DiskTest, CommandLineWarnsAndExitsThreeOnlyWhenStrict) {
     Touch(root / "week01" / "A1.hdf");
     fs::create_directories(root / "empty");
-    const std::vector<std::string> args = {"--source", source, "--mrt", source};
+    const std::vector<std::string> args = {"--source", source,     "--mrt",
+                                           source,     "--script", "batch"};
     CommandLineResult r = RunCli(args);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.err.find("warning: The folder holds no granules: \"" + source + "empty\"\n"),
@@ -224,6 +225,49 @@ TEST_F(DiskTest, ShellScriptIsExecutableWithLfLines) {
     EXPECT_EQ(Slurp(root / "week01" / "files.prm"), root.string() + "/week01/a1.hdf\n");
 }
 #endif
+
+struct ScriptChoiceCase {
+    const char* name;
+    std::vector<std::string> options;
+    const char* script; // the one file the run writes into the source folder
+    friend void PrintTo(const ScriptChoiceCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CommandLineScriptTest : public DiskTest,
+                              public ::testing::WithParamInterface<ScriptChoiceCase> {};
+
+// Without --script a run writes the script that the platform's own shell runs.
+TEST_P(CommandLineScriptTest, WritesTheChosenOrThePlatformsScript) {
+    Touch(root / "week01" / "A1.hdf");
+    std::vector<std::string> args = {"--source", source};
+    args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
+    const CommandLineResult r = RunCli(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::vector<std::string> written;
+    for (const fs::directory_entry& entry : fs::directory_iterator(root)) {
+        if (entry.is_regular_file()) {
+            written.push_back(entry.path().filename().string());
+        }
+    }
+    EXPECT_EQ(written, std::vector<std::string>{GetParam().script});
+}
+
+#ifdef _WIN32
+const ScriptChoiceCase PlatformsScript{"NoOptionGivesWindowsBatch", {}, "!process-modis.bat"};
+const ScriptChoiceCase PlatformsMosaicScript{
+    "NoOptionMosaicGivesWindowsBatch", {"--mosaic"}, "!process-modis-mosaics.bat"};
+#else
+const ScriptChoiceCase PlatformsScript{"NoOptionGivesPosixShell", {}, "!process-modis.sh"};
+const ScriptChoiceCase PlatformsMosaicScript{
+    "NoOptionMosaicGivesPosixShell", {"--mosaic"}, "!process-modis-mosaics.sh"};
+#endif
+
+INSTANTIATE_TEST_SUITE_P(
+    Script, CommandLineScriptTest,
+    ::testing::Values(PlatformsScript, PlatformsMosaicScript,
+                      ScriptChoiceCase{"BatchAsked", {"--script", "batch"}, "!process-modis.bat"},
+                      ScriptChoiceCase{"ShellAsked", {"--script=sh"}, "!process-modis.sh"}),
+    test::CaseName());
 
 TEST_F(DiskTest, CommandLineFailedRunExitsOneWithTheError) {
     const CommandLineResult r = RunCli({"--source", source + "missing\\"});

@@ -1,4 +1,5 @@
 #include "StoredChoices.h"
+#include "Defaults.h"
 #include "MemorySettingsStore.h"
 #include "ProductTypes.h"
 #include "SettingsTestSupport.h"
@@ -381,22 +382,24 @@ void StoredChoicesTest::storeSourceDir() {
 
 void StoredChoicesTest::scriptType_data() {
     QTest::addColumn<QString>("stored");
-    QTest::addColumn<bool>("shell");
-    QTest::newRow("nothing stored") << QString() << false;
-    QTest::newRow("batch") << "batch" << false;
-    QTest::newRow("shell") << "sh" << true;
-    QTest::newRow("unknown") << "zsh" << false;
-    QTest::newRow("other letter case") << "SH" << false;
+    QTest::addColumn<int>("expected");
+    const int native = int(NativeScriptType);
+    QTest::newRow("nothing stored: the platform's") << QString() << native;
+    QTest::newRow("batch") << "batch" << int(ScriptType::WindowsBatch);
+    QTest::newRow("shell") << "sh" << int(ScriptType::PosixShell);
+    QTest::newRow("unknown: the platform's") << "zsh" << native;
+    QTest::newRow("other letter case: the platform's") << "SH" << native;
+    QTest::newRow("empty: the platform's") << "" << native;
 }
 
 void StoredChoicesTest::scriptType() {
     QFETCH(QString, stored);
-    QFETCH(bool, shell);
+    QFETCH(int, expected);
     MemorySettingsStore store;
     if (!stored.isNull()) {
         store.write(keys::ScriptType, stored.toStdString());
     }
-    QCOMPARE(ReadScriptType(store) == ScriptType::PosixShell, shell);
+    QCOMPARE(int(ReadScriptType(store)), expected);
 
     MemorySettingsStore written;
     StoreScriptType(written, ScriptType::PosixShell);

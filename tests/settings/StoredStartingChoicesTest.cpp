@@ -1,5 +1,6 @@
 #include "StoredStartingChoices.h"
 #include "CommandLine.h"
+#include "Defaults.h"
 #include "MemorySettingsStore.h"
 #include "QtSettingsStore.h"
 #include "SettingsTestSupport.h"
@@ -56,7 +57,8 @@ private slots:
 
     void startingChoicesFrom_data();
     void startingChoicesFrom();
-    void storedScriptTypeIsTakenAndOptionWins();
+    void scriptTypeStoredOrPlatformsAndOptionWins_data();
+    void scriptTypeStoredOrPlatformsAndOptionWins();
     void fromSettings_data();
     void fromSettings();
     void unusableSettingsFileIsAUsageError_data();
@@ -97,6 +99,7 @@ void StoredStartingChoicesTest::MakeStoredRun(const QString& iniPath) {
     store.write(keys::Bands, "1 0 1");
     store.write(keys::Subset, "60;40;50;30");
     store.write(keys::AlbersParams, "100;30;60;0");
+    store.write(keys::ScriptType, "batch");
 }
 
 void StoredStartingChoicesTest::startingChoicesFrom_data() {
@@ -191,14 +194,36 @@ void StoredStartingChoicesTest::startingChoicesFrom() {
     }
 }
 
-void StoredStartingChoicesTest::storedScriptTypeIsTakenAndOptionWins() {
-    const MemorySettingsStore store{{keys::ScriptType, "sh"}};
-    const RunSettings start = StartingChoicesFrom(store);
-    QCOMPARE(int(start.scriptType), int(ScriptType::PosixShell));
-    QCOMPARE(int(StartingChoicesFrom(MemorySettingsStore{}).scriptType),
-             int(ScriptType::WindowsBatch));
-    const RunSettings batch = ApplyOptions(ParseCommandLine({"--script", "batch"}), start);
-    QCOMPARE(int(batch.scriptType), int(ScriptType::WindowsBatch));
+void StoredStartingChoicesTest::scriptTypeStoredOrPlatformsAndOptionWins_data() {
+    QTest::addColumn<QString>("stored"); // null: nothing stored
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("expected");
+    const int batch = int(ScriptType::WindowsBatch);
+    const int shell = int(ScriptType::PosixShell);
+    QTest::newRow("nothing stored: the platform's")
+        << QString() << QStringList{} << int(NativeScriptType);
+    QTest::newRow("stored sh") << "sh" << QStringList{} << shell;
+    QTest::newRow("stored batch") << "batch" << QStringList{} << batch;
+    QTest::newRow("option over stored sh") << "sh" << QStringList{"--script", "batch"} << batch;
+    QTest::newRow("option over stored batch") << "batch" << QStringList{"--script", "sh"} << shell;
+    QTest::newRow("option over nothing stored")
+        << QString() << QStringList{"--script", "batch"} << batch;
+}
+
+void StoredStartingChoicesTest::scriptTypeStoredOrPlatformsAndOptionWins() {
+    QFETCH(QString, stored);
+    QFETCH(QStringList, options);
+    QFETCH(int, expected);
+    MemorySettingsStore store;
+    if (!stored.isNull()) {
+        store.write(keys::ScriptType, stored.toStdString());
+    }
+    std::vector<std::string> args;
+    for (const QString& option : options) {
+        args.push_back(option.toStdString());
+    }
+    const RunSettings start = ApplyOptions(ParseCommandLine(args), StartingChoicesFrom(store));
+    QCOMPARE(int(start.scriptType), expected);
 }
 
 void StoredStartingChoicesTest::fromSettings_data() {

@@ -3,6 +3,8 @@
 #include "UiTestSupport.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -55,6 +57,7 @@ private slots:
     void opening();
     void dialogCreatedOnceAndKept();
     void dialogsEndWithTheMainWindow();
+    void everyWindowShowsTheProgramsIcon();
     void setAoiStoresAndReturns();
     void setNullsClearsAndStaysOpen();
     void saveAlbersStoresAndReturns();
@@ -211,14 +214,40 @@ void DialogWindowsTest::saveAlbersStoresAndReturns() {
     QVERIFY(h.window->isVisible());
 }
 
+void DialogWindowsTest::everyWindowShowsTheProgramsIcon() {
+    h.start();
+    QWidget* aoi = openDialog(false);
+    ClickButton(aoi, "cmdAOIclose");
+    QWidget* albers = openDialog(true);
+    for (const QWidget* window : {static_cast<QWidget*>(h.window.get()), aoi, albers}) {
+        const QIcon icon = window->windowIcon();
+        for (const int size : {16, 48, 256}) {
+            const QImage drawn(QStringLiteral(":/icons/org.example.quarvel-%1.png").arg(size));
+            QVERIFY2(!drawn.isNull(), qPrintable(QString::number(size)));
+            QVERIFY2(icon.availableSizes().contains(QSize(size, size)),
+                     qPrintable(window->objectName()));
+            const auto premultiplied = QImage::Format_ARGB32_Premultiplied;
+            QCOMPARE(icon.pixmap(size).toImage().convertToFormat(premultiplied),
+                     drawn.convertToFormat(premultiplied));
+        }
+    }
+}
+
 void DialogWindowsTest::leavingWithoutStoring_data() {
     QTest::addColumn<bool>("albers");
-    QTest::addColumn<QString>("button"); // empty: the title bar's close button
+    // A button to click, "Escape in" a control that has the focus when Escape is pressed, or
+    // empty: the title bar's close button.
+    QTest::addColumn<QString>("button");
 
     QTest::newRow("AOI Close") << false << "cmdAOIclose";
     QTest::newRow("AOI title bar") << false << "";
+    QTest::newRow("AOI Escape in a field") << false << "Escape in txtSouth";
+    QTest::newRow("AOI Escape on Set Nulls") << false << "Escape in cmdSetNull";
+    QTest::newRow("AOI Escape on Set AOI") << false << "Escape in cmdSetAOI";
     QTest::newRow("Albers Cancel") << true << "cmdCancel";
     QTest::newRow("Albers title bar") << true << "";
+    QTest::newRow("Albers Escape in a field") << true << "Escape in txtSP2";
+    QTest::newRow("Albers Escape on Save and Close") << true << "Escape in cmdSaveAlbers";
 }
 
 void DialogWindowsTest::leavingWithoutStoring() {
@@ -231,8 +260,14 @@ void DialogWindowsTest::leavingWithoutStoring() {
     TypeFields(dialog, names, {"1", "2", "3", "4"});
     h.store.clearLog();
 
+    const QString escapeIn = QStringLiteral("Escape in ");
     if (button.isEmpty()) {
         QVERIFY(dialog->close());
+    } else if (button.startsWith(escapeIn)) {
+        QWidget* control =
+            Find<QWidget>(dialog, button.mid(escapeIn.size()).toLatin1().constData());
+        control->setFocus();
+        QTest::keyClick(control, Qt::Key_Escape);
     } else {
         ClickButton(dialog, button.toLatin1().constData());
     }

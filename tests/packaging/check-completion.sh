@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Checks the bash completion of quarvel-batch against the program: "--" completes to the long
+# options --help lists, and each value the completion offers for --projection, --script and
+# --product is one the program takes (for --product, all of them).
+#   check-completion.sh PROGRAM COMPLETION
+set -uo pipefail
+program="$1"
+# shellcheck source=/dev/null
+source "$2"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+failed=0
+fail() {
+    echo "FAIL: $*" >&2
+    failed=1
+}
+
+# What the completion offers after the words given, the last one being completed; one a line.
+offered() {
+    COMP_WORDS=("$program" "$@")
+    COMP_CWORD=$#
+    COMPREPLY=()
+    _quarvel_batch 2>/dev/null
+    printf '%s\n' "${COMPREPLY[@]}" | sort
+}
+
+listed="$("$program" --help | grep -E '^ +-' | grep -oE -- '--[a-z][a-z0-9-]*' | sort -u)"
+[ "$(offered --)" = "$listed" ] || fail "\"--\" offers $(offered -- | xargs), --help lists $(echo $listed)"
+[ "$(offered --st)" = "$(printf '%s\n' --standard-parallel-1 --standard-parallel-2 --strict)" ] ||
+    fail "\"--st\" offers $(offered --st | xargs)"
+
+mkdir "$work/source"
+for option in --projection --script --product; do
+    values="$(offered "$option" "")"
+    [ -n "$values" ] || fail "nothing offered after $option"
+    for value in $values; do
+        "$program" --source "$work/source/" "$option" "$value" >/dev/null 2>"$work/err"
+        rc=$?
+        [ "$rc" -eq 0 ] || fail "$option $value: quarvel-batch exited with $rc: $(head -1 "$work/err")"
+    done
+done
+
+# The products the program knows, from its refusal of one it does not.
+"$program" --source "$work/source/" --product none >/dev/null 2>"$work/err"
+known="$(sed -n '1s/.*(known: \(.*\))$/\1/p' "$work/err" | tr -d ',' | tr ' ' '\n' | sort)"
+[ -n "$known" ] || fail "no list of known products in: $(head -1 "$work/err")"
+[ "$(offered --product "")" = "$known" ] ||
+    fail "--product offers $(offered --product "" | xargs), the program knows $(echo $known)"
+
+[ "$(offered --source "$work/so")" = "$work/source" ] || fail "--source does not offer folders"
+[ -z "$(offered --north "")" ] || fail "--north offers values"
+
+[ "$failed" -eq 0 ] && echo "completion matches $(basename "$program")"
+exit "$failed"
