@@ -31,15 +31,23 @@ cp "$resample" "$mrt/resample"
 cp "$mrtmosaic" "$mrt/mrtmosaic"
 touch "$work/MRT tools/data/datum.txt" "$work/MRT tools/data/spheroid.txt"
 
-folders=("week 02" "a(b)" "c,d" "it's" 'cost $HOME' 'star*' 'semi;colon' 'and&amp' 'back`tick`'
+# Folder names MRT reads through today's parameter files. It cannot read "c,d" (the comma
+# becomes a blank, in either mode) nor a mosaic's output "a(b)_mos_b1_res.tif" (brackets end
+# an OUTPUT_FILENAME line), so those wait until the files carry such names another way.
+folders=("week 02" "a(b)" "it's" 'cost $HOME' 'star*' 'semi;colon' 'and&amp' 'back`tick`'
          "Süd" "-dash" "plain")
+mosaic_folders=()
+for f in "${folders[@]}"; do [ "$f" = "a(b)" ] || mosaic_folders+=("$f"); done
+# The granules have three layers, sur_refl_b01 to sur_refl_b03; --bands "1 0 1" picks two.
+layers=(sur_refl_b01 sur_refl_b03)
 granules=("MOD09Q1.A2009001.h20v02.005.hdf" "MOD09Q1.A2009001.h21v02.005.HDF")
 
-# make_tree SOURCE: one subfolder per name above with two granules, and one empty subfolder.
+# make_tree SOURCE NAME...: one subfolder per name with two granules, and one empty subfolder.
 make_tree() {
     local source=$1
+    shift
     mkdir -p "$source/empty"
-    for f in "${folders[@]}"; do
+    for f in "$@"; do
         mkdir -p "$source/$f"
         for g in "${granules[@]}"; do : >"$source/$f/$g"; done
     done
@@ -56,7 +64,10 @@ run_case() { # NAME EXTRA-OPTIONS...
     shift
     case_ok=1
     local source="$work/$case_name src"
-    make_tree "$source"
+    case " $* " in
+    *" --mosaic "*) make_tree "$source" "${mosaic_folders[@]}" ;;
+    *) make_tree "$source" "${folders[@]}" ;;
+    esac
     local log="$work/$case_name.log"
     if ! "$batch" --script sh --source "$source/" --mrt "$mrt/" --product MOD09Q1 \
         --bands "1 0 1" "$@" >"$work/$case_name.out" 2>&1; then
@@ -79,7 +90,10 @@ check_per_granule() {
             local base
             base=$(upper_base "$g")
             expect_file "$source/$f/$g"
-            expect_file "$source/$f/${base}_res.tif"
+            for layer in "${layers[@]}"; do
+                expect_file "$source/$f/${base}_res.$layer.tif"
+            done
+            expect_no_file "$source/$f/${base}_res.tif"
             expect_no_file "$source/$f/$base.prm"
         done
     done
@@ -88,9 +102,10 @@ check_per_granule() {
 check_mosaic() { # SOURCE REMOVED(0|1)
     local source=$1 removed=$2
     # mrtmosaic refuses an empty list, as MRT does, so the empty folder yields no mosaic.
-    for f in "${folders[@]}"; do
+    for f in "${mosaic_folders[@]}"; do
         for b in 1 3; do
-            local out="${f}_mos_b${b}_res.tif"
+            # Each mosaic holds the one layer it was made of; MRT turns blanks into "_".
+            local out="${f}_mos_b${b}_res.sur_refl_b0$b.tif"
             expect_file "$source/$f/${out// /_}"
             if [ "$removed" = 1 ]; then
                 expect_no_file "$source/$f/${f}_mos_b$b.hdf"
@@ -150,9 +165,14 @@ mkdir -p "$flat"
 for g in "${granules[@]}"; do : >"$flat/$g"; done
 "$batch" --script sh --source "$flat/" --mrt "$mrt/" --product MOD09Q1 >/dev/null 2>&1 ||
     fail "quarvel-batch failed"
-(cd "$flat" && STANDIN_LOG="$work/flat.log" /bin/sh './!process-modis.sh') >/dev/null 2>&1 ||
-    fail "the script failed"
-for g in "${granules[@]}"; do expect_file "$flat/$(upper_base "$g")_res.tif"; done
+(cd "$flat" && STANDIN_LOG="$work/flat.log" STANDIN_BAND_COUNT=3 /bin/sh './!process-modis.sh') \
+    >/dev/null 2>&1 || fail "the script failed"
+for g in "${granules[@]}"; do
+    # MOD09Q1's default pattern selects all three layers.
+    for layer in sur_refl_b01 sur_refl_b02 sur_refl_b03; do
+        expect_file "$flat/$(upper_base "$g")_res.$layer.tif"
+    done
+done
 finish_case
 
 echo "$passed passed, $failures failed"

@@ -1,470 +1,368 @@
-// Stand-ins for MRT's resample and mrtmosaic: they read their input the way MRT does, fail
-// the way MRT would, write empty output files, and append one record per run to the file
-// named by STANDIN_LOG, so that a test can see where and how each program was started.
+// Stand-ins for MRT 4.1's resample and mrtmosaic (one source, built as each). They read their
+// parameter files and input lists exactly as the real programs were measured to (see
+// MrtReading.cpp), fail with the real exit codes, and write files named as the real ones, so
+// that a script that works against them works against MRT.
 //
-// A record is one line of tab-separated fields (Windows names cannot hold a tab):
-//   program, exit code, working folder, MRTDATADIR ("<unset>" when unset), message, arguments...
-// Everything is written as UTF-8 with "\n" line ends.
+// Layers. The stand-ins read no HDF. A file that a stand-in wrote (a mosaic, or a resample
+// output in .hdf) is a text: the line "STANDIN HDF LAYERS", then one layer name per line.
+// Any other input (the empty granules tests make) has the layers named by STANDIN_LAYERS
+// (names separated by blanks), or else STANDIN_BAND_COUNT layers sur_refl_b01,
+// sur_refl_b02, ... (two digits), or else the seven layers sur_refl_b01 ... sur_refl_b07.
+// A SPECTRAL_SUBSET (or -s) longer than the layers only warns; a shorter one leaves the rest
+// unselected; one that selects nothing is refused (exit 11).
 //
-// STANDIN_BAND_COUNT, when set, is the band count of every input; a spectral subset of any
-// other length is refused.
+// Outputs. resample writes, for a .tif output, one empty file "<output without .tif>.<layer>.tif"
+// per selected layer (blanks of the whole path turned into '_'); for .hdf or .hdr, the one
+// file, holding the selected layers. mrtmosaic writes its -o file holding the layers that -s
+// selects of the first listed input. Both append a block of a few lines to their -g log, or
+// to ./resample.log. resample also holds a uniquely named temporary file in the working
+// folder while it runs, as MRT does.
+//
+// Records. Each run appends one line to the file named by STANDIN_LOG, fields separated by
+// tabs (Windows names cannot hold a tab): program, exit code, working folder, MRT data folder
+// (MRT_DATA_DIR, else MRTDATADIR, else "<unset>"), message, arguments... UTF-8, "\n" ends.
+
+#include "MrtReading.h"
+#include "Platform.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <map>
-#include <set>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-#include <windows.h>
-
-#include <shellapi.h>
-#endif
-
 namespace fs = std::filesystem;
+
+using namespace standin;
 
 namespace {
 
-class Failure : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+const std::string LayerFileHeader = "STANDIN HDF LAYERS";
 
-#ifdef _WIN32
-
-std::wstring Wide(const std::string& text, UINT codePage) {
-    if (text.empty()) {
-        return {};
+std::string Joined(const std::vector<std::string>& parts, const std::string& between) {
+    std::string out;
+    for (const std::string& part : parts) {
+        out += (out.empty() ? "" : between) + part;
     }
-    const int size =
-        MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
     return out;
 }
 
-std::string Utf8(const std::wstring& wide) {
-    if (wide.empty()) {
-        return {};
+std::vector<std::string> Words(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) {
+        words.push_back(word);
     }
-    const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), size,
-                        nullptr, nullptr);
-    return out;
+    return words;
 }
 
-// Names inside the files MRT reads are in the ANSI code page; everything else is UTF-8.
-fs::path PathFromFileText(const std::string& text) {
-    return fs::path(Wide(text, CP_ACP));
+bool DataFolder(std::string& folder) {
+    return Environment("MRT_DATA_DIR", folder) || Environment("MRTDATADIR", folder);
 }
 
-std::string FileTextToUtf8(const std::string& text) {
-    return Utf8(Wide(text, CP_ACP));
-}
-
-fs::path PathFromUtf8(const std::string& text) {
-    return fs::path(Wide(text, CP_UTF8));
-}
-
-std::string PathToUtf8(const fs::path& path) {
-    return Utf8(path.wstring());
-}
-
-std::vector<std::string> Arguments(int, char**) {
-    int count = 0;
-    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    std::vector<std::string> args;
-    for (int i = 1; i < count; ++i) {
-        args.push_back(Utf8(wide[i]));
-    }
-    LocalFree(wide);
-    return args;
-}
-
-bool Environment(const char* name, std::string& value) {
-    const std::wstring wideName = Wide(name, CP_UTF8);
-    const DWORD size = GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
-    if (size == 0) {
-        return false;
-    }
-    std::wstring wide(size, L'\0');
-    const DWORD length = GetEnvironmentVariableW(wideName.c_str(), wide.data(), size);
-    wide.resize(length);
-    value = Utf8(wide);
-    return true;
-}
-
-#else
-
-fs::path PathFromFileText(const std::string& text) {
-    return fs::path(text);
-}
-
-std::string FileTextToUtf8(const std::string& text) {
-    return text;
-}
-
-fs::path PathFromUtf8(const std::string& text) {
-    return fs::path(text);
-}
-
-std::string PathToUtf8(const fs::path& path) {
-    return path.string();
-}
-
-std::vector<std::string> Arguments(int argc, char** argv) {
-    return std::vector<std::string>(argv + 1, argv + argc);
-}
-
-bool Environment(const char* name, std::string& value) {
-    const char* found = std::getenv(name);
-    if (found == nullptr) {
-        return false;
-    }
-    value = found;
-    return true;
-}
-
-#endif
-
-std::string UpperCase(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return text;
-}
-
-bool EndsWithIgnoringCase(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() &&
-           UpperCase(text.substr(text.size() - end.size())) == UpperCase(end);
-}
-
-std::string ReadWhole(const fs::path& path, const std::string& what) {
+bool ReadWhole(const fs::path& path, std::string& text) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        throw Failure("cannot open " + what + " " + PathToUtf8(path));
+        return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::ostringstream whole;
+    whole << in.rdbuf();
+    text = whole.str();
+    return true;
 }
 
-void WriteEmpty(const fs::path& path) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        throw Failure("cannot create output file " + PathToUtf8(path));
+std::vector<std::string> DefaultLayers() {
+    std::string names;
+    if (Environment("STANDIN_LAYERS", names) && !Words(names).empty()) {
+        return Words(names);
     }
+    std::string count;
+    long layers = 7;
+    if (Environment("STANDIN_BAND_COUNT", count) && !count.empty()) {
+        layers = std::strtol(count.c_str(), nullptr, 10);
+    }
+    std::vector<std::string> out;
+    for (long i = 1; i <= layers; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "sur_refl_b%02ld", i);
+        out.push_back(name);
+    }
+    return out;
 }
 
-void RequireExisting(const fs::path& path, const std::string& what) {
+std::vector<std::string> LayersOf(const fs::path& input) {
     std::error_code error;
-    if (!fs::is_regular_file(path, error)) {
-        throw Failure(what + " does not exist: " + PathToUtf8(path));
-    }
-}
-
-// The band count every input is said to have, or -1 when nobody said.
-long ToldBandCount() {
     std::string text;
-    if (!Environment("STANDIN_BAND_COUNT", text) || text.empty()) {
-        return -1;
+    if (!fs::is_regular_file(input, error) || !ReadWhole(input, text)) {
+        throw Failure(ExitCannotOpenInput, "cannot open input file " + PathToUtf8(input));
     }
-    return std::strtol(text.c_str(), nullptr, 10);
+    if (text.rfind(LayerFileHeader + "\n", 0) != 0) {
+        return DefaultLayers();
+    }
+    std::vector<std::string> layers = Words(text.substr(LayerFileHeader.size()));
+    return layers;
 }
 
-void CheckSubsetLength(std::size_t length) {
-    const long told = ToldBandCount();
-    if (told >= 0 && static_cast<long>(length) != told) {
-        throw Failure("spectral subset has " + std::to_string(length) + " entries, the input has " +
-                      std::to_string(told) + " bands");
+void WriteFile(const fs::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out || !(out << text) || !out.flush()) {
+        throw Failure(ExitCannotOpenOutput, "cannot open output file " + PathToUtf8(path));
     }
 }
 
-// --- MRT's parameter file grammar ---
+void WriteLayerFile(const fs::path& path, const std::vector<std::string>& layers) {
+    WriteFile(path, LayerFileHeader + "\n" + Joined(layers, "\n") + "\n");
+}
 
-struct Token {
-    std::string text;
-    bool quoted = false;
-    int line = 0;
+// The block a run appends to its MRT log, written at the end in one piece.
+class RunLog {
+public:
+    RunLog(const std::string& program, const std::vector<std::string>& args)
+        : lines_{program + " " + Joined(args, " ")} {}
 
-    bool is(char c) const { return !quoted && text.size() == 1 && text[0] == c; }
+    // MRT opens its log before it reads anything, and stops when it cannot.
+    void openAt(const std::string& pathUtf8) {
+        path_ = PathFromUtf8(pathUtf8);
+        if (!AppendInOneWrite(path_, "")) {
+            throw Failure(ExitCannotOpenOutput, "cannot open log file " + pathUtf8);
+        }
+        opened_ = true;
+    }
+
+    void add(const std::string& line) { lines_.push_back(line); }
+
+    void finish(int code, const std::string& message) {
+        if (!opened_) {
+            return;
+        }
+        add(code == 0 ? "Finished: " + message : "Error " + std::to_string(code) + ": " + message);
+        AppendInOneWrite(path_, Joined(lines_, "\n") + "\n\n");
+    }
+
+private:
+    std::vector<std::string> lines_;
+    fs::path path_;
+    bool opened_ = false;
 };
 
-bool IsSeparator(char c) {
-    return c == '=' || c == '(' || c == ')' || c == ',';
-}
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-std::vector<Token> Tokenize(const std::string& text) {
-    if (text.rfind("\xEF\xBB\xBF", 0) == 0) {
-        throw Failure("Invalid field: unexpected bytes at the start of the file");
-    }
-    if (!text.empty() && text.back() != '\n') {
-        throw Failure("Invalid field: the last line has no line end");
-    }
-    std::vector<Token> tokens;
-    int line = 1;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const char c = text[i];
-        if (c == '\n') {
-            ++line;
-            ++i;
-        } else if (IsBlank(c)) {
-            ++i;
-        } else if (c == '#') {
-            while (i < text.size() && text[i] != '\n') {
-                ++i;
-            }
-        } else if (IsSeparator(c)) {
-            tokens.push_back({std::string(1, c), false, line});
-            ++i;
-        } else if (c == '"') {
-            const std::size_t close = text.find_first_of("\"\n", i + 1);
-            if (close == std::string::npos || text[close] != '"') {
-                throw Failure("Invalid field: unterminated quotation on line " +
-                              std::to_string(line));
-            }
-            tokens.push_back({text.substr(i + 1, close - i - 1), true, line});
-            i = close + 1;
-        } else {
-            std::size_t end = i;
-            while (end < text.size() && !IsBlank(text[end]) && !IsSeparator(text[end]) &&
-                   text[end] != '"' && text[end] != '#') {
-                ++end;
-            }
-            tokens.push_back({text.substr(i, end - i), false, line});
-            i = end;
+// The layers a pattern of 0 and 1 selects, as MRT counts them.
+std::vector<std::string> Selected(const std::vector<std::string>& layers,
+                                  const std::vector<std::string>& pattern, RunLog& log) {
+    std::vector<std::string> selected;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] != "0" && pattern[i] != "1") {
+            throw Failure(ExitInvalidField, "spectral subset holds \"" + pattern[i] + "\"");
+        }
+        if (i < layers.size() && pattern[i] == "1") {
+            selected.push_back(layers[i]);
         }
     }
-    return tokens;
-}
-
-using Fields = std::map<std::string, std::vector<std::string>>;
-
-const std::set<std::string>& KnownKeywords() {
-    static const std::set<std::string> known = {
-        "INPUT_FILENAME",
-        "SPECTRAL_SUBSET",
-        "SPATIAL_SUBSET_TYPE",
-        "SPATIAL_SUBSET_UL_CORNER",
-        "SPATIAL_SUBSET_LR_CORNER",
-        "OUTPUT_FILENAME",
-        "RESAMPLING_TYPE",
-        "OUTPUT_PROJECTION_TYPE",
-        "OUTPUT_PROJECTION_PARAMETERS",
-        "DATUM",
-        "OUTPUT_PIXEL_SIZE",
-        "UTM_ZONE",
-        "ELLIPSOID_CODE",
-    };
-    return known;
-}
-
-Fields ParseParameterFile(const std::string& text) {
-    const std::vector<Token> tokens = Tokenize(text);
-    Fields fields;
-    std::size_t i = 0;
-    while (i < tokens.size()) {
-        const Token& key = tokens[i];
-        const std::string keyword = UpperCase(key.text);
-        if (key.quoted || KnownKeywords().count(keyword) == 0) {
-            throw Failure("Invalid field: unknown keyword \"" + key.text + "\" on line " +
-                          std::to_string(key.line));
-        }
-        if (i + 1 >= tokens.size() || !tokens[i + 1].is('=')) {
-            throw Failure("Invalid field: no \"=\" after " + keyword);
-        }
-        i += 2;
-        std::vector<std::string> values;
-        if (i < tokens.size() && tokens[i].is('(')) {
-            ++i;
-            while (i < tokens.size() && !tokens[i].is(')')) {
-                if (!tokens[i].is(',')) {
-                    if (!tokens[i].quoted && IsSeparator(tokens[i].text[0])) {
-                        throw Failure("Invalid field: stray \"" + tokens[i].text + "\" in " +
-                                      keyword);
-                    }
-                    values.push_back(tokens[i].text);
-                }
-                ++i;
-            }
-            if (i >= tokens.size()) {
-                throw Failure("Invalid field: no \")\" closes " + keyword);
-            }
-            ++i;
-        } else {
-            if (i >= tokens.size() || (!tokens[i].quoted && IsSeparator(tokens[i].text[0]))) {
-                throw Failure("Invalid field: no value for " + keyword);
-            }
-            values.push_back(tokens[i].text);
-            ++i;
-        }
-        fields[keyword] = values;
+    if (pattern.size() > layers.size()) {
+        log.add("Warning: the spectral subset has " + std::to_string(pattern.size()) +
+                " entries, the input " + std::to_string(layers.size()) + " layers");
     }
-    return fields;
+    if (selected.empty()) {
+        throw Failure(ExitInvalidField, "the spectral subset selects no layer");
+    }
+    return selected;
 }
 
-const std::vector<std::string>& Required(const Fields& fields, const std::string& keyword,
-                                         std::size_t count) {
+// The temporary file resample keeps in its working folder while it runs.
+class TemporaryFile {
+public:
+    TemporaryFile() {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const fs::path candidate = "TmpResample" + std::to_string(ProcessId()) + "_" +
+                                       std::to_string(attempt) + ".tmp";
+            if (CreateExclusively(candidate)) {
+                path_ = candidate;
+                return;
+            }
+        }
+        throw Failure(ExitCannotOpenOutput, "cannot create a temporary file in the working folder");
+    }
+    ~TemporaryFile() {
+        std::error_code error;
+        fs::remove(path_, error);
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+private:
+    fs::path path_;
+};
+
+struct Options {
+    std::string value(const std::string& flag) const {
+        for (std::size_t i = 0; i + 1 < args.size(); i += 2) {
+            if (args[i] == flag) {
+                return args[i + 1];
+            }
+        }
+        return {};
+    }
+    bool has(const std::string& flag) const {
+        for (std::size_t i = 0; i + 1 < args.size(); i += 2) {
+            if (args[i] == flag) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::vector<std::string> args;
+};
+
+Options ReadOptions(const std::vector<std::string>& args, const std::vector<std::string>& flags) {
+    for (std::size_t i = 0; i < args.size(); i += 2) {
+        bool known = false;
+        for (const std::string& flag : flags) {
+            known = known || args[i] == flag;
+        }
+        if (!known || i + 1 >= args.size()) {
+            throw Failure(ExitUsage, "unexpected argument \"" + args[i] + "\"");
+        }
+    }
+    return Options{args};
+}
+
+void Start(const Options& options, RunLog& log) {
+    log.openAt(options.has("-g") ? options.value("-g") : "resample.log");
+    std::string data;
+    if (!DataFolder(data)) {
+        throw Failure(ExitNoDataDir, "neither MRT_DATA_DIR nor MRTDATADIR is set");
+    }
+}
+
+const std::vector<std::string>& Field(const ParameterFields& fields, const std::string& keyword,
+                                      std::size_t count, int code = ExitInvalidField) {
     const auto found = fields.find(keyword);
     if (found == fields.end()) {
-        throw Failure("missing required field " + keyword);
+        throw Failure(code, "missing field " + keyword);
     }
     if (count != 0 && found->second.size() != count) {
-        throw Failure(keyword + " takes " + std::to_string(count) + " values, not " +
-                      std::to_string(found->second.size()));
+        throw Failure(ExitInvalidField, keyword + " takes " + std::to_string(count) +
+                                            " values, not " + std::to_string(found->second.size()));
     }
     return found->second;
 }
 
-void CheckNumbers(const std::vector<std::string>& values, const std::string& keyword) {
-    for (const std::string& value : values) {
+void RequireNumbers(const ParameterFields& fields, const std::string& keyword, std::size_t count) {
+    for (const std::string& value : Field(fields, keyword, count)) {
         char* end = nullptr;
         std::strtod(value.c_str(), &end);
-        if (value.empty() || *end != '\0') {
-            throw Failure(keyword + " holds \"" + value + "\", not a number");
+        if (*end != '\0') {
+            throw Failure(ExitInvalidField, keyword + " holds \"" + value + "\", not a number");
         }
     }
 }
 
-void AppendTo(const fs::path& path, const std::string& line) {
-    std::ofstream out(path, std::ios::binary | std::ios::app);
-    if (!out) {
-        throw Failure("cannot open log file " + PathToUtf8(path));
-    }
-    out << line << "\n";
-}
-
-std::string Resample(const std::vector<std::string>& args) {
-    std::string parameterFile;
-    std::string logFile;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "-p" && i + 1 < args.size()) {
-            parameterFile = args[++i];
-        } else if (args[i] == "-g" && i + 1 < args.size()) {
-            logFile = args[++i];
-        } else {
-            throw Failure("unexpected argument \"" + args[i] + "\"");
-        }
-    }
-    if (parameterFile.empty()) {
-        throw Failure("no parameter file (-p)");
-    }
-    if (!logFile.empty()) {
-        AppendTo(PathFromUtf8(logFile), "resample -p " + parameterFile);
-    }
-
-    const Fields fields =
-        ParseParameterFile(ReadWhole(PathFromUtf8(parameterFile), "parameter file"));
-    const std::string input = Required(fields, "INPUT_FILENAME", 1)[0];
-    std::string output = Required(fields, "OUTPUT_FILENAME", 1)[0];
-    const std::vector<std::string>& subset = Required(fields, "SPECTRAL_SUBSET", 0);
-    CheckSubsetLength(subset.size());
-    Required(fields, "RESAMPLING_TYPE", 1);
-    Required(fields, "OUTPUT_PROJECTION_TYPE", 1);
-    CheckNumbers(Required(fields, "OUTPUT_PROJECTION_PARAMETERS", 15),
-                 "OUTPUT_PROJECTION_PARAMETERS");
-    CheckNumbers(Required(fields, "OUTPUT_PIXEL_SIZE", 1), "OUTPUT_PIXEL_SIZE");
+// Everything resample requires of a parameter file besides its two names.
+void CheckSettings(const ParameterFields& fields) {
+    Field(fields, "SPECTRAL_SUBSET", 0);
+    Field(fields, "RESAMPLING_TYPE", 1);
+    Field(fields, "OUTPUT_PROJECTION_TYPE", 1);
+    RequireNumbers(fields, "OUTPUT_PROJECTION_PARAMETERS", 15);
+    RequireNumbers(fields, "OUTPUT_PIXEL_SIZE", 1);
     if (fields.count("SPATIAL_SUBSET_UL_CORNER") + fields.count("SPATIAL_SUBSET_LR_CORNER") != 0) {
-        CheckNumbers(Required(fields, "SPATIAL_SUBSET_UL_CORNER", 2), "SPATIAL_SUBSET_UL_CORNER");
-        CheckNumbers(Required(fields, "SPATIAL_SUBSET_LR_CORNER", 2), "SPATIAL_SUBSET_LR_CORNER");
+        RequireNumbers(fields, "SPATIAL_SUBSET_UL_CORNER", 2);
+        RequireNumbers(fields, "SPATIAL_SUBSET_LR_CORNER", 2);
     }
+}
 
-    RequireExisting(PathFromFileText(input), "input file");
-    // MRT's GeoTIFF writer turns every blank of the output path into an underscore.
-    if (EndsWithIgnoringCase(output, ".tif")) {
+std::string Resample(const std::vector<std::string>& args, RunLog& log) {
+    const Options options = ReadOptions(args, {"-p", "-g"});
+    Start(options, log);
+    const std::string parameterFile = options.value("-p");
+    if (parameterFile.empty()) {
+        throw Failure(ExitUsage, "no parameter file (-p)");
+    }
+    std::string text;
+    if (!ReadWhole(PathFromUtf8(parameterFile), text)) {
+        throw Failure(ExitCannotOpenInput, "cannot open parameter file " + parameterFile);
+    }
+    log.add("Parameter file: " + parameterFile);
+    const ParameterFields fields = ReadParameterFile(text, EnvironmentAsFileText);
+    const std::string input = Field(fields, "INPUT_FILENAME", 1, ExitBadInputName)[0];
+    std::string output = Field(fields, "OUTPUT_FILENAME", 1, ExitBadOutputExtension)[0];
+    CheckSettings(fields);
+    if (!EndsWithIgnoringCase(input, ".hdf")) {
+        throw Failure(ExitBadInputExtension,
+                      "input file " + FileTextToUtf8(input) + " is neither HDF-EOS nor raw binary");
+    }
+    const bool tif = EndsWithIgnoringCase(output, ".tif");
+    if (!tif && !EndsWithIgnoringCase(output, ".hdf") && !EndsWithIgnoringCase(output, ".hdr")) {
+        throw Failure(ExitBadOutputExtension,
+                      "output file " + FileTextToUtf8(output) + " has no known extension");
+    }
+    log.add("Input: " + FileTextToUtf8(input));
+
+    const std::vector<std::string> layers =
+        Selected(LayersOf(PathFromFileText(input)), Field(fields, "SPECTRAL_SUBSET", 0), log);
+    const TemporaryFile temporary;
+    std::vector<std::string> written;
+    if (tif) {
         for (char& c : output) {
             if (c == ' ') {
                 c = '_';
             }
         }
+        const std::string stem = output.substr(0, output.size() - 4);
+        for (const std::string& layer : layers) {
+            const std::string name = stem + "." + layer + ".tif";
+            WriteFile(PathFromFileText(name), "");
+            written.push_back(FileTextToUtf8(name));
+        }
+    } else {
+        WriteLayerFile(PathFromFileText(output), layers);
+        written.push_back(FileTextToUtf8(output));
     }
-    WriteEmpty(PathFromFileText(output));
-    const std::string done = FileTextToUtf8(input) + " -> " + FileTextToUtf8(output);
-    if (!logFile.empty()) {
-        AppendTo(PathFromUtf8(logFile), "resample done " + done);
+    for (const std::string& name : written) {
+        log.add("Output: " + name);
     }
-    return done;
+    return FileTextToUtf8(input) + " -> " + Joined(written, "; ");
 }
 
-// One mosaic input list line: the whole text between quotation marks, or the text up to the
-// first blank.
-std::string ListedPath(const std::string& line) {
-    if (!line.empty() && line[0] == '"') {
-        const std::size_t close = line.find('"', 1);
-        if (close == std::string::npos) {
-            throw Failure("unterminated quotation in the input list: " + line);
-        }
-        return line.substr(1, close - 1);
-    }
-    return line.substr(0, line.find_first_of(" \t"));
-}
-
-std::string Mosaic(const std::vector<std::string>& args) {
-    std::string list;
-    std::string subset;
-    std::string output;
-    bool subsetGiven = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "-i" && i + 1 < args.size()) {
-            list = args[++i];
-        } else if (args[i] == "-s" && i + 1 < args.size()) {
-            subset = args[++i];
-            subsetGiven = true;
-        } else if (args[i] == "-o" && i + 1 < args.size()) {
-            output = args[++i];
-        } else {
-            throw Failure("unexpected argument \"" + args[i] + "\"");
-        }
-    }
+std::string Mosaic(const std::vector<std::string>& args, RunLog& log) {
+    const Options options = ReadOptions(args, {"-i", "-o", "-s", "-g"});
+    Start(options, log);
+    const std::string list = options.value("-i");
+    const std::string output = options.value("-o");
     if (list.empty() || output.empty()) {
-        throw Failure("needs -i LIST and -o FILE");
+        throw Failure(ExitUsage, "needs -i LIST and -o FILE");
     }
-    if (subsetGiven) {
-        std::istringstream flags(subset);
-        std::size_t count = 0;
-        for (std::string flag; flags >> flag; ++count) {
-            if (flag != "0" && flag != "1") {
-                throw Failure("spectral subset holds \"" + flag + "\"");
-            }
+    std::string text;
+    if (!ReadWhole(PathFromUtf8(list), text)) {
+        throw Failure(ExitCannotOpenInput, "cannot open input list " + list);
+    }
+    const std::vector<std::string> inputs = ReadMosaicList(text, EnvironmentAsFileText);
+    if (inputs.empty()) {
+        throw Failure(ExitCannotOpenInput, "no input files in " + list);
+    }
+    std::vector<std::string> layers;
+    for (const std::string& input : inputs) {
+        if (!EndsWithIgnoringCase(input, ".hdf")) {
+            throw Failure(ExitBadInputExtension,
+                          "input file " + FileTextToUtf8(input) + " is not HDF-EOS");
         }
-        CheckSubsetLength(count);
-    }
-
-    std::istringstream lines(ReadWhole(PathFromUtf8(list), "input list"));
-    std::size_t inputs = 0;
-    for (std::string line; std::getline(lines, line);) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
+        const std::vector<std::string> ofInput = LayersOf(PathFromFileText(input));
+        if (layers.empty()) {
+            layers = ofInput;
         }
-        if (line.find_first_not_of(" \t") == std::string::npos) {
-            continue;
-        }
-        RequireExisting(PathFromFileText(ListedPath(line)), "input file");
-        ++inputs;
+        log.add("Input: " + FileTextToUtf8(input));
     }
-    if (inputs == 0) {
-        throw Failure("no input files in " + list);
+    if (options.has("-s")) {
+        layers = Selected(layers, Words(options.value("-s")), log);
     }
-    WriteEmpty(PathFromUtf8(output));
-    return std::to_string(inputs) + " files -> " + output;
+    WriteLayerFile(PathFromUtf8(output), layers);
+    log.add("Output: " + output);
+    return std::to_string(inputs.size()) + " files -> " + output;
 }
 
-std::string Clean(std::string text) {
+std::string OneLine(std::string text) {
     for (char& c : text) {
         if (c == '\t' || c == '\n' || c == '\r') {
             c = ' ';
@@ -475,22 +373,21 @@ std::string Clean(std::string text) {
 
 void Record(const std::string& program, int code, const std::string& message,
             const std::vector<std::string>& args) {
-    std::string logPath;
-    if (!Environment("STANDIN_LOG", logPath) || logPath.empty()) {
+    std::string recordPath;
+    if (!Environment("STANDIN_LOG", recordPath) || recordPath.empty()) {
         return;
     }
-    std::string mrtData;
-    if (!Environment("MRTDATADIR", mrtData)) {
-        mrtData = "<unset>";
+    std::string data;
+    if (!DataFolder(data)) {
+        data = "<unset>";
     }
     std::error_code error;
     std::string line = program + "\t" + std::to_string(code) + "\t" +
-                       PathToUtf8(fs::current_path(error)) + "\t" + mrtData + "\t" + Clean(message);
+                       PathToUtf8(fs::current_path(error)) + "\t" + data + "\t" + OneLine(message);
     for (const std::string& arg : args) {
         line += "\t" + arg;
     }
-    std::ofstream out(PathFromUtf8(logPath), std::ios::binary | std::ios::app);
-    out << line << "\n";
+    AppendInOneWrite(PathFromUtf8(recordPath), line + "\n");
 }
 
 } // namespace
@@ -498,16 +395,18 @@ void Record(const std::string& program, int code, const std::string& message,
 int main(int argc, char** argv) {
     const std::string program = STANDIN_PROGRAM;
     const std::vector<std::string> args = Arguments(argc, argv);
+    RunLog log(program, args);
     int code = 0;
     std::string message;
     try {
-        message = program == "mrtmosaic" ? Mosaic(args) : Resample(args);
+        message = program == "mrtmosaic" ? Mosaic(args, log) : Resample(args, log);
         std::cout << program << ": " << message << std::endl;
     } catch (const Failure& e) {
-        code = 1;
+        code = e.code();
         message = e.what();
         std::cerr << program << ": " << message << std::endl;
     }
+    log.finish(code, message);
     Record(program, code, message, args);
     return code;
 }

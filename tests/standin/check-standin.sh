@@ -1,125 +1,277 @@
 #!/usr/bin/env bash
-# The stand-ins must refuse what MRT refuses, or the end-to-end cases prove nothing. Each row
-# feeds one parameter file (or mosaic list) to the native stand-in and checks the exit code,
-# the output file and the record in the log.
+# The stand-ins must read what MRT 4.1 reads and refuse what it refuses, or the end-to-end
+# cases prove nothing. Each row of the table below writes one parameter file (resample) or
+# input list (mrtmosaic) into a fresh folder holding the fixture, runs the program there and
+# checks its exit code and the files it left: exactly the ones listed, nothing else.
 #
 #   check-standin.sh STANDIN_BIN WORK_DIR [RUNNER]
 #
-# With RUNNER (wine) the Windows builds are checked.
+# With RUNNER (wine) the Windows builds are checked, and rows marked posix are left out.
 set -euo pipefail
-shopt -s lastpipe # rows read their file from a pipe and count failures here
 export LC_ALL=C.UTF-8
 bin=$(cd "$1" && pwd)
 work=$2
 runner=${3:-}
 
-program() {
-    local name=$1
-    shift
-    if [ -n "$runner" ]; then
-        "$runner" "$bin/$name.exe" "$@"
-    else
-        "$bin/$name" "$@"
-    fi
-}
 rm -rf "$work"
 mkdir -p "$work"
-cd "$work"
-: >in.hdf
-: >"in put.hdf"
-export STANDIN_LOG="$work/standin.log" STANDIN_BAND_COUNT=3
+work=$(cd "$work" && pwd)
+export STANDIN_LOG="$work/standin.log" STANDIN_BAND_COUNT=3 MRTDATADIR="$work/data/"
+export CHECK_NAME=in
+unset MRT_DATA_DIR STANDIN_LAYERS CHECK_UNDEFINED
+: >"$STANDIN_LOG"
 
 failures=0
 fail() {
-    echo "FAIL: $*" >&2
+    echo "FAIL [$row_name]: $*" >&2
     failures=$((failures + 1))
 }
 
-# A well-formed file; rows change one thing of it.
-good() {
-    printf '%s\n' \
-        'INPUT_FILENAME = in.hdf' \
-        'SPECTRAL_SUBSET = (1 0 1)' \
-        'SPATIAL_SUBSET_TYPE = INPUT_LAT_LONG' \
-        'SPATIAL_SUBSET_UL_CORNER = ( 60 30 )' \
-        'SPATIAL_SUBSET_LR_CORNER = ( 50 40 )' \
-        'OUTPUT_FILENAME = out.tif' \
-        'RESAMPLING_TYPE = NEAREST_NEIGHBOR' \
-        'OUTPUT_PROJECTION_TYPE = GEO' \
-        'OUTPUT_PROJECTION_PARAMETERS = ( ' \
-        '  0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 )' \
-        'DATUM = WGS84' \
-        'OUTPUT_PIXEL_SIZE = 0.002'
-}
+records() { wc -l <"$STANDIN_LOG"; }
 
-# row NAME EXPECTED_EXIT EXPECTED_OUTPUT MESSAGE_PART < parameter file
-row() {
-    local name=$1 want=$2 output=$3 message=$4
-    rm -f ./*.tif
-    cat >"$name.prm"
-    local rc=0
-    program resample -p "$name.prm" -g "$work/resample.log" >"$name.out" 2>&1 || rc=$?
-    [ "$rc" -eq "$want" ] || fail "$name: exit $rc, not $want ($(cat "$name.out"))"
-    if [ -n "$output" ]; then
-        [ -f "$output" ] || fail "$name: no output $output"
-    elif compgen -G '*.tif' >/dev/null; then
-        fail "$name: wrote an output although it failed"
+# Runs a stand-in in the current folder. Wine now and then fails to start a program; a launch
+# that left no record never ran, so it is tried again.
+program() {
+    local name=$1
+    shift
+    if [ -z "$runner" ]; then
+        "$bin/$name" "$@"
+        return
     fi
-    grep -qF -- "$message" "$name.out" || fail "$name: message \"$(cat "$name.out")\" lacks \"$message\""
-    tail -n 1 "$STANDIN_LOG" | grep -q "^resample	$want	" || fail "$name: no record with exit $want"
+    local attempt rc before
+    for attempt in 1 2 3; do
+        before=$(records)
+        rc=0
+        "$runner" "$bin/$name.exe" "$@" || rc=$?
+        [ "$(records)" = "$before" ] || return "$rc"
+        echo "retrying $name: attempt $attempt never started" >&2
+    done
+    return "$rc"
 }
 
-good | row Accepted 0 out.tif "in.hdf -> out.tif"
-good | sed 's/^OUTPUT_FILENAME.*/OUTPUT_FILENAME = "o u t.tif"/' |
-    row BlanksOfTifBecomeUnderscores 0 o_u_t.tif "o_u_t.tif"
-good | sed 's/^INPUT_FILENAME.*/input_filename = "in put.hdf"/; s/^DATUM/datum/' |
-    row KeywordsIgnoreCaseAndQuotesKeepBlanks 0 out.tif "in put.hdf"
-good | sed 's/^SPECTRAL_SUBSET.*/SPECTRAL_SUBSET = ( 1,0,\n 1 ) # three bands/' |
-    row ListOverLinesWithCommasAndComment 0 out.tif "out.tif"
-good | sed 's/^INPUT_FILENAME.*/INPUT_FILENAME = in put.hdf/' |
-    row UnquotedBlankSplitsTheName 1 "" "unknown keyword \"put.hdf\""
-good | sed 's/^OUTPUT_FILENAME.*/OUTPUT_FILENAME = a(b)_res.tif/' |
-    row UnquotedBracketIsAToken 1 "" "unknown keyword"
-good | sed 's/^INPUT_FILENAME.*/INPUT_FILENAME = u=v.hdf/' |
-    row UnquotedEqualsIsAToken 1 "" "unknown keyword"
-good | sed 's/^DATUM/DATUMS/' | row UnknownKeyword 1 "" "unknown keyword \"DATUMS\""
-good | grep -v '^OUTPUT_FILENAME' | row MissingOutput 1 "" "missing required field OUTPUT_FILENAME"
-good | grep -v '^OUTPUT_PIXEL_SIZE' | row MissingPixelSize 1 "" "missing required field OUTPUT_PIXEL_SIZE"
-good | sed 's/^SPECTRAL_SUBSET.*/SPECTRAL_SUBSET = (1 0)/' |
-    row SubsetShorterThanBandCount 1 "" "spectral subset has 2 entries, the input has 3 bands"
-good | sed 's/^INPUT_FILENAME.*/INPUT_FILENAME = missing.hdf/' |
-    row MissingInput 1 "" "input file does not exist"
-good | head -c -1 | row LastLineWithoutLineEnd 1 "" "Invalid field"
-{
-    printf '\xEF\xBB\xBF'
-    good
-} | row ByteOrderMark 1 "" "Invalid field"
-good | sed 's/^OUTPUT_PROJECTION_PARAMETERS.*/OUTPUT_PROJECTION_PARAMETERS = ( 0.0 )/; /^  0.0/d' |
-    row TooFewProjectionParameters 1 "" "OUTPUT_PROJECTION_PARAMETERS takes 15 values"
+# The current folder as an absolute name the program can read (under Wine with "/", which
+# the ":" turns into "\\"), and as the program reports it.
+here() {
+    if [ -n "$runner" ]; then printf 'Z:%s' "$PWD"; else printf '%s' "$PWD"; fi
+}
+here_reported() {
+    if [ -n "$runner" ]; then printf 'Z:%s' "${PWD//\//\\}"; else printf '%s' "$PWD"; fi
+}
 
-grep -q '^resample -p Accepted.prm$' resample.log || fail "resample did not write to its -g log"
+# Granules with names MRT reads in some places and breaks in others. `mos.hdf` is a file a
+# stand-in wrote: its one layer is sur_refl_b03.
+fixture() {
+    : >in.hdf
+    : >"in put.hdf"
+    : >in.txt
+    mkdir -p "a(b)" "c,d" "x=y" "#1" "sp ace" out
+    local d
+    for d in "a(b)" "c,d" "x=y" "#1"; do : >"$d/in.hdf"; done
+    if [ -z "$runner" ]; then
+        mkdir -p "12:00"
+        : >"12:00/in.hdf"
+    fi
+    printf 'STANDIN HDF LAYERS\nsur_refl_b03\n' >mos.hdf
+}
 
-# mosaic NAME EXPECTED_EXIT SUBSET < list
-mosaic() {
-    local name=$1 want=$2 subset=$3
-    rm -f mos.hdf
-    cat >"$name.list"
-    local rc=0
-    program mrtmosaic -i "$name.list" -s "$subset" -o mos.hdf >"$name.out" 2>&1 || rc=$?
-    [ "$rc" -eq "$want" ] || fail "$name: exit $rc, not $want ($(cat "$name.out"))"
-    if [ "$want" -eq 0 ]; then
-        [ -f mos.hdf ] || fail "$name: no mosaic written"
+trim() {
+    local s=$1
+    s=${s#"${s%%[![:space:]]*}"}
+    printf '%s' "${s%"${s##*[![:space:]]}"}"
+}
+
+subset='SPECTRAL_SUBSET = ( 1 0 1 )\n'
+rest='SPATIAL_SUBSET_TYPE = INPUT_LAT_LONG\nSPATIAL_SUBSET_UL_CORNER = ( 60 30 )\n'
+rest+='SPATIAL_SUBSET_LR_CORNER = ( 50 40 )\nRESAMPLING_TYPE = NEAREST_NEIGHBOR\n'
+rest+='OUTPUT_PROJECTION_TYPE = GEO\nOUTPUT_PROJECTION_PARAMETERS = (\n'
+rest+=' 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 )\n'
+rest+='DATUM = WGS84\nOUTPUT_PIXEL_SIZE = 0.002\n'
+
+# The row's text with its shorthands filled in, as printf %b reads it:
+#   @IO@ plain input and output lines; @SETTINGS@ = @SUBSET@ (1 0 1) + @REST@; @DIR@ the
+#   row's folder as an absolute path. A text that starts with "crlf:" gets CR LF line ends.
+row_text() {
+    local text=$1 crlf=0
+    if [[ $text == crlf:* ]]; then
+        crlf=1
+        text=${text#crlf:}
+    fi
+    text=${text//@IO@/'INPUT_FILENAME = in.hdf\nOUTPUT_FILENAME = out.tif\n'}
+    text=${text//@SETTINGS@/$subset$rest}
+    text=${text//@SUBSET@/$subset}
+    text=${text//@REST@/$rest}
+    text=${text//@DIR@/$(here)}
+    if [ "$crlf" = 1 ]; then
+        printf '%b' "$text" | sed 's/$/\r/'
     else
-        [ ! -f mos.hdf ] || fail "$name: wrote a mosaic although it failed"
+        printf '%b' "$text"
     fi
 }
 
-printf 'in.hdf\r\n"in put.hdf"\r\n' | mosaic PlainAndQuotedLines 0 "1 0 0"
-printf 'in.hdf trailing words\n' | mosaic UnquotedLineEndsAtBlank 0 "0 1 0"
-printf 'in put.hdf\n' | mosaic UnquotedBlankNameIsCut 1 "1 0 0"
-printf 'in.hdf\nmissing.hdf\n' | mosaic MissingListedFile 1 "1 0 0"
-: | mosaic EmptyList 1 "1 0 0"
-printf 'in.hdf\n' | mosaic SubsetOfWrongLength 1 "1 0 0 0"
+# "-NAME" unsets NAME, "NAME=value" sets it; entries separated by ";".
+apply_env() {
+    local entry
+    [ "$1" = - ] && return
+    IFS=';' read -ra entries <<<"$1"
+    for entry in "${entries[@]}"; do
+        if [[ $entry == -* ]]; then unset "${entry#-}"; else export "${entry?}"; fi
+    done
+}
+
+# Files the row's folder holds besides the fixture, the row's own text and the logs.
+new_files() {
+    find . -type f ! -name 'row.*' ! -name run.log ! -name resample.log | sed 's|^\./||' |
+        grep -vxF -f "$work/fixture.files" | LC_ALL=C sort || true
+}
+
+run_row() { # NAME ON PROGRAM ENV EXIT FILES TEXT
+    row_name=$1
+    local on=$2 name=$3 env=$4 want=$5 files=$6 text=$7
+    [ "$on" = posix ] && [ -n "$runner" ] && return
+    local dir="$work/rows/$row_name"
+    mkdir -p "$dir"
+    (
+        failures=0
+        cd "$dir"
+        fixture
+        apply_env "$env"
+        local file args rc=0
+        if [ "$name" = resample ]; then
+            file=row.prm
+            args=(-p "$file" -g run.log)
+        else
+            file=row.list
+            args=(-i "$file" -s "1 0 1" -o "m(o) s,a=i#c.hdf" -g run.log)
+        fi
+        row_text "$text" >"$file"
+        program "$name" "${args[@]}" >row.out 2>&1 || rc=$?
+        [ "$rc" -eq "$want" ] || fail "exit $rc, not $want: $(cat row.out)"
+        local expected="" actual
+        [ "$files" = - ] || expected=$(tr ';' '\n' <<<"$files" | LC_ALL=C sort)
+        actual=$(new_files)
+        [ "$expected" = "$actual" ] ||
+            fail "files differ (expected vs actual):"$'\n'"$(diff <(echo "$expected") <(echo "$actual"))"
+        tail -n 1 "$STANDIN_LOG" | grep -q "^$name	$want	" || fail "no record with exit $want"
+        exit "$failures"
+    ) || failures=$((failures + $?))
+}
+
+mkdir -p "$work/probe"
+(cd "$work/probe" && fixture && find . -type f | sed 's|^\./||') >"$work/fixture.files"
+
+out='out.sur_refl_b01.tif;out.sur_refl_b03.tif'
+# The table: name | on (* or posix) | program | environment (-: none) | exit | files (;) | text
+while IFS='|' read -r name on prog env want files text; do
+    name=$(trim "$name")
+    [ -z "$name" ] || [[ $name == \#* ]] && continue
+    files=$(trim "$files")
+    run_row "$name" "$(trim "$on")" "$(trim "$prog")" "$(trim "$env")" "$(trim "$want")" \
+        "${files//@OUT@/$out}" "$(trim "$text")"
+done <<'ROWS'
+# Keywords and layout of a parameter file
+Accepted                    | *     | resample | -  | 0  | @OUT@ | @IO@@SETTINGS@
+KeywordsIgnoreCase          | *     | resample | -  | 0  | @OUT@ | input_filename = in.hdf\nOutput_FileName = out.tif\nspectral_subset = ( 1 0 1 )\n@REST@
+UnknownKeywordIsFatal       | *     | resample | -  | 11 | -     | @IO@@SETTINGS@DATUMS = WGS84\n
+ByteOrderMarkMakesUnknown   | *     | resample | -  | 11 | -     | \xEF\xBB\xBF@IO@@SETTINGS@
+ValuesRunOverLines          | *     | resample | -  | 0  | @OUT@ | INPUT_FILENAME =\n  in.hdf\nOUTPUT_FILENAME = out.tif\nSPECTRAL_SUBSET = (\n 1\n 0\n 1\n)\n@REST@
+CrLfLineEnds                | *     | resample | -  | 0  | @OUT@ | crlf:@IO@@SETTINGS@
+LastLineWithoutEndIsLost    | *     | resample | -  | 26 | -     | INPUT_FILENAME = in.hdf\n@SETTINGS@OUTPUT_FILENAME = out.tif
+FirstOfTwoKeywordsWins      | *     | resample | -  | 0  | @OUT@ | @IO@OUTPUT_FILENAME = other.tif\n@SETTINGS@
+SettingAfterBracketIsLost   | *     | resample | -  | 26 | -     | INPUT_FILENAME = in.hdf\nSPECTRAL_SUBSET = ( 1 0 1 ) OUTPUT_FILENAME = out.tif\n@REST@
+CommentsAnywhere            | *     | resample | -  | 0  | @OUT@ | # settings\nINPUT_FILENAME = in.hdf # granule\nOUTPUT_FILENAME = out.tif#tif\n@SUBSET@@REST@
+CommentInsideQuotes         | *     | resample | -  | 29 | -     | INPUT_FILENAME = "#1/in.hdf"\nOUTPUT_FILENAME = out.tif\n@SETTINGS@
+CommasBecomeBlanks          | *     | resample | -  | 0  | @OUT@ | @IO@SPECTRAL_SUBSET = ( 1,0, 1 )\n@REST@
+QuotesOnlyForFileNames      | *     | resample | -  | 11 | -     | @IO@OUTPUT_PIXEL_SIZE = "250"\n@SETTINGS@
+MissingSetting              | *     | resample | -  | 11 | -     | @IO@@SUBSET@RESAMPLING_TYPE = NEAREST_NEIGHBOR\nOUTPUT_PIXEL_SIZE = 0.002\n
+TooFewProjectionParameters  | *     | resample | -  | 11 | -     | @IO@@SUBSET@RESAMPLING_TYPE = NEAREST_NEIGHBOR\nOUTPUT_PROJECTION_TYPE = GEO\nOUTPUT_PROJECTION_PARAMETERS = ( 0.0 )\nOUTPUT_PIXEL_SIZE = 0.002\n
+# File names in a parameter file
+QuotedNameKeepsBlanks       | *     | resample | -  | 0  | @OUT@ | INPUT_FILENAME = "in put.hdf"\nOUTPUT_FILENAME = out.tif\n@SETTINGS@
+UnquotedNameEndsAtBlank     | *     | resample | -  | 25 | -     | INPUT_FILENAME = in put.hdf\nOUTPUT_FILENAME = out.tif\n@SETTINGS@
+BlanksInsideQuotesTrimmed   | *     | resample | -  | 0  | @OUT@ | INPUT_FILENAME = "  in.hdf "\nOUTPUT_FILENAME = " out.tif  "\n@SETTINGS@
+UnclosedQuote               | *     | resample | -  | 29 | -     | INPUT_FILENAME = "in.hdf\nOUTPUT_FILENAME = out.tif\n@SETTINGS@
+CommaInQuotedInput          | *     | resample | -  | 18 | -     | INPUT_FILENAME = "c,d/in.hdf"\nOUTPUT_FILENAME = out.tif\n@SETTINGS@
+EqualsInQuotedInput         | *     | resample | -  | 18 | -     | INPUT_FILENAME = "x=y/in.hdf"\nOUTPUT_FILENAME = out.tif\n@SETTINGS@
+BracketsInInput             | *     | resample | -  | 0  | @OUT@ | INPUT_FILENAME = a(b)/in.hdf\nOUTPUT_FILENAME = out.tif\n@SETTINGS@
+BracketsInQuotedInput       | *     | resample | -  | 0  | @OUT@ | INPUT_FILENAME = "a(b)/in.hdf"\nOUTPUT_FILENAME = out.tif\n@SETTINGS@
+BracketsInOutput            | *     | resample | -  | 26 | -     | INPUT_FILENAME = in.hdf\nOUTPUT_FILENAME = a(b)_res.tif\n@SETTINGS@
+BracketsInQuotedOutput      | *     | resample | -  | 26 | -     | INPUT_FILENAME = in.hdf\nOUTPUT_FILENAME = "a(b)_res.tif"\n@SETTINGS@
+TifBlanksBecomeUnderscores  | *     | resample | -  | 0  | o_u_t.sur_refl_b01.tif;o_u_t.sur_refl_b03.tif | INPUT_FILENAME = in.hdf\nOUTPUT_FILENAME = "o u t.tif"\n@SETTINGS@
+TifInFolderWithBlankFails   | *     | resample | -  | 16 | -     | INPUT_FILENAME = in.hdf\nOUTPUT_FILENAME = "sp ace/out.tif"\n@SETTINGS@
+HdfOutputKeepsBlanks        | *     | resample | -  | 0  | sp ace/o u t.hdf | INPUT_FILENAME = in.hdf\nOUTPUT_FILENAME = "sp ace/o u t.hdf"\n@SETTINGS@
+TifInFolder                 | *     | resample | -  | 0  | out/x.sur_refl_b01.tif;out/x.sur_refl_b03.tif | INPUT_FILENAME = in.hdf\nOUTPUT_FILENAME = out/x.tif\n@SETTINGS@
+AbsoluteNames               | *     | resample | -  | 0  | out/x.sur_refl_b01.tif;out/x.sur_refl_b03.tif | INPUT_FILENAME = "@DIR@/in put.hdf"\nOUTPUT_FILENAME = @DIR@/out/x.tif\n@SETTINGS@
+BackslashBecomesSlash       | *     | resample | -  | 0  | out/x.sur_refl_b01.tif;out/x.sur_refl_b03.tif | INPUT_FILENAME = a(b)\\in.hdf\nOUTPUT_FILENAME = out\\x.tif\n@SETTINGS@
+ColonOnInputLine            | posix | resample | -  | 18 | -     | INPUT_FILENAME = "12:00/in.hdf"\nOUTPUT_FILENAME = out.tif\n@SETTINGS@
+ColonOnOutputLine           | posix | resample | -  | 0  | out\x:y.sur_refl_b01.tif;out\x:y.sur_refl_b03.tif | INPUT_FILENAME = in.hdf\nOUTPUT_FILENAME = out/x:y.tif\n@SETTINGS@
+VariableExpanded            | *     | resample | -  | 0  | @OUT@ | INPUT_FILENAME = $(CHECK_NAME).hdf\nOUTPUT_FILENAME = out.tif\n@SETTINGS@
+UndefinedVariable           | *     | resample | -  | 19 | -     | INPUT_FILENAME = $(CHECK_UNDEFINED).hdf\nOUTPUT_FILENAME = out.tif\n@SETTINGS@
+BadInputExtension           | *     | resample | -  | 25 | -     | INPUT_FILENAME = in.txt\nOUTPUT_FILENAME = out.tif\n@SETTINGS@
+BadOutputExtension          | *     | resample | -  | 26 | -     | INPUT_FILENAME = in.hdf\nOUTPUT_FILENAME = out.png\n@SETTINGS@
+MissingInput                | *     | resample | -  | 18 | -     | INPUT_FILENAME = missing.hdf\nOUTPUT_FILENAME = out.tif\n@SETTINGS@
+# Layers and the spectral subset
+SubsetLongerThanLayers      | *     | resample | -  | 0  | @OUT@ | @IO@SPECTRAL_SUBSET = ( 1 0 1 0 0 )\n@REST@
+SubsetShorterThanLayers     | *     | resample | -  | 0  | out.sur_refl_b02.tif | @IO@SPECTRAL_SUBSET = ( 0 1 )\n@REST@
+SubsetSelectingNothing      | *     | resample | -  | 11 | -     | @IO@SPECTRAL_SUBSET = ( 0 0 0 )\n@REST@
+LayersNamedByEnvironment    | *     | resample | STANDIN_LAYERS=250m_NDVI 250m_EVI | 0 | out.250m_NDVI.tif | @IO@@SETTINGS@
+LayersOfAStandInFile        | *     | resample | -  | 0  | out.sur_refl_b03.tif | INPUT_FILENAME = mos.hdf\nOUTPUT_FILENAME = out.tif\nSPECTRAL_SUBSET = ( 1 0 0 )\n@REST@
+# The MRT data folder
+NoDataFolder                | *     | resample | -MRTDATADIR | 1 | -  | @IO@@SETTINGS@
+MrtDataDirAlone             | *     | resample | -MRTDATADIR;MRT_DATA_DIR=data | 0 | @OUT@ | @IO@@SETTINGS@
+# Mosaic input lists (run with -s "1 0 1" -o "m(o) s,a=i#c.hdf")
+ListOneNamePerLine          | *     | mrtmosaic | - | 0  | m(o) s,a=i#c.hdf | in.hdf\na(b)/in.hdf\n
+ListSeveralNamesPerLine     | *     | mrtmosaic | - | 0  | m(o) s,a=i#c.hdf | in.hdf a(b)/in.hdf\n
+ListCrLf                    | *     | mrtmosaic | - | 0  | m(o) s,a=i#c.hdf | crlf:in.hdf\n"in put.hdf"\n
+ListQuotedBlank             | *     | mrtmosaic | - | 0  | m(o) s,a=i#c.hdf | "in put.hdf"\n
+ListUnquotedBlankSplits     | *     | mrtmosaic | - | 25 | -                | in put.hdf\n
+ListHasNoComments           | *     | mrtmosaic | - | 25 | -                | in.hdf # the granule\n
+ListOddCharactersWork       | *     | mrtmosaic | - | 0  | m(o) s,a=i#c.hdf | c,d/in.hdf\na(b)/in.hdf\nx=y/in.hdf\n#1/in.hdf\n
+ListVariableExpanded        | *     | mrtmosaic | - | 0  | m(o) s,a=i#c.hdf | $(CHECK_NAME).hdf\n
+ListUndefinedVariable       | *     | mrtmosaic | - | 19 | -                | $(CHECK_UNDEFINED).hdf\n
+ListColon                   | posix | mrtmosaic | - | 18 | -                | 12:00/in.hdf\n
+ListMissingFile             | *     | mrtmosaic | - | 18 | -                | in.hdf\nmissing.hdf\n
+ListEmpty                   | *     | mrtmosaic | - | 18 | -                | \n
+ListNoDataFolder            | *     | mrtmosaic | -MRTDATADIR | 1 | -      | in.hdf\n
+ROWS
+
+# --- What a table row cannot show: the logs, the records and a mosaic read back ---
+row_name=Logs
+dir="$work/rows/$row_name"
+mkdir -p "$dir"
+cd "$dir"
+fixture
+row_text '@IO@@SETTINGS@' >row.prm
+printf 'earlier run\n' >run.log
+program resample -p row.prm -g run.log >/dev/null 2>&1 || fail "resample failed"
+program resample -p row.prm -g run.log >/dev/null 2>&1 || fail "resample failed"
+[ "$(head -n 1 run.log)" = "earlier run" ] || fail "-g did not append to its log"
+[ "$(grep -c '^resample -p row.prm -g run.log$' run.log)" = 2 ] ||
+    fail "the -g log lacks a block per run: $(cat run.log)"
+[ ! -e resample.log ] || fail "resample wrote ./resample.log although -g was given"
+program resample -p row.prm >/dev/null 2>&1 || fail "resample without -g failed"
+grep -q '^resample -p row.prm$' resample.log || fail "resample without -g did not log to ./resample.log"
+printf 'in.hdf\n' >row.list
+program mrtmosaic -i row.list -o m.hdf >/dev/null 2>&1 || fail "mrtmosaic without -g failed"
+grep -q '^mrtmosaic -i row.list -o m.hdf$' resample.log ||
+    fail "mrtmosaic without -g did not log to ./resample.log"
+
+row_name=Records
+record=$(tail -n 1 "$STANDIN_LOG")
+expected_record="mrtmosaic	0	$(here_reported)	$MRTDATADIR	1 files -> m.hdf	-i	row.list	-o	m.hdf"
+[ "$record" = "$expected_record" ] || fail "record \"$record\", not \"$expected_record\""
+MRT_DATA_DIR=first program mrtmosaic -i row.list -o m.hdf >/dev/null 2>&1 || fail "mrtmosaic failed"
+[ "$(tail -n 1 "$STANDIN_LOG" | cut -f4)" = first ] || fail "MRT_DATA_DIR is not read first"
+
+# The way the written scripts use the two: a mosaic of one layer, resampled with a pattern as
+# long as the granule's layers, into a bare name with a blank.
+row_name=MosaicReadBack
+printf 'in.hdf\n"in put.hdf"\n' >row.list
+program mrtmosaic -i row.list -s "0 0 1" -o "w 02_mos_b3.hdf" >/dev/null 2>&1 || fail "mrtmosaic failed"
+[ "$(cat "w 02_mos_b3.hdf")" = $'STANDIN HDF LAYERS\nsur_refl_b03' ] ||
+    fail "the mosaic does not carry the selected layer: $(cat "w 02_mos_b3.hdf")"
+row_text 'INPUT_FILENAME = "w 02_mos_b3.hdf"\nOUTPUT_FILENAME = "w 02_mos_b3_res.tif"\nSPECTRAL_SUBSET = (1 0 0)\n@REST@' >row.prm
+program resample -p row.prm >/dev/null 2>&1 || fail "resample of the mosaic failed"
+[ -f w_02_mos_b3_res.sur_refl_b03.tif ] || fail "no w_02_mos_b3_res.sur_refl_b03.tif"
+[ ! -e w_02_mos_b3_res.tif ] || fail "w_02_mos_b3_res.tif was written"
 
 if [ "$failures" -gt 0 ]; then
     echo "$failures check(s) failed" >&2
