@@ -234,6 +234,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
                    const StoredChoicesLoader& loadStored) {
     CommandLineOptions options;
     RunSettings start = InitialRunSettings();
+    std::vector<std::string> storeWarnings;
     try {
         options = ParseCommandLine(args);
         if (options.help) {
@@ -252,7 +253,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
                 throw UsageError("this build has no stored settings");
             }
             try {
-                start = loadStored(options.settingsFile);
+                start = loadStored(options.settingsFile, storeWarnings);
             } catch (const std::runtime_error& e) {
                 throw UsageError(e.what());
             }
@@ -278,7 +279,9 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     settings.mrtFolder = AbsoluteFolderText(settings.mrtFolder);
     DiskFileSystem disk;
     try {
-        const RunSummary summary = CreateBatch(settings, disk);
+        RunSummary summary = CreateBatch(settings, disk);
+        summary.warnings.insert(summary.warnings.begin(), storeWarnings.begin(),
+                                storeWarnings.end());
         out << "Done!\n"
             << summary.folders << (summary.folders == 1 ? " folder, " : " folders, ")
             << summary.granules << (summary.granules == 1 ? " granule, " : " granules, ")

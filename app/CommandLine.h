@@ -56,8 +56,9 @@ std::string UsageText();
 // Loads the stored choices (for --from-settings); receives --settings-file when given.
 // Throws std::runtime_error, which the command line reports as a usage error, when stored
 // settings are not available.
-using StoredChoicesLoader =
-    std::function<RunSettings(const std::optional<std::string>& settingsFile)>;
+// What the store holds that the choices cannot take is added to `warnings`.
+using StoredChoicesLoader = std::function<RunSettings(
+    const std::optional<std::string>& settingsFile, std::vector<std::string>& warnings)>;
 
 // How quarvel-batch ends.
 enum ExitCode : int { ExitDone = 0, ExitFailed = 1, ExitUsage = 2, ExitWarnings = 3 };

@@ -1,6 +1,7 @@
 #include "StoredChoices.h"
 
 #include "Defaults.h"
+#include "Preflight.h"
 #include "ProductTypes.h"
 
 namespace quarvel {
@@ -64,15 +65,19 @@ std::string StoreSourceDir(SettingsStore& store, const std::string& folder, char
     return sourceDir;
 }
 
-ScriptType ReadScriptType(const SettingsStore& store) {
+ScriptType ReadScriptType(const SettingsStore& store, std::vector<std::string>* warnings) {
     const std::string stored = store.read(keys::ScriptType);
+    if (stored.empty()) {
+        return NativeScriptType;
+    }
     if (stored == "sh") {
         return ScriptType::PosixShell;
     }
-    if (stored == "batch") {
-        return ScriptType::WindowsBatch;
+    if (stored != "batch" && warnings != nullptr) {
+        warnings->push_back("The stored script type " + Shown(stored) +
+                            " is neither batch nor sh; the Windows batch script is written");
     }
-    return NativeScriptType;
+    return ScriptType::WindowsBatch;
 }
 
 void StoreScriptType(SettingsStore& store, ScriptType type) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace quarvel {
 
@@ -51,9 +52,9 @@ std::string StoreMrtProgram(SettingsStore& store, const std::string& fileName);
 std::string StoreSourceDir(SettingsStore& store, const std::string& folder, char separator);
 
 // The kind of script the user chose: "sh" for the POSIX shell script, "batch" for the Windows
-// batch script; anything else, nothing stored included, means the platform's own
-// (NativeScriptType).
-ScriptType ReadScriptType(const SettingsStore& store);
+// batch script; nothing stored means the platform's own (NativeScriptType). Any other stored
+// text means the batch script, and adds a warning saying so to `warnings` when given.
+ScriptType ReadScriptType(const SettingsStore& store, std::vector<std::string>* warnings = nullptr);
 void StoreScriptType(SettingsStore& store, ScriptType type);
 
 // The four-field values "Subset" (north, east, south, west) and "AlbersParams" (central

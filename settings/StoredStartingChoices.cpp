@@ -24,7 +24,7 @@ void LoadDialogFields(const SettingsStore& store, const SettingKey& key, std::st
 
 } // namespace
 
-RunSettings StartingChoicesFrom(const SettingsStore& store) {
+RunSettings StartingChoicesFrom(const SettingsStore& store, std::vector<std::string>* warnings) {
     // The product change inside the load sequence writes "MODType" and "Bands"; a copy keeps
     // those writes away from the user's store.
     MemorySettingsStore copy = MemorySettingsStore::CopyOf(store);
@@ -35,7 +35,7 @@ RunSettings StartingChoicesFrom(const SettingsStore& store) {
     start.sourceFolder = main.txtSourceDir;
     start.mrtFolder = main.txtMRTDir;
     start.bandPattern = main.txtBands;
-    start.scriptType = ReadScriptType(copy);
+    start.scriptType = ReadScriptType(copy, warnings);
     start.productBandCount = main.productBandCount;
     AreaOfInterest& area = start.areaOfInterest;
     LoadDialogFields(copy, keys::Subset, area.north, area.east, area.south, area.west);
@@ -45,7 +45,8 @@ RunSettings StartingChoicesFrom(const SettingsStore& store) {
     return start;
 }
 
-RunSettings LoadStoredStartingChoices(const std::optional<std::string>& settingsFile) {
+RunSettings LoadStoredStartingChoices(const std::optional<std::string>& settingsFile,
+                                      std::vector<std::string>& warnings) {
     if (settingsFile) {
         const QFileInfo file(QString::fromStdString(*settingsFile));
         if (!file.exists()) {
@@ -59,7 +60,7 @@ RunSettings LoadStoredStartingChoices(const std::optional<std::string>& settings
     if (!store.healthy()) {
         throw StoredSettingsError("stored settings in \"" + store.location() + "\" cannot be read");
     }
-    return StartingChoicesFrom(store);
+    return StartingChoicesFrom(store, &warnings);
 }
 
 } // namespace quarvel

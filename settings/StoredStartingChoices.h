@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace quarvel {
 
@@ -20,11 +21,14 @@ public:
 // with its default) and the two dialogs as they are right after opening ("Subset" and
 // "AlbersParams" when stored, their initial texts otherwise). The load sequence runs against
 // a copy, so `store` is never written.
-RunSettings StartingChoicesFrom(const SettingsStore& store);
+// What the store holds that the choices cannot take goes to `warnings` when given.
+RunSettings StartingChoicesFrom(const SettingsStore& store,
+                                std::vector<std::string>* warnings = nullptr);
 
 // The loader of quarvel-batch's --from-settings: the user's store, or the INI file
 // `settingsFile` when one is given. Throws StoredSettingsError when the file does not exist
 // or cannot be read.
-RunSettings LoadStoredStartingChoices(const std::optional<std::string>& settingsFile);
+RunSettings LoadStoredStartingChoices(const std::optional<std::string>& settingsFile,
+                                      std::vector<std::string>& warnings);
 
 } // namespace quarvel

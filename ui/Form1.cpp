@@ -147,7 +147,8 @@ void Form1::buildControls() {
     cmbScript = MakeList(this, "cmbScript", false);
     cmbScript->addItem(QStringLiteral("Windows batch"), static_cast<int>(ScriptType::WindowsBatch));
     cmbScript->addItem(QStringLiteral("POSIX shell"), static_cast<int>(ScriptType::PosixShell));
-    cmbScript->setCurrentIndex(cmbScript->findData(static_cast<int>(ReadScriptType(store_))));
+    cmbScript->setCurrentIndex(
+        cmbScript->findData(static_cast<int>(ReadScriptType(store_, &storeWarnings_))));
 
     auto* link = new LinkLabel(QString::fromLatin1(MakerAddress), this);
     link->setObjectName(QStringLiteral("Label2"));
@@ -360,7 +361,11 @@ void Form1::createBatch() {
     const QString failed = QStringLiteral("Create Batch failed; the files written so far stay.");
     try {
         DiskFileSystem disk;
-        const RunSummary summary = CreateBatch(settings, disk);
+        RunSummary summary = CreateBatch(settings, disk);
+        // What the store held that the window could not take, told with the first run.
+        summary.warnings.insert(summary.warnings.begin(), storeWarnings_.begin(),
+                                storeWarnings_.end());
+        storeWarnings_.clear();
         lastProjection_ = summary.projection;
         dialogs_.messages.inform(this, QStringLiteral("Done!"), SummaryText(summary));
     } catch (const BatchError& error) {

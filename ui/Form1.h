@@ -7,6 +7,8 @@
 #include <QWidget>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -74,6 +76,7 @@ private:
     UserDialogs dialogs_;
     std::size_t productBandCount_ = 0;
     ProjectionLines lastProjection_;
+    std::vector<std::string> storeWarnings_;
     std::unique_ptr<Form2> aoiWindow_;
     std::unique_ptr<Form3> albersWindow_;
 

@@ -387,8 +387,11 @@ void StoredChoicesTest::scriptType_data() {
     QTest::newRow("nothing stored: the platform's") << QString() << native;
     QTest::newRow("batch") << "batch" << int(ScriptType::WindowsBatch);
     QTest::newRow("shell") << "sh" << int(ScriptType::PosixShell);
-    QTest::newRow("unknown: the platform's") << "zsh" << native;
-    QTest::newRow("other letter case: the platform's") << "SH" << native;
+    QTest::newRow("unknown: batch, with a warning") << "zsh" << int(ScriptType::WindowsBatch);
+    QTest::newRow("other letter case: batch, with a warning")
+        << "SH" << int(ScriptType::WindowsBatch);
+    QTest::newRow("invalid UTF-8: batch, with a warning")
+        << QString::fromLatin1("c\xffsh") << int(ScriptType::WindowsBatch);
     QTest::newRow("empty: the platform's") << "" << native;
 }
 
@@ -399,7 +402,16 @@ void StoredChoicesTest::scriptType() {
     if (!stored.isNull()) {
         store.write(keys::ScriptType, stored.toStdString());
     }
-    QCOMPARE(int(ReadScriptType(store)), expected);
+    std::vector<std::string> warnings;
+    QCOMPARE(int(ReadScriptType(store, &warnings)), expected);
+    const std::string text = stored.toStdString();
+    if (text.empty() || text == "sh" || text == "batch") {
+        QVERIFY(warnings.empty());
+    } else {
+        QCOMPARE(warnings, std::vector<std::string>{"The stored script type \"" + text +
+                                                    "\" is neither batch nor sh; the Windows "
+                                                    "batch script is written"});
+    }
 
     MemorySettingsStore written;
     StoreScriptType(written, ScriptType::PosixShell);

@@ -320,9 +320,11 @@ void CreateBatchWindowTest::scriptList_data() {
     QTest::newRow("nothing stored: the platform's")
         << ""
         << "" << platforms[0] << platforms[1] << platforms[2];
-    QTest::newRow("unknown stored: the platform's")
-        << "zsh"
-        << "" << platforms[0] << platforms[1] << platforms[2];
+    // Not a choice the window offers: the batch script, with a warning in the Done! box.
+    QTest::newRow("unknown stored: Windows batch") << "zsh"
+                                                   << ""
+                                                   << "Windows batch"
+                                                   << "!process-modis.bat" << batch;
     QTest::newRow("stored sh: POSIX shell") << "sh"
                                             << ""
                                             << "POSIX shell"
@@ -362,6 +364,9 @@ void CreateBatchWindowTest::scriptList() {
     QCOMPARE(h.find<QComboBox>("cmbScript")->currentText(), shown);
 
     runAndExpectDone();
+    const bool warned = h.messages.shown.front().details.contains(
+        QStringLiteral("The stored script type \"zsh\" is neither batch nor sh"));
+    QCOMPARE(warned, stored == QStringLiteral("zsh"));
 
     QCOMPARE(read(script).section(QRegularExpression("\\r?\\n"), 0, 0), firstLine);
 }
