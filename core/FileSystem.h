@@ -1,11 +1,40 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quarvel {
 
 enum class WriteMode { Create, Append };
+
+// The longest name (one folder entry) and the longest path the system opens, each measured
+// with FileSystem::measureName / measurePath and never counting a terminating NUL: a name or
+// path is too long when its measure is greater than the limit.
+struct PathLimits {
+    std::size_t maxNameBytes;
+    std::size_t maxPathBytes;
+};
+
+// Holds a folder for one run and gives it back when destroyed. Whoever takes the lock builds
+// it with the step that gives the folder back; that step must not throw.
+class FolderLock {
+public:
+    explicit FolderLock(std::function<void()> release) : release_(std::move(release)) {}
+    ~FolderLock() {
+        if (release_) {
+            release_();
+        }
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    std::function<void()> release_;
+};
 
 // What a run needs of the disk. Paths are the texts the run builds, with "\" between folder
 // and name; an implementation maps them onto its own file system. Every operation either
@@ -20,13 +49,16 @@ public:
     // Names of the files of `folder` (no folders), in enumeration order.
     virtual std::vector<std::string> files(const std::string& folder) = 0;
 
-    // Opens `path` (creating or truncating it for Create), writes `text`, closes it.
+    // Opens `path` (creating or truncating it for Create), writes `text`, closes it. Only a
+    // regular file is written: a symbolic link, a folder, a named pipe or any other kind of
+    // entry at `path` is left as it is and the write throws, saying what stands there.
     virtual void write(const std::string& path, const std::string& text, WriteMode mode) = 0;
 
     // Whether a file (not a folder) exists at `path`.
     virtual bool fileExists(const std::string& path) const = 0;
 
-    // Lets the owner run the file at `path` as a program.
+    // Lets the owner run the file at `path` as a program. Acts on the regular file at `path`
+    // itself, never on what a symbolic link there points to.
     virtual void makeExecutable(const std::string& path) { (void)path; }
 
     // Whether `text` can be written into a file unchanged (the system's code page can hold it).
@@ -34,6 +66,42 @@ public:
         (void)text;
         return true;
     }
+
+    // Puts the file `from` in the place of `to` in one step: a reader of `to` sees either the
+    // old file or the new one. A symbolic link at `to` is itself replaced, its target left
+    // alone. The message names `from`; the subject is `to`.
+    virtual void rename(const std::string& from, const std::string& to) = 0;
+
+    // Removes the file (or the symbolic link itself) at `path`; nothing there is no error.
+    virtual void remove(const std::string& path) = 0;
+
+    // Takes `folder` for one run, until the lock is destroyed. While one run holds it, another
+    // (in this process or any other) is refused with "Another run is working on this folder
+    // (<holder>)", naming the folder, where <holder> says which process on which host holds
+    // it and since when. A lock left behind by a run that ended without giving it back (it
+    // crashed, or was killed) is taken over.
+    virtual std::unique_ptr<FolderLock> lockFolder(const std::string& folder) = 0;
+
+    // A text equal for two paths exactly when they name the same folder once every symbolic
+    // link is followed, so that `latest` -> `week05` shows as one folder reached twice.
+    // Throws when `folder` cannot be read.
+    virtual std::string folderIdentity(const std::string& folder) const = 0;
+
+    // Whether `path` is itself a symbolic link (or, on Windows, any other reparse point, such
+    // as a junction), whatever it points to.
+    virtual bool isSymbolicLink(const std::string& path) const {
+        (void)path;
+        return false;
+    }
+
+    // The limits on names and paths that the files a run writes must keep, in the units of
+    // measureName / measurePath.
+    virtual PathLimits pathLimits() const { return {255, 4095}; }
+
+    // The length of a name or a whole path in the units of pathLimits: the bytes of the UTF-8
+    // text off Windows, its UTF-16 code units on Windows.
+    virtual std::size_t measureName(const std::string& utf8) const { return utf8.size(); }
+    virtual std::size_t measurePath(const std::string& utf8) const { return utf8.size(); }
 };
 
 } // namespace quarvel
