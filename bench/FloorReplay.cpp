@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <stdexcept>
 
@@ -12,6 +11,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quarvel::bench {
@@ -49,48 +49,103 @@ void ListFolder(const std::string& path) {
     benchmark::DoNotOptimize(length);
 }
 
+void Write(const std::string& path, const std::string& text, int flags, bool create) {
+    const int fd = ::open(path.c_str(), flags, 0644);
+    if (fd < 0) {
+        Fail("cannot open", path);
+    }
+    struct stat opened;
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        Fail("not a regular file:", path);
+    }
+    if (create && opened.st_size > 0 && ::ftruncate(fd, 0) != 0) {
+        Fail("cannot truncate", path);
+    }
+    const char* data = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        const ssize_t done = ::write(fd, data, left);
+        if (done < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            Fail("cannot write", path);
+        }
+        data += done;
+        left -= static_cast<std::size_t>(done);
+    }
+    if (::close(fd) != 0) {
+        Fail("cannot close", path);
+    }
+}
+
 } // namespace
 
 FloorReplay::FloorReplay(const std::vector<RecordedCall>& calls) {
     calls_.reserve(calls.size());
     for (const RecordedCall& call : calls) {
-        const bool list = call.kind == RecordedCall::Kind::List;
         const bool create = call.mode == WriteMode::Create;
-        const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (create ? O_TRUNC : O_APPEND);
-        calls_.push_back({list, NativePath(call.path), call.text, flags});
-        if (!list && create) {
-            created_.push_back(calls_.back().path);
+        const int flags =
+            O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (create ? 0 : O_APPEND);
+        const bool rename = call.kind == RecordedCall::Kind::Rename;
+        calls_.push_back({call.kind, NativePath(call.path),
+                          rename ? NativePath(call.text) : call.text, flags, create});
+        const Call& added = calls_.back();
+        switch (call.kind) {
+        case RecordedCall::Kind::List:
+            break;
+        case RecordedCall::Kind::Write:
+            if (create) {
+                expected_[added.path] = added.text;
+                if (std::find(created_.begin(), created_.end(), added.path) == created_.end()) {
+                    created_.push_back(added.path);
+                }
+            } else {
+                expected_[added.path] += added.text;
+            }
+            break;
+        case RecordedCall::Kind::Rename: {
+            expected_[added.path] = expected_[added.text];
+            expected_.erase(added.text);
+            const auto from = std::find(created_.begin(), created_.end(), added.text);
+            if (from != created_.end()) {
+                created_.erase(from);
+                if (std::find(created_.begin(), created_.end(), added.path) == created_.end()) {
+                    created_.push_back(added.path);
+                }
+            }
+            break;
+        }
+        case RecordedCall::Kind::Remove:
+            expected_.erase(added.path);
+            created_.erase(std::remove(created_.begin(), created_.end(), added.path),
+                           created_.end());
+            break;
         }
     }
 }
 
 void FloorReplay::Run(bool listFolders) const {
     for (const Call& call : calls_) {
-        if (call.list) {
+        switch (call.kind) {
+        case RecordedCall::Kind::List:
             if (listFolders) {
                 ListFolder(call.path);
             }
-            continue;
-        }
-        const int fd = ::open(call.path.c_str(), call.flags, 0644);
-        if (fd < 0) {
-            Fail("cannot open", call.path);
-        }
-        const char* data = call.text.data();
-        std::size_t left = call.text.size();
-        while (left > 0) {
-            const ssize_t done = ::write(fd, data, left);
-            if (done < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                Fail("cannot write", call.path);
+            break;
+        case RecordedCall::Kind::Write:
+            Write(call.path, call.text, call.flags, call.create);
+            break;
+        case RecordedCall::Kind::Rename:
+            if (::rename(call.text.c_str(), call.path.c_str()) != 0) {
+                Fail("cannot rename onto", call.path);
             }
-            data += done;
-            left -= static_cast<std::size_t>(done);
-        }
-        if (::close(fd) != 0) {
-            Fail("cannot close", call.path);
+            break;
+        case RecordedCall::Kind::Remove:
+            if (::unlink(call.path.c_str()) != 0 && errno != ENOENT) {
+                Fail("cannot remove", call.path);
+            }
+            break;
         }
     }
 }
@@ -104,19 +159,8 @@ void FloorReplay::RemoveCreatedFiles() const {
 }
 
 std::string FloorReplay::FirstDifferingFile() const {
-    std::map<std::string, std::string> expected;
-    for (const Call& call : calls_) {
-        if (call.list) {
-            continue;
-        }
-        std::string& text = expected[call.path];
-        if ((call.flags & O_TRUNC) != 0) {
-            text.clear();
-        }
-        text += call.text;
-    }
     for (const std::string& path : created_) {
-        if (Slurp(path) != expected[path]) {
+        if (Slurp(path) != expected_.at(path)) {
             return path;
         }
     }

@@ -3,15 +3,18 @@
 #include "RecordingFileSystem.h"
 
 #include <cstddef>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace quarvel::bench {
 
 // The file-system floor of a run: the files the run writes, with the same bytes, in the same
-// order and with the same opens (create-or-truncate, or append, as the run asked), each one
-// open/write/close on a path converted once beforehand. Nothing else: no text building, no
-// checks, and no listing unless asked for.
+// order and with the same opens as the run's disk makes them (never following a link, never
+// waiting on a pipe, then making sure of a regular file and, for a create, emptying one that
+// holds bytes), each one open/fstat/write/close on a path converted once beforehand, and the
+// run's renames and removals. Nothing else: no text building, no other checks, and no listing
+// unless asked for.
 class FloorReplay {
 public:
     explicit FloorReplay(const std::vector<RecordedCall>& calls);
@@ -32,14 +35,16 @@ public:
 
 private:
     struct Call {
-        bool list;
+        RecordedCall::Kind kind;
         std::string path;
-        std::string text;
+        std::string text; // what a write writes; the native path renamed from, for a rename
         int flags;
+        bool create;
     };
 
     std::vector<Call> calls_;
-    std::vector<std::string> created_; // native paths, in creation order
+    std::vector<std::string> created_;            // native paths the run leaves, in creation order
+    std::map<std::string, std::string> expected_; // what the run leaves in each of them
 };
 
 } // namespace quarvel::bench

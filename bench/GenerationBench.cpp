@@ -4,7 +4,8 @@
 // repetition are chosen so that each repetition writes about N files). Alone,
 // `quarvel_bench --make-tree DIR FOLDERS GRANULES` builds such a tree for outside tools.
 
-#include "BatchRun.h"
+#include "CreateBatch.h"
+#include "Defaults.h"
 #include "DiskFileSystem.h"
 #include "FloorReplay.h"
 #include "GranuleTree.h"
@@ -32,7 +33,7 @@ namespace quarvel::bench {
 namespace {
 
 // Twelve bands, as MOD13Q1 has; mosaic mode selects three of them.
-constexpr std::int16_t ProductBands = 12;
+constexpr std::size_t ProductBands = 12;
 const char* const AllBands = "1 1 1 1 1 1 1 1 1 1 1 1";
 const char* const ThreeBands = "1 1 0 0 0 0 0 0 0 0 0 1";
 
@@ -56,19 +57,19 @@ public:
         if (treeFolder_ < 0) {
             throw std::runtime_error("cannot open " + root.string());
         }
-        inputs_.txtMRTDir = "C:\\MRT\\bin\\";
-        inputs_.txtSourceDir = SourceFolderText(root);
-        inputs_.txtBands = mosaic ? ThreeBands : AllBands;
-        inputs_.cmbRes = "250";
+        inputs_ = InitialRunSettings();
+        inputs_.mrtFolder = "C:\\MRT\\bin\\";
+        inputs_.sourceFolder = SourceFolderText(root);
+        inputs_.bandPattern = mosaic ? ThreeBands : AllBands;
+        inputs_.pixelSize = "250";
         inputs_.projection = Projection::Albers;
-        inputs_.chkMosaic = mosaic ? 1 : 0;
-        inputs_.chkRemoveHDFs = 1;
+        inputs_.mosaic = mosaic;
+        inputs_.removeIntermediates = true;
+        inputs_.productBandCount = ProductBands;
 
         DiskFileSystem disk;
         RecordingFileSystem recorder(disk);
-        BatchJob job;
-        job.productBandCount = ProductBands;
-        CreateBatch(inputs_, job, recorder);
+        CreateBatch(inputs_, recorder);
         replay_ = std::make_unique<FloorReplay>(recorder.calls());
 
         // The floor must leave on disk exactly what the run leaves.
@@ -80,7 +81,7 @@ public:
         replay_->RemoveCreatedFiles();
     }
 
-    const BatchInputs& inputs() const { return inputs_; }
+    const RunSettings& inputs() const { return inputs_; }
     ~Scenario() { ::close(treeFolder_); }
     Scenario(const Scenario&) = delete;
     Scenario& operator=(const Scenario&) = delete;
@@ -100,7 +101,7 @@ public:
     std::size_t files() const { return replay_->filesCreated(); }
 
 private:
-    BatchInputs inputs_;
+    RunSettings inputs_;
     std::unique_ptr<FloorReplay> replay_;
     int treeFolder_;
 };
@@ -135,10 +136,8 @@ void Round(benchmark::State& state, const Scenario& scenario) {
     for (auto _ : state) {
         std::size_t filesWritten = 0;
         const auto generate = [&] {
-            BatchJob job;
-            job.productBandCount = ProductBands;
             DiskFileSystem disk;
-            filesWritten = CreateBatch(scenario.inputs(), job, disk).filesWritten;
+            filesWritten = CreateBatch(scenario.inputs(), disk).filesWritten;
         };
         const FloorReplay& replay = scenario.floor();
         double g = 0;

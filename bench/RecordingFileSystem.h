@@ -2,14 +2,16 @@
 
 #include "FileSystem.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace quarvel::bench {
 
-// A listing of a folder's entries, or a write of `text` into the file `path`.
+// A listing of a folder's entries, a write of `text` into the file `path`, the file `text`
+// renamed to `path`, or the removal of the file `path`.
 struct RecordedCall {
-    enum class Kind { List, Write };
+    enum class Kind { List, Write, Rename, Remove };
     Kind kind;
     std::string path;
     std::string text;
@@ -32,13 +34,40 @@ public:
         calls_.push_back({RecordedCall::Kind::List, folder, {}, WriteMode::Create});
         return disk_.files(folder);
     }
-    void write(const std::string& path, const std::string& text, WriteMode mode) override {
-        disk_.write(path, text, mode);
+    void write(const std::string& path, const std::string& text, WriteMode mode,
+               TextEncoding encoding = TextEncoding::System) override {
+        disk_.write(path, text, mode, encoding);
         calls_.push_back({RecordedCall::Kind::Write, path, text, mode});
     }
     bool fileExists(const std::string& path) const override { return disk_.fileExists(path); }
     void makeExecutable(const std::string& path) override { disk_.makeExecutable(path); }
-    bool canEncode(const std::string& text) const override { return disk_.canEncode(text); }
+    bool canEncode(const std::string& text, TextEncoding encoding) const override {
+        return disk_.canEncode(text, encoding);
+    }
+    void rename(const std::string& from, const std::string& to) override {
+        disk_.rename(from, to);
+        calls_.push_back({RecordedCall::Kind::Rename, to, from, WriteMode::Create});
+    }
+    void remove(const std::string& path) override {
+        disk_.remove(path);
+        calls_.push_back({RecordedCall::Kind::Remove, path, {}, WriteMode::Create});
+    }
+    std::unique_ptr<FolderLock> lockFolder(const std::string& folder) override {
+        return disk_.lockFolder(folder);
+    }
+    std::string folderIdentity(const std::string& folder) const override {
+        return disk_.folderIdentity(folder);
+    }
+    bool isSymbolicLink(const std::string& path) const override {
+        return disk_.isSymbolicLink(path);
+    }
+    PathLimits pathLimits() const override { return disk_.pathLimits(); }
+    std::size_t measureName(const std::string& utf8) const override {
+        return disk_.measureName(utf8);
+    }
+    std::size_t measurePath(const std::string& utf8) const override {
+        return disk_.measurePath(utf8);
+    }
 
 private:
     FileSystem& disk_;

@@ -50,8 +50,9 @@ RunSummary CreateBatch(const RunSettings& typed, FileSystem& fs, Plan& plan) {
     CheckTypedPath(settings.mrtFolder, "The MRT folder", *writer, fs);
     RefuseControlCharacters(settings);
 
-    const std::unique_ptr<FolderLock> lock = fs.lockFolder(settings.sourceFolder);
+    // Listed first, so that a missing source folder is told as one; listing writes nothing.
     SourceListing listing = ListSource(settings.sourceFolder, fs);
+    const std::unique_ptr<FolderLock> lock = fs.lockFolder(settings.sourceFolder);
     plan = BuildPlan(settings, listing, *writer);
 
     RunSummary summary;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quarvel {
@@ -13,16 +15,29 @@ enum class WriteMode { Create, Append };
 // files, or the console's (OEM), in which cmd reads a script. Elsewhere every text is UTF-8.
 enum class TextEncoding { System, Console };
 
-// How long names and paths may be.
+// The longest name (one folder entry) and the longest path the system opens, each measured
+// with FileSystem::measureName / measurePath and never counting a terminating NUL: a name or
+// path is too long when its measure is greater than the limit.
 struct PathLimits {
-    std::size_t maxNameBytes = 255;
-    std::size_t maxPathBytes = 4096;
+    std::size_t maxNameBytes;
+    std::size_t maxPathBytes;
 };
 
-// Holds a folder for one run while it lives.
+// Holds a folder for one run and gives it back when destroyed. Whoever takes the lock builds
+// it with the step that gives the folder back; that step must not throw.
 class FolderLock {
 public:
-    virtual ~FolderLock() = default;
+    explicit FolderLock(std::function<void()> release) : release_(std::move(release)) {}
+    ~FolderLock() {
+        if (release_) {
+            release_();
+        }
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    std::function<void()> release_;
 };
 
 // What a run needs of the disk. Paths are the texts the run builds, with "\" between folder
@@ -38,34 +53,18 @@ public:
     // Names of the files of `folder` (no folders), in enumeration order.
     virtual std::vector<std::string> files(const std::string& folder) = 0;
 
-    // Opens `path` (creating or truncating it for Create), writes `text`, closes it.
+    // Opens `path` (creating or truncating it for Create), writes `text`, closes it. Only a
+    // regular file is written: a symbolic link, a folder, a named pipe or any other kind of
+    // entry at `path` is left as it is and the write throws, saying what stands there.
     virtual void write(const std::string& path, const std::string& text, WriteMode mode,
                        TextEncoding encoding = TextEncoding::System) = 0;
 
     // Whether a file (not a folder) exists at `path`.
     virtual bool fileExists(const std::string& path) const = 0;
 
-    // Lets the owner run the file at `path` as a program.
+    // Lets the owner run the file at `path` as a program. Acts on the regular file at `path`
+    // itself, never on what a symbolic link there points to.
     virtual void makeExecutable(const std::string& path) { (void)path; }
-
-    // PROVISIONAL until the disk layer's branch lands.
-    virtual void rename(const std::string& from, const std::string& to) {
-        (void)from;
-        (void)to;
-    }
-    virtual void remove(const std::string& path) { (void)path; }
-    virtual std::unique_ptr<FolderLock> lockFolder(const std::string& folder) {
-        (void)folder;
-        return nullptr;
-    }
-    virtual std::string folderIdentity(const std::string& folder) const { return folder; }
-    virtual bool isSymbolicLink(const std::string& path) const {
-        (void)path;
-        return false;
-    }
-    virtual PathLimits pathLimits() const { return {}; }
-    virtual std::size_t measureName(const std::string& name) const { return name.size(); }
-    virtual std::size_t measurePath(const std::string& path) const { return path.size(); }
 
     // Whether `text` can be written in `encoding` unchanged (the code page can hold it).
     virtual bool canEncode(const std::string& text, TextEncoding encoding) const {
@@ -73,6 +72,42 @@ public:
         (void)encoding;
         return true;
     }
+
+    // Puts the file `from` in the place of `to` in one step: a reader of `to` sees either the
+    // old file or the new one. A symbolic link at `to` is itself replaced, its target left
+    // alone. The message names `from`; the subject is `to`.
+    virtual void rename(const std::string& from, const std::string& to) = 0;
+
+    // Removes the file (or the symbolic link itself) at `path`; nothing there is no error.
+    virtual void remove(const std::string& path) = 0;
+
+    // Takes `folder` for one run, until the lock is destroyed. While one run holds it, another
+    // (in this process or any other) is refused with "Another run is working on this folder
+    // (<holder>)", naming the folder, where <holder> says which process on which host holds
+    // it and since when. A lock left behind by a run that ended without giving it back (it
+    // crashed, or was killed) is taken over.
+    virtual std::unique_ptr<FolderLock> lockFolder(const std::string& folder) = 0;
+
+    // A text equal for two paths exactly when they name the same folder once every symbolic
+    // link is followed, so that `latest` -> `week05` shows as one folder reached twice.
+    // Throws when `folder` cannot be read.
+    virtual std::string folderIdentity(const std::string& folder) const = 0;
+
+    // Whether `path` is itself a symbolic link (or, on Windows, any other reparse point, such
+    // as a junction), whatever it points to.
+    virtual bool isSymbolicLink(const std::string& path) const {
+        (void)path;
+        return false;
+    }
+
+    // The limits on names and paths that the files a run writes must keep, in the units of
+    // measureName / measurePath.
+    virtual PathLimits pathLimits() const { return {255, 4095}; }
+
+    // The length of a name or a whole path in the units of pathLimits: the bytes of the UTF-8
+    // text off Windows, its UTF-16 code units on Windows.
+    virtual std::size_t measureName(const std::string& utf8) const { return utf8.size(); }
+    virtual std::size_t measurePath(const std::string& utf8) const { return utf8.size(); }
 };
 
 } // namespace quarvel

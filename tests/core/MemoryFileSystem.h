@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,7 +15,9 @@ namespace quarvel::test {
 // A file system held in memory, for Windows paths and (with "/" read as "\\") POSIX ones. Folders
 // and files are listed in the order they were added, so a test decides the enumeration order. Paths
 // compare after runs of backslashes are folded into one and a trailing one dropped, the way Windows
-// reads "D:\modis\\files.prm" as "D:\modis\files.prm".
+// reads "D:\modis\\files.prm" as "D:\modis\files.prm". A folder alias stands for a symbolic link
+// to another folder: it is listed as a subfolder, lists as its target and shares its identity.
+// Locks live in the object and leave no file behind, so they never show among the files written.
 class MemoryFileSystem : public FileSystem {
 public:
     static std::string Normal(const std::string& path) {
@@ -74,7 +77,27 @@ public:
         return it->second;
     }
 
-    // Every file written by the code under test, in the order first written.
+    // `alias` becomes a link to the folder `target`, as `latest` -> `week05`.
+    void addFolderAlias(const std::string& alias, const std::string& target) {
+        addFolder(target);
+        const std::string normal = Normal(alias);
+        const std::size_t cut = normal.rfind('\\');
+        addFolder(normal.substr(0, cut));
+        folders_[normal.substr(0, cut)].subfolders.push_back(normal.substr(cut + 1));
+        aliases_[normal] = Normal(target);
+    }
+
+    // Makes `folder` held by another run, named `holder`, until released with releaseLock.
+    void holdLock(const std::string& folder, const std::string& holder) {
+        locks_[Normal(folder)] = holder;
+    }
+    void releaseLock(const std::string& folder) { locks_.erase(Normal(folder)); }
+    bool isLocked(const std::string& folder) const { return locks_.count(Normal(folder)) != 0; }
+
+    void setPathLimits(PathLimits limits) { limits_ = limits; }
+
+    // Every file written by the code under test that is still there, in the order first
+    // written; a rename keeps the file's place under its new name.
     const std::vector<std::string>& written() const { return written_; }
 
     std::vector<std::string> subfolders(const std::string& folder) override {
@@ -108,34 +131,6 @@ public:
 
     bool fileExists(const std::string& path) const override { return hasFile(path); }
 
-    void rename(const std::string& from, const std::string& to) override {
-        const std::string source = Normal(from);
-        const auto it = files_.find(source);
-        if (it == files_.end()) {
-            throw BatchError("Cannot rename the file", from);
-        }
-        const std::string content = it->second;
-        const bool executable = isExecutable(from);
-        remove(from);
-        write(to, content, WriteMode::Create);
-        executable_.erase(Normal(from));
-        if (executable) {
-            executable_.insert(Normal(to));
-        }
-    }
-
-    void remove(const std::string& path) override {
-        const std::string normal = Normal(path);
-        if (files_.erase(normal) == 0) {
-            return;
-        }
-        const std::size_t cut = normal.rfind('\\');
-        Folder& folder = folders_[normal.substr(0, cut)];
-        folder.files.erase(
-            std::find(folder.files.begin(), folder.files.end(), normal.substr(cut + 1)));
-        written_.erase(std::find(written_.begin(), written_.end(), normal));
-    }
-
     // The code page a file was last written in.
     TextEncoding encodingOf(const std::string& path) const { return encodings_.at(Normal(path)); }
 
@@ -147,14 +142,94 @@ public:
     // Makes canEncode refuse every text holding `marker`, as a code page would.
     void refuseToEncode(const std::string& marker) { unencodable_ = marker; }
 
+    void rename(const std::string& from, const std::string& to) override {
+        const std::string source = Normal(from);
+        const std::string target = Normal(to);
+        const std::size_t cut = target.rfind('\\');
+        if (files_.count(source) == 0 || cut == std::string::npos ||
+            folders_.count(target.substr(0, cut)) == 0 || readOnly_.count(target) != 0) {
+            throw BatchError("Cannot put \"" + from + "\" in the place of the file", to);
+        }
+        const bool replacing = files_.count(target) != 0;
+        files_[target] = files_[source];
+        encodings_[target] = encodings_[source];
+        if (executable_.erase(source) != 0) {
+            executable_.insert(target);
+        } else {
+            executable_.erase(target);
+        }
+        if (!replacing) {
+            folders_[target.substr(0, cut)].files.push_back(target.substr(cut + 1));
+        }
+        const auto at = std::find(written_.begin(), written_.end(), source);
+        if (at != written_.end()) {
+            if (std::find(written_.begin(), written_.end(), target) == written_.end()) {
+                *at = target;
+            } else {
+                written_.erase(at);
+            }
+        }
+        dropFile(source, false);
+    }
+
+    void remove(const std::string& path) override { dropFile(Normal(path), true); }
+
+    std::unique_ptr<FolderLock> lockFolder(const std::string& folder) override {
+        const std::string normal = resolve(folder);
+        find(normal);
+        const auto held = locks_.find(normal);
+        if (held != locks_.end()) {
+            throw BatchError("Another run is working on this folder (" + held->second + ")",
+                             folder);
+        }
+        locks_[normal] = "a run in this process";
+        return std::make_unique<FolderLock>([this, normal] { locks_.erase(normal); });
+    }
+
+    std::string folderIdentity(const std::string& folder) const override {
+        const std::string normal = resolve(folder);
+        if (folder.empty() || folders_.count(normal) == 0) {
+            throw BatchError("Cannot read the folder", folder);
+        }
+        return normal;
+    }
+
+    bool isSymbolicLink(const std::string& path) const override {
+        return aliases_.count(Normal(path)) != 0;
+    }
+
+    PathLimits pathLimits() const override { return limits_; }
+
 private:
     struct Folder {
         std::vector<std::string> subfolders;
         std::vector<std::string> files;
     };
 
+    // `path` with every alias followed.
+    std::string resolve(const std::string& path) const {
+        std::string normal = Normal(path);
+        for (auto it = aliases_.find(normal); it != aliases_.end(); it = aliases_.find(normal)) {
+            normal = it->second;
+        }
+        return normal;
+    }
+
+    void dropFile(const std::string& normal, bool fromWritten) {
+        if (files_.erase(normal) == 0) {
+            return;
+        }
+        const std::size_t cut = normal.rfind('\\');
+        std::vector<std::string>& names = folders_[normal.substr(0, cut)].files;
+        names.erase(std::find(names.begin(), names.end(), normal.substr(cut + 1)));
+        if (fromWritten) {
+            written_.erase(std::remove(written_.begin(), written_.end(), normal), written_.end());
+        }
+        executable_.erase(normal);
+    }
+
     Folder& find(const std::string& path) {
-        const auto it = folders_.find(Normal(path));
+        const auto it = folders_.find(resolve(path));
         if (path.empty() || it == folders_.end()) {
             throw BatchError("Cannot read the folder", path);
         }
@@ -168,6 +243,9 @@ private:
     std::vector<std::string> written_;
     std::string unencodable_;
     std::map<std::string, TextEncoding> encodings_;
+    std::map<std::string, std::string> aliases_;
+    std::map<std::string, std::string> locks_;
+    PathLimits limits_{255, 4095};
 };
 
 } // namespace quarvel::test
