@@ -95,6 +95,82 @@ TEST_F(DiskTest, FailuresNameThePath) {
     }
 }
 
+RunSettings ShellRunOn(const std::string& source) {
+    RunSettings in = InitialRunSettings();
+    in.scriptType = ScriptType::PosixShell;
+    in.sourceFolder = source;
+    in.mrtFolder = "/opt/mrt/bin/";
+    in.bandPattern = "1 1 1";
+    in.productBandCount = 3;
+    return in;
+}
+
+#ifndef _WIN32
+// A failed run leaves the script of the run before it, and no temporary of its own.
+TEST_F(DiskTest, FailedRunKeepsTheEarlierScriptOnDisk) {
+    Touch(root / "week01" / "a1.hdf");
+    Touch(root / "week02" / "b1.hdf");
+    const std::string folder = root.string() + "/";
+    DiskFileSystem disk;
+    CreateBatch(ShellRunOn(folder), disk);
+    const std::string earlier = Slurp(root / "!process-modis.sh");
+    ASSERT_FALSE(earlier.empty());
+
+    Touch(root / "week02" / "b2.hdf");
+    fs::create_directories(root / "week02" / "B2.prm"); // a folder where a file must go
+    try {
+        CreateBatch(ShellRunOn(folder), disk);
+        FAIL() << "expected the run to fail";
+    } catch (const BatchError& e) {
+        EXPECT_EQ(e.subject(), folder + "week02/B2.prm");
+        EXPECT_NE(e.note().find("the folder before it were written"), std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(Slurp(root / "!process-modis.sh"), earlier);
+    EXPECT_FALSE(fs::exists(root / "!process-modis.sh.partial"));
+    EXPECT_FALSE(fs::exists(root / ".quarvel.lock"));
+}
+
+// Two runs on one source folder would interleave their files; the second stops at once.
+TEST_F(DiskTest, ASecondRunOnTheSameFolderIsRefused) {
+    Touch(root / "week01" / "a1.hdf");
+    const std::string folder = root.string() + "/";
+    DiskFileSystem disk;
+    {
+        const std::unique_ptr<FolderLock> held = disk.lockFolder(folder);
+        try {
+            CreateBatch(ShellRunOn(folder), disk);
+            FAIL() << "expected the run to be refused";
+        } catch (const BatchError& e) {
+            EXPECT_EQ(e.subject(), folder);
+            EXPECT_EQ(e.problem().rfind("Another run is working on this folder (pid ", 0), 0u)
+                << e.what();
+        }
+        EXPECT_FALSE(fs::exists(root / "!process-modis.sh"));
+        EXPECT_FALSE(fs::exists(root / "week01" / "files.prm"));
+    }
+    EXPECT_NO_THROW(CreateBatch(ShellRunOn(folder), disk));
+    EXPECT_FALSE(fs::exists(root / ".quarvel.lock"));
+}
+
+// A link to a subfolder makes the same granules two jobs whose files overwrite each other.
+TEST_F(DiskTest, ASubfolderReachedTwiceIsProcessedOnce) {
+    Touch(root / "week05" / "a1.hdf");
+    fs::create_directory_symlink("week05", root / "latest");
+    const std::string folder = root.string() + "/";
+    DiskFileSystem disk;
+    const RunSummary summary = CreateBatch(ShellRunOn(folder), disk);
+    EXPECT_EQ(summary.folders, 1u);
+    EXPECT_EQ(summary.warnings.front(), "The subfolder \"" + folder + "latest\" is the folder \"" +
+                                            folder +
+                                            "week05\" under another name; it is processed "
+                                            "once, as \"week05\"");
+    const std::string script = Slurp(root / "!process-modis.sh");
+    EXPECT_EQ(script.find("latest"), std::string::npos) << script;
+    EXPECT_NE(script.find("cd './week05' || exit 1\n"), std::string::npos) << script;
+}
+#endif
+
 TEST_F(DiskTest, WholeRunOnARealFolder) {
     Touch(root / "week02" / "MOD09Q1.A2009008.h20v02.005.2009017000000.hdf");
     Touch(root / "week01" / "MOD09Q1.A2009001.h20v03.005.2009010000000.hdf");
