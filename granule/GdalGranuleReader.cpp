@@ -117,6 +117,35 @@ std::optional<std::string> TypeFromDescription(const std::string& description) {
     return std::nullopt;
 }
 
+// The sizes in the brackets that open a subdataset's description, in the field's own order
+// of dimensions: "[4800x4800] ..." gives {4800, 4800}; empty when there are none.
+std::vector<std::size_t> DimensionsFromDescription(const std::string& description) {
+    std::vector<std::size_t> sizes;
+    if (description.empty() || description.front() != '[') {
+        return {};
+    }
+    std::size_t at = 1;
+    while (at < description.size()) {
+        std::size_t end = at;
+        while (end < description.size() &&
+               std::isdigit(static_cast<unsigned char>(description[end]))) {
+            ++end;
+        }
+        if (end == at || end >= description.size()) {
+            return {};
+        }
+        sizes.push_back(std::stoul(description.substr(at, end - at)));
+        if (description[end] == ']') {
+            return sizes;
+        }
+        if (description[end] != 'x') {
+            return {};
+        }
+        at = end + 1;
+    }
+    return {};
+}
+
 std::string TypeOfBand(GDALRasterBandH band) {
     switch (GDALGetRasterDataType(band)) {
     case GDT_Byte: {
@@ -187,6 +216,14 @@ std::vector<FieldEntry> GridFields(GDALDatasetH file) {
 }
 
 void AddLayers(const FieldEntry& entry, const std::string& path, GranuleInfo& info) {
+    // A two-dimensional field (YDim, XDim in every MODIS grid) is known from its description;
+    // only a field with more dimensions is opened, to learn which of them GDAL makes slices.
+    const std::vector<std::size_t> sizes = DimensionsFromDescription(entry.description);
+    const std::optional<std::string> type = TypeFromDescription(entry.description);
+    if (sizes.size() == 2 && type) {
+        info.layers.push_back({entry.field, entry.grid, *type, sizes[1], sizes[0]});
+        return;
+    }
     const Dataset field = Open(entry.subdataset, "HDF4Image");
     if (!field || GDALGetRasterCount(field.get()) < 1) {
         throw GranuleError(GranuleError::Reason::UnreadableLayer, path,
@@ -194,8 +231,7 @@ void AddLayers(const FieldEntry& entry, const std::string& path, GranuleInfo& in
     }
     Layer layer;
     layer.grid = entry.grid;
-    layer.dataType = TypeFromDescription(entry.description)
-                         .value_or(TypeOfBand(GDALGetRasterBand(field.get(), 1)));
+    layer.dataType = type.value_or(TypeOfBand(GDALGetRasterBand(field.get(), 1)));
     layer.columns = static_cast<std::size_t>(GDALGetRasterXSize(field.get()));
     layer.rows = static_cast<std::size_t>(GDALGetRasterYSize(field.get()));
     const int slices = GDALGetRasterCount(field.get());
