@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace quarvel {
 
 void PrintTo(const Layer& layer, std::ostream* os) {
@@ -26,6 +28,15 @@ namespace fs = std::filesystem;
 
 std::string Tile(const std::string& name) {
     return std::string(QUARVEL_TEST_TILES) + "/" + name;
+}
+
+// A folder of this process's own under the temporary folder, which other runs share.
+fs::path ScratchFolder(const std::string& name) {
+    const fs::path folder =
+        fs::path(::testing::TempDir()) / ("quarvel-" + name + "-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
 }
 
 constexpr const char* Mod09q1 = "MOD09Q1.A2009001.h20v02.005.2009010000000.hdf";
@@ -124,9 +135,7 @@ INSTANTIATE_TEST_SUITE_P(Sources, ProductTest,
                          test::CaseName());
 
 TEST(GdalGranuleReader, LeavesTheGranuleAndItsFolderAsTheyWere) {
-    const fs::path folder = fs::path(::testing::TempDir()) / "quarvel-granule-untouched";
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    const fs::path folder = ScratchFolder("granule-untouched");
     const fs::path copy = folder / Mod13q1;
     fs::copy_file(Tile(Mod13q1), copy);
     const auto bytes = [&] {
@@ -156,11 +165,7 @@ struct ErrorCase {
 
 class GranuleErrorTest : public ::testing::TestWithParam<ErrorCase> {
 protected:
-    void SetUp() override {
-        folder_ = fs::path(::testing::TempDir()) / (std::string("quarvel-bad-") + GetParam().name);
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-    }
+    void SetUp() override { folder_ = ScratchFolder(std::string("bad-") + GetParam().name); }
     void TearDown() override { fs::remove_all(folder_); }
 
     std::string Make(BadGranule content) const {
