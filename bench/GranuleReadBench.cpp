@@ -1,0 +1,80 @@
+// Reading the layer table of one granule through GdalGranuleReader: a MOD13Q1-like tile of
+// twelve layers that make-modis-tile's writer makes before anything is timed (4800 x 4800
+// pixels, as real ones have, unless --tile-size=N says otherwise). Only metadata is read, so
+// the time should not grow with the pixels; --tile-size=240 shows that.
+
+#include "GdalGranuleReader.h"
+#include "GranuleTree.h"
+#include "ModisTileWriter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace quarvel::bench {
+
+namespace {
+
+constexpr std::size_t LayerCount = 12;
+
+void ReadLayers(benchmark::State& state, const std::string& path) {
+    const GdalGranuleReader reader;
+    for (auto _ : state) {
+        GranuleInfo info = reader.read(path);
+        if (info.layers.size() != LayerCount) {
+            state.SkipWithError("the tile does not read back with twelve layers");
+            break;
+        }
+        benchmark::DoNotOptimize(info);
+    }
+}
+
+int Run(int argc, char** argv) {
+    std::size_t size = 4800;
+    std::vector<char*> args = {argv[0]};
+    const std::string sizeOption = "--tile-size=";
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind(sizeOption, 0) == 0) {
+            size = std::stoul(arg.substr(sizeOption.size()));
+        } else {
+            args.push_back(argv[i]);
+        }
+    }
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+
+    const TemporaryFolder folder("quarvel-granule-bench-");
+    const std::string path =
+        (folder.path() / "MOD13Q1.A2009001.h20v03.005.2009018000000.hdf").string();
+    fixtures::TileRequest request;
+    request.kind = fixtures::TileKind::Mod13q1;
+    request.h = 20;
+    request.v = 3;
+    request.size = size;
+    fixtures::WriteModisTile(path, request);
+
+    const std::string name = "ReadLayers/MOD13Q1/" + std::to_string(size) + "x" +
+                             std::to_string(size) + "x" + std::to_string(LayerCount);
+    benchmark::RegisterBenchmark(name.c_str(), ReadLayers, path)->Unit(benchmark::kMicrosecond);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+} // namespace
+
+} // namespace quarvel::bench
+
+int main(int argc, char** argv) {
+    try {
+        return quarvel::bench::Run(argc, argv);
+    } catch (const std::exception& error) {
+        std::cerr << "quarvel_granule_bench: " << error.what() << "\n";
+        return 1;
+    }
+}
