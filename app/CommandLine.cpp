@@ -1,11 +1,11 @@
-#include "CommandLine.h"
+#include "app/CommandLine.h"
 
-#include "BatchError.h"
-#include "CreateBatch.h"
-#include "Defaults.h"
-#include "DiskFileSystem.h"
-#include "FolderText.h"
-#include "ProductTypes.h"
+#include "core/BatchError.h"
+#include "core/CreateBatch.h"
+#include "core/Defaults.h"
+#include "core/DiskFileSystem.h"
+#include "core/FolderText.h"
+#include "core/ProductTypes.h"
 
 #include <map>
 

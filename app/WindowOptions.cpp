@@ -1,4 +1,4 @@
-#include "WindowOptions.h"
+#include "app/WindowOptions.h"
 
 #include <string_view>
 

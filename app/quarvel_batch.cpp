@@ -1,8 +1,8 @@
-#include "Arguments.h"
-#include "CommandLine.h"
+#include "app/Arguments.h"
+#include "app/CommandLine.h"
 
 #ifdef QUARVEL_WITH_STORED_SETTINGS
-#include "StoredStartingChoices.h"
+#include "settings/StoredStartingChoices.h"
 #endif
 
 #include <iostream>

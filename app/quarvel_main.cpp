@@ -1,8 +1,8 @@
-#include "AppIcon.h"
-#include "Form1.h"
-#include "QtSettingsStore.h"
-#include "QtUserDialogs.h"
-#include "WindowOptions.h"
+#include "app/WindowOptions.h"
+#include "settings/QtSettingsStore.h"
+#include "ui/AppIcon.h"
+#include "ui/MainWindow.h"
+#include "ui/QtUserDialogs.h"
 
 #include <QApplication>
 
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     quarvel::QtFolderPicker folderPicker;
     quarvel::QtMessageBoxes messages;
     quarvel::DesktopLinkOpener links;
-    quarvel::Form1 window(store, {filePicker, folderPicker, messages, links});
+    quarvel::MainWindow window(store, {filePicker, folderPicker, messages, links});
     window.show();
     return QApplication::exec();
 }

@@ -4,13 +4,13 @@
 // repetition are chosen so that each repetition writes about N files). Alone,
 // `quarvel_bench --make-tree DIR FOLDERS GRANULES` builds such a tree for outside tools.
 
-#include "CreateBatch.h"
-#include "Defaults.h"
-#include "DiskFileSystem.h"
 #include "FloorReplay.h"
 #include "GranuleTree.h"
 #include "RatioReporter.h"
 #include "RecordingFileSystem.h"
+#include "core/CreateBatch.h"
+#include "core/Defaults.h"
+#include "core/DiskFileSystem.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,9 +3,9 @@
 // pixels, as real ones have, unless --tile-size=N says otherwise). Only metadata is read, so
 // the time should not grow with the pixels; --tile-size=240 shows that.
 
-#include "GdalGranuleReader.h"
 #include "GranuleTree.h"
 #include "ModisTileWriter.h"
+#include "granule/GdalGranuleReader.h"
 
 #include <benchmark/benchmark.h>
 

@@ -11,9 +11,7 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
 add_subdirectory(${QUARVEL_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
-# Its own code is not held to this project's warning flags.
 foreach(target gtest gtest_main)
-    set_property(TARGET ${target} PROPERTY COMPILE_OPTIONS "")
     if(NOT TARGET GTest::${target})
         add_library(GTest::${target} ALIAS ${target})
     endif()

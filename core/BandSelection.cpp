@@ -1,4 +1,4 @@
-#include "BandSelection.h"
+#include "core/BandSelection.h"
 
 namespace quarvel {
 

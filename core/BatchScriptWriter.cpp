@@ -1,6 +1,6 @@
-#include "BatchScriptWriter.h"
+#include "core/BatchScriptWriter.h"
 
-#include "Text.h"
+#include "core/Text.h"
 
 namespace quarvel {
 

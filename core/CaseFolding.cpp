@@ -1,4 +1,4 @@
-#include "CaseFolding.h"
+#include "core/CaseFolding.h"
 
 #include <cstdint>
 

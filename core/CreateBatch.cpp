@@ -1,11 +1,11 @@
-#include "CreateBatch.h"
+#include "core/CreateBatch.h"
 
-#include "BatchError.h"
-#include "PlanBuilder.h"
-#include "PlanWriter.h"
-#include "Preflight.h"
-#include "ScriptWriter.h"
-#include "SourceListing.h"
+#include "core/BatchError.h"
+#include "core/PlanBuilder.h"
+#include "core/PlanWriter.h"
+#include "core/Preflight.h"
+#include "core/ScriptWriter.h"
+#include "core/SourceListing.h"
 
 namespace quarvel {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "FileSystem.h"
-#include "Plan.h"
-#include "RunSettings.h"
+#include "core/FileSystem.h"
+#include "core/Plan.h"
+#include "core/RunSettings.h"
 
 #include <cstddef>
 #include <string>

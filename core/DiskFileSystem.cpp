@@ -1,7 +1,7 @@
-#include "DiskFileSystem.h"
+#include "core/DiskFileSystem.h"
 
-#include "BatchError.h"
-#include "Text.h"
+#include "core/BatchError.h"
+#include "core/Text.h"
 
 #include <algorithm>
 #include <cerrno>

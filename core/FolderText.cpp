@@ -1,4 +1,4 @@
-#include "FolderText.h"
+#include "core/FolderText.h"
 
 #include <filesystem>
 #include <system_error>

@@ -1,7 +1,7 @@
-#include "OutputNames.h"
+#include "core/OutputNames.h"
 
-#include "CaseFolding.h"
-#include "Text.h"
+#include "core/CaseFolding.h"
+#include "core/Text.h"
 
 namespace quarvel {
 

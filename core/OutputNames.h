@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ParameterFile.h"
+#include "core/ParameterFile.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
-#include "ParameterFile.h"
+#include "core/ParameterFile.h"
 
-#include "Text.h"
+#include "core/Text.h"
 
 #include <cstring>
 #include <initializer_list>

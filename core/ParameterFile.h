@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RunSettings.h"
+#include "core/RunSettings.h"
 
 #include <string>
 #include <string_view>

@@ -1,11 +1,11 @@
-#include "PlanBuilder.h"
+#include "core/PlanBuilder.h"
 
-#include "BandSelection.h"
-#include "BatchError.h"
-#include "OutputNames.h"
-#include "ParameterFile.h"
-#include "Preflight.h"
-#include "Text.h"
+#include "core/BandSelection.h"
+#include "core/BatchError.h"
+#include "core/OutputNames.h"
+#include "core/ParameterFile.h"
+#include "core/Preflight.h"
+#include "core/Text.h"
 
 #include <map>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Plan.h"
-#include "RunSettings.h"
-#include "ScriptWriter.h"
-#include "SourceListing.h"
+#include "core/Plan.h"
+#include "core/RunSettings.h"
+#include "core/ScriptWriter.h"
+#include "core/SourceListing.h"
 
 namespace quarvel {
 

@@ -1,7 +1,7 @@
-#include "PlanWriter.h"
+#include "core/PlanWriter.h"
 
-#include "BatchError.h"
-#include "Preflight.h"
+#include "core/BatchError.h"
+#include "core/Preflight.h"
 
 namespace quarvel {
 

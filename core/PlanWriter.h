@@ -1,8 +1,8 @@
 #pragma once
 
-#include "FileSystem.h"
-#include "Plan.h"
-#include "ScriptWriter.h"
+#include "core/FileSystem.h"
+#include "core/Plan.h"
+#include "core/ScriptWriter.h"
 
 #include <cstddef>
 

@@ -1,7 +1,7 @@
-#include "Preflight.h"
+#include "core/Preflight.h"
 
-#include "BatchError.h"
-#include "ScriptWriter.h"
+#include "core/BatchError.h"
+#include "core/ScriptWriter.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "FileSystem.h"
-#include "ParameterFile.h"
-#include "Plan.h"
-#include "RunSettings.h"
+#include "core/FileSystem.h"
+#include "core/ParameterFile.h"
+#include "core/Plan.h"
+#include "core/RunSettings.h"
 
 #include <string>
 #include <vector>

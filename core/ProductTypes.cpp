@@ -1,4 +1,4 @@
-#include "ProductTypes.h"
+#include "core/ProductTypes.h"
 
 namespace quarvel {
 

@@ -1,9 +1,9 @@
-#include "ScriptWriter.h"
+#include "core/ScriptWriter.h"
 
-#include "BatchError.h"
-#include "BatchScriptWriter.h"
-#include "ShellScriptWriter.h"
-#include "Text.h"
+#include "core/BatchError.h"
+#include "core/BatchScriptWriter.h"
+#include "core/ShellScriptWriter.h"
+#include "core/Text.h"
 
 #include <cstdio>
 

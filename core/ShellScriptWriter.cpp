@@ -1,4 +1,4 @@
-#include "ShellScriptWriter.h"
+#include "core/ShellScriptWriter.h"
 
 namespace quarvel {
 

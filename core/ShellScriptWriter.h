@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ScriptWriter.h"
+#include "core/ScriptWriter.h"
 
 namespace quarvel {
 

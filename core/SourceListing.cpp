@@ -1,7 +1,7 @@
-#include "SourceListing.h"
+#include "core/SourceListing.h"
 
-#include "OutputNames.h"
-#include "Preflight.h"
+#include "core/OutputNames.h"
+#include "core/Preflight.h"
 
 #include <algorithm>
 #include <map>

@@ -1,6 +1,6 @@
-#include "GdalGranuleReader.h"
+#include "granule/GdalGranuleReader.h"
 
-#include "GranuleError.h"
+#include "granule/GranuleError.h"
 
 #include <cpl_error.h>
 #include <cpl_string.h>

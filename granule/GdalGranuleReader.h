@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GranuleReader.h"
+#include "granule/GranuleReader.h"
 
 namespace quarvel {
 

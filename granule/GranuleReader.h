@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GranuleInfo.h"
+#include "granule/GranuleInfo.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SettingsKeys.h"
+#include "settings/SettingsKeys.h"
 
 #include <string>
 

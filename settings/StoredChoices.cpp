@@ -1,8 +1,8 @@
-#include "StoredChoices.h"
+#include "settings/StoredChoices.h"
 
-#include "Defaults.h"
-#include "Preflight.h"
-#include "ProductTypes.h"
+#include "core/Defaults.h"
+#include "core/Preflight.h"
+#include "core/ProductTypes.h"
 
 namespace quarvel {
 

@@ -1,9 +1,9 @@
-#include "StoredStartingChoices.h"
+#include "settings/StoredStartingChoices.h"
 
-#include "Defaults.h"
-#include "MemorySettingsStore.h"
-#include "QtSettingsStore.h"
-#include "StoredChoices.h"
+#include "core/Defaults.h"
+#include "settings/MemorySettingsStore.h"
+#include "settings/QtSettingsStore.h"
+#include "settings/StoredChoices.h"
 
 #include <QFileInfo>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "RunSettings.h"
-#include "SettingsStore.h"
+#include "core/RunSettings.h"
+#include "settings/SettingsStore.h"
 
 #include <optional>
 #include <stdexcept>

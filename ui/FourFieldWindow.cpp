@@ -1,6 +1,6 @@
-#include "FourFieldWindow.h"
+#include "ui/FourFieldWindow.h"
 
-#include "AppIcon.h"
+#include "ui/AppIcon.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StoredChoices.h"
+#include "settings/StoredChoices.h"
 
 #include <QWidget>
 

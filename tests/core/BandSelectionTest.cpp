@@ -1,5 +1,5 @@
-#include "BandSelection.h"
-#include "ProductTypes.h"
+#include "core/BandSelection.h"
+#include "core/ProductTypes.h"
 
 #include "TextDiff.h"
 

@@ -1,10 +1,10 @@
-#include "BatchError.h"
-#include "CreateBatch.h"
-#include "Defaults.h"
 #include "MemoryFileSystem.h"
-#include "PlanBuilder.h"
-#include "ScriptWriter.h"
 #include "TextDiff.h"
+#include "core/BatchError.h"
+#include "core/CreateBatch.h"
+#include "core/Defaults.h"
+#include "core/PlanBuilder.h"
+#include "core/ScriptWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "BatchScriptWriter.h"
-#include "BatchError.h"
+#include "core/BatchScriptWriter.h"
 #include "TextDiff.h"
+#include "core/BatchError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "DiskFileSystem.h"
-#include "BatchError.h"
+#include "core/DiskFileSystem.h"
 #include "TextDiff.h"
+#include "core/BatchError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "BatchError.h"
-#include "CommandLine.h"
-#include "CreateBatch.h"
-#include "Defaults.h"
-#include "DiskFileSystem.h"
 #include "TextDiff.h"
+#include "app/CommandLine.h"
+#include "core/BatchError.h"
+#include "core/CreateBatch.h"
+#include "core/Defaults.h"
+#include "core/DiskFileSystem.h"
 
 #include <gtest/gtest.h>
 

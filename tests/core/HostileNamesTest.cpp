@@ -1,8 +1,8 @@
-#include "BatchError.h"
-#include "CreateBatch.h"
-#include "Defaults.h"
 #include "MemoryFileSystem.h"
 #include "TextDiff.h"
+#include "core/BatchError.h"
+#include "core/CreateBatch.h"
+#include "core/Defaults.h"
 
 #include <gtest/gtest.h>
 

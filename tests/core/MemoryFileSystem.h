@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BatchError.h"
-#include "FileSystem.h"
+#include "core/BatchError.h"
+#include "core/FileSystem.h"
 
 #include <algorithm>
 #include <map>

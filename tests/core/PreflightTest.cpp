@@ -1,7 +1,7 @@
-#include "BatchError.h"
-#include "CreateBatch.h"
-#include "Defaults.h"
 #include "MemoryFileSystem.h"
+#include "core/BatchError.h"
+#include "core/CreateBatch.h"
+#include "core/Defaults.h"
 
 #include "TextDiff.h"
 

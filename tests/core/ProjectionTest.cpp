@@ -1,4 +1,4 @@
-#include "ParameterFile.h"
+#include "core/ParameterFile.h"
 
 #include "TextDiff.h"
 

@@ -1,9 +1,9 @@
-#include "BatchError.h"
-#include "CreateBatch.h"
-#include "Defaults.h"
 #include "MemoryFileSystem.h"
-#include "ShellScriptWriter.h"
 #include "TextDiff.h"
+#include "core/BatchError.h"
+#include "core/CreateBatch.h"
+#include "core/Defaults.h"
+#include "core/ShellScriptWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "GdalGranuleReader.h"
-#include "GranuleError.h"
+#include "granule/GdalGranuleReader.h"
 #include "ModisTileWriter.h"
+#include "granule/GranuleError.h"
 
 #include "TextDiff.h"
 

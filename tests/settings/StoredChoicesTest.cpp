@@ -1,8 +1,8 @@
-#include "StoredChoices.h"
-#include "Defaults.h"
-#include "MemorySettingsStore.h"
-#include "ProductTypes.h"
+#include "settings/StoredChoices.h"
 #include "SettingsTestSupport.h"
+#include "core/Defaults.h"
+#include "core/ProductTypes.h"
+#include "settings/MemorySettingsStore.h"
 
 #include <QStringList>
 #include <QTest>

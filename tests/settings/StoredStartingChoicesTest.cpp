@@ -1,9 +1,9 @@
-#include "StoredStartingChoices.h"
-#include "CommandLine.h"
-#include "Defaults.h"
-#include "MemorySettingsStore.h"
-#include "QtSettingsStore.h"
+#include "settings/StoredStartingChoices.h"
 #include "SettingsTestSupport.h"
+#include "app/CommandLine.h"
+#include "core/Defaults.h"
+#include "settings/MemorySettingsStore.h"
+#include "settings/QtSettingsStore.h"
 
 #include <QByteArray>
 #include <QDir>

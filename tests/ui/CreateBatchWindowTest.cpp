@@ -1,6 +1,6 @@
-#include "Form2.h"
-#include "Form3.h"
 #include "UiTestSupport.h"
+#include "ui/AlbersWindow.h"
+#include "ui/AreaOfInterestWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -75,10 +75,11 @@ private:
     // A source folder with one subfolder of two granules, and the main window over a store
     // that names it, with the product MOD14 (two bands) stored; the script list as the store
     // leaves it.
-    Form1& startOnSourceFolderAsStored(
+    MainWindow& startOnSourceFolderAsStored(
         std::initializer_list<std::pair<SettingKey, std::string>> more = {});
     // The same with "Windows batch" chosen, the dialect that most cases compare.
-    Form1& startOnSourceFolder(std::initializer_list<std::pair<SettingKey, std::string>> more = {});
+    MainWindow&
+    startOnSourceFolder(std::initializer_list<std::pair<SettingKey, std::string>> more = {});
     QString read(const QString& relativePath) const;
     void runAndExpectDone();
 
@@ -104,23 +105,23 @@ void CreateBatchWindowTest::init() {
     source = QDir::toNativeSeparators(temp->path()) + QDir::separator();
 }
 
-Form1& CreateBatchWindowTest::startOnSourceFolderAsStored(
+MainWindow& CreateBatchWindowTest::startOnSourceFolderAsStored(
     std::initializer_list<std::pair<SettingKey, std::string>> more) {
     QDir(temp->path()).mkpath(QStringLiteral("2009-001"));
     for (const char* granule : {"A1.hdf", "A2.hdf"}) {
         QFile file(temp->path() + "/2009-001/" + granule);
         file.open(QIODevice::WriteOnly);
     }
-    Form1& window = h.start(more);
+    MainWindow& window = h.start(more);
     h.type("txtSourceDir", source);
     h.type("txtMRTDir", QStringLiteral("/opt/mrt/bin/"));
     h.chooseProduct(QStringLiteral("MOD14"));
     return window;
 }
 
-Form1& CreateBatchWindowTest::startOnSourceFolder(
+MainWindow& CreateBatchWindowTest::startOnSourceFolder(
     std::initializer_list<std::pair<SettingKey, std::string>> more) {
-    Form1& window = startOnSourceFolderAsStored(more);
+    MainWindow& window = startOnSourceFolderAsStored(more);
     h.choose("cmbScript", QStringLiteral("Windows batch"));
     return window;
 }
@@ -144,7 +145,7 @@ void CreateBatchWindowTest::runAndExpectDone() {
 
 void CreateBatchWindowTest::runBeforeOpeningDialogsUsesTheirInitialTexts() {
     // Stored values reach the dialogs only when they are opened.
-    Form1& window = startOnSourceFolder(
+    MainWindow& window = startOnSourceFolder(
         {{keys::Subset, "60;40;50;30"}, {keys::AlbersParams, "100;52;64;8500000"}});
 
     runAndExpectDone();
@@ -156,8 +157,10 @@ void CreateBatchWindowTest::runBeforeOpeningDialogsUsesTheirInitialTexts() {
             "1 folder, 2 granules, 4 files written.\nScript: " + source + "!process-modis.bat"),
         qPrintable(h.messages.shown.front().details));
     // The run created the dialogs, hidden, to read their fields.
-    QVERIFY(DialogOf<Form2>(window) != nullptr && !DialogOf<Form2>(window)->isVisible());
-    QVERIFY(DialogOf<Form3>(window) != nullptr && !DialogOf<Form3>(window)->isVisible());
+    QVERIFY(DialogOf<AreaOfInterestWindow>(window) != nullptr &&
+            !DialogOf<AreaOfInterestWindow>(window)->isVisible());
+    QVERIFY(DialogOf<AlbersWindow>(window) != nullptr &&
+            !DialogOf<AlbersWindow>(window)->isVisible());
     QVERIFY(window.isVisible());
 }
 
@@ -172,11 +175,11 @@ void CreateBatchWindowTest::runUsesDialogFields_data() {
 void CreateBatchWindowTest::runUsesDialogFields() {
     QFETCH(DialogUse, use);
 
-    Form1& window = use == DialogUse::StoredThenOpened
-                        ? startOnSourceFolder({{keys::Subset, "60;40;50;30"},
-                                               {keys::AlbersParams, "100;52;64;8500000"}})
-                        : startOnSourceFolder();
-    const auto through = [&](const char* opener, QWidget* (*dialog)(Form1&),
+    MainWindow& window = use == DialogUse::StoredThenOpened
+                             ? startOnSourceFolder({{keys::Subset, "60;40;50;30"},
+                                                    {keys::AlbersParams, "100;52;64;8500000"}})
+                             : startOnSourceFolder();
+    const auto through = [&](const char* opener, QWidget* (*dialog)(MainWindow&),
                              std::initializer_list<std::pair<const char*, const char*>> typed,
                              const char* storing, const char* leaving) {
         h.click(opener);
@@ -196,11 +199,11 @@ void CreateBatchWindowTest::runUsesDialogFields() {
         QVERIFY(window.isVisible());
     };
     through(
-        "cmdAOI", [](Form1& w) -> QWidget* { return DialogOf<Form2>(w); },
+        "cmdAOI", [](MainWindow& w) -> QWidget* { return DialogOf<AreaOfInterestWindow>(w); },
         {{"txtNorth", "60"}, {"txtWest", "30"}, {"txtSouth", "50"}, {"txtEast", "40"}}, "cmdSetAOI",
         "cmdAOIclose");
     through(
-        "cmdAlbersParams", [](Form1& w) -> QWidget* { return DialogOf<Form3>(w); },
+        "cmdAlbersParams", [](MainWindow& w) -> QWidget* { return DialogOf<AlbersWindow>(w); },
         {{"txtCM", "100"}}, "cmdSaveAlbers", "cmdCancel");
 
     runAndExpectDone();
@@ -210,16 +213,16 @@ void CreateBatchWindowTest::runUsesDialogFields() {
 }
 
 void CreateBatchWindowTest::restartForgetsDialogFieldsUntilOpened() {
-    Form1& first = startOnSourceFolder();
+    MainWindow& first = startOnSourceFolder();
     h.click("cmdAOI");
-    auto* aoi = DialogOf<Form2>(first);
+    auto* aoi = DialogOf<AreaOfInterestWindow>(first);
     TypeInto(aoi, "txtNorth", QStringLiteral("60"));
     TypeInto(aoi, "txtWest", QStringLiteral("30"));
     TypeInto(aoi, "txtSouth", QStringLiteral("50"));
     TypeInto(aoi, "txtEast", QStringLiteral("40"));
     ClickButton(aoi, "cmdSetAOI");
 
-    Form1& second = h.restart();
+    MainWindow& second = h.restart();
     h.type("txtSourceDir", source);
     QCOMPARE(h.find<QLabel>("lblAOI")->text(), QStringLiteral("AOI status: no"));
     runAndExpectDone();
@@ -228,7 +231,7 @@ void CreateBatchWindowTest::restartForgetsDialogFieldsUntilOpened() {
 
     // Opening loads the stored area; it applies even after leaving by "Close".
     h.click("cmdAOI");
-    ClickButton(DialogOf<Form2>(second), "cmdAOIclose");
+    ClickButton(DialogOf<AreaOfInterestWindow>(second), "cmdAOIclose");
     QCOMPARE(h.find<QLabel>("lblAOI")->text(), QStringLiteral("AOI status: no"));
     runAndExpectDone();
     VerifySameText(read("2009-001/A1.prm"),
@@ -385,7 +388,7 @@ void CreateBatchWindowTest::bandsStoredAsTypedBeforeTheRun() {
 }
 
 void CreateBatchWindowTest::failingRunReportsAndToolKeepsRunning() {
-    Form1& window = startOnSourceFolder();
+    MainWindow& window = startOnSourceFolder();
     const QString missing = source + "missing" + QDir::separator();
     h.type("txtSourceDir", missing);
     h.type("txtBands", QStringLiteral("0 1"));

@@ -1,6 +1,6 @@
-#include "Form2.h"
-#include "Form3.h"
 #include "UiTestSupport.h"
+#include "ui/AlbersWindow.h"
+#include "ui/AreaOfInterestWindow.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -45,8 +45,8 @@ private:
     Harness h;
 
     // Opens a dialog from the main window and checks that it took the main window's place.
-    Form2* openAoi();
-    Form3* openAlbers();
+    AreaOfInterestWindow* openAoi();
+    AlbersWindow* openAlbers();
     template <typename Dialog> Dialog* open(const char* button);
     QWidget* openDialog(bool albers);
     // A first start with `stored` under the dialog's key, or nothing stored when it is empty.
@@ -80,11 +80,11 @@ template <typename Dialog> Dialog* DialogWindowsTest::open(const char* button) {
     return dialog;
 }
 
-Form2* DialogWindowsTest::openAoi() {
-    return open<Form2>("cmdAOI");
+AreaOfInterestWindow* DialogWindowsTest::openAoi() {
+    return open<AreaOfInterestWindow>("cmdAOI");
 }
-Form3* DialogWindowsTest::openAlbers() {
-    return open<Form3>("cmdAlbersParams");
+AlbersWindow* DialogWindowsTest::openAlbers() {
+    return open<AlbersWindow>("cmdAlbersParams");
 }
 
 QWidget* DialogWindowsTest::openDialog(bool albers) {
@@ -137,24 +137,25 @@ void DialogWindowsTest::opening() {
 
 void DialogWindowsTest::dialogCreatedOnceAndKept() {
     h.start();
-    Form2* first = openAoi();
+    AreaOfInterestWindow* first = openAoi();
     TypeInto(first, "txtNorth", QStringLiteral("12"));
     ClickButton(first, "cmdAOIclose");
-    Form2* second = openAoi();
+    AreaOfInterestWindow* second = openAoi();
     QCOMPARE(second, first);
     const QWidgetList windows = QApplication::topLevelWidgets();
-    QCOMPARE(
-        std::count_if(windows.begin(), windows.end(),
-                      [](const QWidget* w) { return qobject_cast<const Form2*>(w) != nullptr; }),
-        1);
+    QCOMPARE(std::count_if(windows.begin(), windows.end(),
+                           [](const QWidget* w) {
+                               return qobject_cast<const AreaOfInterestWindow*>(w) != nullptr;
+                           }),
+             1);
     QCOMPARE(Find<QLineEdit>(second, "txtNorth")->text(), QStringLiteral("12"));
 }
 
 void DialogWindowsTest::dialogsEndWithTheMainWindow() {
     h.start();
-    const QPointer<Form2> aoi = openAoi();
+    const QPointer<AreaOfInterestWindow> aoi = openAoi();
     ClickButton(aoi, "cmdAOIclose");
-    const QPointer<Form3> albers = openAlbers();
+    const QPointer<AlbersWindow> albers = openAlbers();
     ClickButton(albers, "cmdCancel");
 
     h.window.reset();
@@ -165,7 +166,7 @@ void DialogWindowsTest::dialogsEndWithTheMainWindow() {
 
 void DialogWindowsTest::setAoiStoresAndReturns() {
     h.start();
-    Form2* aoi = openAoi();
+    AreaOfInterestWindow* aoi = openAoi();
     TypeFields(aoi, AoiFields, {"60", "40", "50", "30"});
     h.store.clearLog();
 
@@ -185,7 +186,7 @@ void DialogWindowsTest::setAoiStoresAndReturns() {
 
 void DialogWindowsTest::setNullsClearsAndStaysOpen() {
     h.start();
-    Form2* aoi = openAoi();
+    AreaOfInterestWindow* aoi = openAoi();
     ClickButton(aoi, "cmdSetAOI");
     openAoi();
     TypeFields(aoi, AoiFields, {"60", "40", "50", "30"});
@@ -202,7 +203,7 @@ void DialogWindowsTest::setNullsClearsAndStaysOpen() {
 
 void DialogWindowsTest::saveAlbersStoresAndReturns() {
     h.start();
-    Form3* albers = openAlbers();
+    AlbersWindow* albers = openAlbers();
     TypeInto(albers, "txtCM", QStringLiteral("100"));
     TypeInto(albers, "txtSP2", QString());
     h.store.clearLog();

@@ -1,6 +1,6 @@
-#include "Form2.h"
-#include "Form3.h"
 #include "UiTestSupport.h"
+#include "ui/AlbersWindow.h"
+#include "ui/AreaOfInterestWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -148,10 +148,10 @@ void MainWindowLoadTest::loadSequence() {
     QFETCH(int, productBandCount);
     QFETCH(QStringList, log);
 
-    Form1& window = h.start({{keys::SourceDir, "D:\\modis\\"},
-                             {keys::Resample, "C:\\MRT\\bin\\"},
-                             {keys::MODType, storedProduct.toStdString()},
-                             {keys::Bands, storedBands.toStdString()}});
+    MainWindow& window = h.start({{keys::SourceDir, "D:\\modis\\"},
+                                  {keys::Resample, "C:\\MRT\\bin\\"},
+                                  {keys::MODType, storedProduct.toStdString()},
+                                  {keys::Bands, storedBands.toStdString()}});
 
     QCOMPARE(h.log(), log);
     QCOMPARE(h.text("txtSourceDir"), QStringLiteral("D:\\modis\\"));
@@ -166,7 +166,7 @@ void MainWindowLoadTest::loadSequence() {
 }
 
 void MainWindowLoadTest::firstStartWithEmptyStore() {
-    Form1& window = h.start();
+    MainWindow& window = h.start();
 
     QCOMPARE(h.log(), StartLog({}));
     QCOMPARE(h.text("txtSourceDir"), QString());
@@ -184,7 +184,8 @@ void MainWindowLoadTest::firstStartWithEmptyStore() {
     QVERIFY(!h.find<QCheckBox>("chkMosaic")->isChecked());
     QVERIFY(h.find<QCheckBox>("chkRemoveHDFs")->isChecked());
     QVERIFY(!h.find<QCheckBox>("chkOverwrite")->isChecked());
-    QVERIFY2(DialogOf<Form2>(window) == nullptr, "the AOI window is created on first use");
+    QVERIFY2(DialogOf<AreaOfInterestWindow>(window) == nullptr,
+             "the AOI window is created on first use");
     QVERIFY(window.isVisible());
 }
 
@@ -224,7 +225,7 @@ void MainWindowLoadTest::userChoosesProduct() {
     QFETCH(QString, bands);
     QFETCH(int, productBandCount);
 
-    Form1& window = h.start({{keys::MODType, "MOD14"}});
+    MainWindow& window = h.start({{keys::MODType, "MOD14"}});
     h.type("txtBands", QStringLiteral("0 1"));
     h.store.clearLog();
 
@@ -251,12 +252,12 @@ void MainWindowLoadTest::projectionClick() {
     QFETCH(QStringList, clicks);
     QFETCH(QStringList, sizes);
 
-    Form1& window = h.start({{keys::SourceDir, "D:\\modis\\"},
-                             {keys::Resample, "C:\\MRT\\bin\\"},
-                             {keys::MODType, "MOD13Q1"}});
+    MainWindow& window = h.start({{keys::SourceDir, "D:\\modis\\"},
+                                  {keys::Resample, "C:\\MRT\\bin\\"},
+                                  {keys::MODType, "MOD13Q1"}});
     // Set the area of interest so the label has something to lose.
     h.click("cmdAOI");
-    ClickButton(DialogOf<Form2>(window), "cmdSetAOI");
+    ClickButton(DialogOf<AreaOfInterestWindow>(window), "cmdSetAOI");
     QCOMPARE(h.find<QLabel>("lblAOI")->text(), QStringLiteral("AOI status: yes"));
     h.type("txtSourceDir", QStringLiteral("E:\\typed\\"));
     h.type("txtMRTDir", QStringLiteral("E:\\mrt\\"));
@@ -411,7 +412,7 @@ void MainWindowLoadTest::topToBottomArrangement() {
 }
 
 void MainWindowLoadTest::windowProperties() {
-    Form1& window = h.start();
+    MainWindow& window = h.start();
     QCOMPARE(window.windowTitle(), QStringLiteral("Create batch"));
     const Qt::WindowFlags flags = window.windowFlags();
     QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
@@ -427,13 +428,13 @@ void MainWindowLoadTest::captionsWholeAtLargeFont() {
     QFont large = original;
     large.setPointSizeF(original.pointSizeF() * 2.5);
     QApplication::setFont(large);
-    Form1& window = h.start();
+    MainWindow& window = h.start();
     VerifyCaptionsWhole(&window);
     h.click("cmdAOI");
-    VerifyCaptionsWhole(DialogOf<Form2>(window));
-    ClickButton(DialogOf<Form2>(window), "cmdAOIclose");
+    VerifyCaptionsWhole(DialogOf<AreaOfInterestWindow>(window));
+    ClickButton(DialogOf<AreaOfInterestWindow>(window), "cmdAOIclose");
     h.click("cmdAlbersParams");
-    VerifyCaptionsWhole(DialogOf<Form3>(window));
+    VerifyCaptionsWhole(DialogOf<AlbersWindow>(window));
     QApplication::setFont(original);
 }
 
@@ -453,9 +454,9 @@ void MainWindowLoadTest::linkLabel() {
 
 void MainWindowLoadTest::closingMainWindowEndsProgram() {
     QVERIFY(QApplication::quitOnLastWindowClosed());
-    Form1& window = h.start();
+    MainWindow& window = h.start();
     h.click("cmdAOI");
-    auto* aoi = DialogOf<Form2>(window);
+    auto* aoi = DialogOf<AreaOfInterestWindow>(window);
     QSignalSpy lastClosed(qApp, &QGuiApplication::lastWindowClosed);
     bool mainBackAfterDialogClose = false;
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Form1.h"
-#include "Form2.h"
-#include "Form3.h"
-#include "MemorySettingsStore.h"
-#include "UserDialogs.h"
+#include "settings/MemorySettingsStore.h"
+#include "ui/AlbersWindow.h"
+#include "ui/AreaOfInterestWindow.h"
+#include "ui/MainWindow.h"
+#include "ui/UserDialogs.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -102,7 +102,7 @@ class Harness {
 public:
     // Empties the stand-ins, seeds the store (unlogged), then creates the main window, which runs
     // its load sequence.
-    Form1& start(std::initializer_list<std::pair<SettingKey, std::string>> stored = {}) {
+    MainWindow& start(std::initializer_list<std::pair<SettingKey, std::string>> stored = {}) {
         window.reset();
         store = MemorySettingsStore(stored);
         filePicker = FakeFilePicker{};
@@ -112,9 +112,9 @@ public:
         return restart();
     }
     // A new run of the program over the same store.
-    Form1& restart() {
+    MainWindow& restart() {
         window.reset();
-        window = std::make_unique<Form1>(store, dialogs());
+        window = std::make_unique<MainWindow>(store, dialogs());
         window->show();
         return *window;
     }
@@ -138,15 +138,15 @@ public:
     FakeFolderPicker folderPicker;
     FakeMessageBoxes messages;
     FakeLinkOpener links;
-    std::unique_ptr<Form1> window;
+    std::unique_ptr<MainWindow> window;
 };
 
 // The dialog of the main window, null before its first use.
-template <typename Dialog> Dialog* DialogOf(const Form1& window);
-template <> inline Form2* DialogOf<Form2>(const Form1& window) {
+template <typename Dialog> Dialog* DialogOf(const MainWindow& window);
+template <> inline AreaOfInterestWindow* DialogOf<AreaOfInterestWindow>(const MainWindow& window) {
     return window.aoiWindowIfCreated();
 }
-template <> inline Form3* DialogOf<Form3>(const Form1& window) {
+template <> inline AlbersWindow* DialogOf<AlbersWindow>(const MainWindow& window) {
     return window.albersWindowIfCreated();
 }
 

@@ -1,17 +1,17 @@
-#include "Form1.h"
+#include "ui/MainWindow.h"
 
-#include "AppIcon.h"
-#include "BatchError.h"
-#include "Controls.h"
-#include "CreateBatch.h"
-#include "Defaults.h"
-#include "DiskFileSystem.h"
-#include "FolderText.h"
-#include "Form2.h"
-#include "Form3.h"
-#include "LinkLabel.h"
-#include "ProductTypes.h"
-#include "StoredChoices.h"
+#include "core/BatchError.h"
+#include "core/CreateBatch.h"
+#include "core/Defaults.h"
+#include "core/DiskFileSystem.h"
+#include "core/FolderText.h"
+#include "core/ProductTypes.h"
+#include "settings/StoredChoices.h"
+#include "ui/AlbersWindow.h"
+#include "ui/AppIcon.h"
+#include "ui/AreaOfInterestWindow.h"
+#include "ui/Controls.h"
+#include "ui/LinkLabel.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -31,7 +31,7 @@
 
 namespace quarvel {
 
-const char* const Form1::MakerAddress = "https://quarvel.example.org";
+const char* const MainWindow::MakerAddress = "https://quarvel.example.org";
 
 namespace {
 
@@ -102,7 +102,7 @@ QString SummaryText(const RunSummary& summary) {
 
 } // namespace
 
-Form1::Form1(SettingsStore& store, const UserDialogs& dialogs, QWidget* parent)
+MainWindow::MainWindow(SettingsStore& store, const UserDialogs& dialogs, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       store_(store), dialogs_(dialogs) {
@@ -116,9 +116,9 @@ Form1::Form1(SettingsStore& store, const UserDialogs& dialogs, QWidget* parent)
     runLoadSequence();
 }
 
-Form1::~Form1() = default;
+MainWindow::~MainWindow() = default;
 
-void Form1::buildControls() {
+void MainWindow::buildControls() {
     const MainChoices designed = InitialMainChoices();
     Label3 = MakeLabel(this, "Label3", "Path to MRT (resample.exe)");
     txtMRTDir = MakeField(this, "txtMRTDir", designed.txtMRTDir.c_str());
@@ -160,11 +160,11 @@ void Form1::buildControls() {
     QFont bold = link->font();
     bold.setBold(true);
     link->setFont(bold);
-    connect(link, &LinkLabel::clicked, this, &Form1::openLink);
+    connect(link, &LinkLabel::clicked, this, &MainWindow::openLink);
     Label2 = link;
 }
 
-void Form1::layOutControls() {
+void MainWindow::layOutControls() {
     // The small "..." buttons keep to their caption's width; the boxes take the rest.
     for (QPushButton* button : {cmdBrowseMRT, cmdBrowseSourceDir, cmdAlbersParams}) {
         button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -228,7 +228,7 @@ void Form1::layOutControls() {
     window->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-void Form1::orderTabs() {
+void MainWindow::orderTabs() {
     QWidget* const order[] = {start,    txtSourceDir, cmdBrowseSourceDir, chkOverwrite,
                               optGeogr, optAlbers,    chkMosaic,          cmbImgType,
                               cmbRes,   txtMRTDir,    cmdBrowseMRT,       txtBands,
@@ -239,22 +239,22 @@ void Form1::orderTabs() {
     }
 }
 
-void Form1::connectHandlers() {
+void MainWindow::connectHandlers() {
     for (QRadioButton* option : {optGeogr, optAlbers, optSin}) {
-        connect(option, &QRadioButton::clicked, this, &Form1::runLoadSequence);
+        connect(option, &QRadioButton::clicked, this, &MainWindow::runLoadSequence);
     }
     // Only the user's choice: filling the list, or selecting the stored entry from code, must
     // not run the product change a second time.
-    connect(cmbImgType, &QComboBox::activated, this, &Form1::changeProduct);
-    connect(cmbScript, &QComboBox::activated, this, &Form1::changeScriptType);
-    connect(cmdBrowseMRT, &QPushButton::clicked, this, &Form1::browseMrt);
-    connect(cmdBrowseSourceDir, &QPushButton::clicked, this, &Form1::browseSourceDir);
-    connect(start, &QPushButton::clicked, this, &Form1::createBatch);
-    connect(cmdAOI, &QPushButton::clicked, this, &Form1::openAoiWindow);
-    connect(cmdAlbersParams, &QPushButton::clicked, this, &Form1::openAlbersWindow);
+    connect(cmbImgType, &QComboBox::activated, this, &MainWindow::changeProduct);
+    connect(cmbScript, &QComboBox::activated, this, &MainWindow::changeScriptType);
+    connect(cmdBrowseMRT, &QPushButton::clicked, this, &MainWindow::browseMrt);
+    connect(cmdBrowseSourceDir, &QPushButton::clicked, this, &MainWindow::browseSourceDir);
+    connect(start, &QPushButton::clicked, this, &MainWindow::createBatch);
+    connect(cmdAOI, &QPushButton::clicked, this, &MainWindow::openAoiWindow);
+    connect(cmdAlbersParams, &QPushButton::clicked, this, &MainWindow::openAlbersWindow);
 }
 
-void Form1::runLoadSequence() {
+void MainWindow::runLoadSequence() {
     lblAOI->setText(QStringLiteral("AOI status: no"));
     cmbRes->clear();
 
@@ -285,7 +285,7 @@ void Form1::runLoadSequence() {
     fillResolutions();
 }
 
-void Form1::fillResolutions() {
+void MainWindow::fillResolutions() {
     for (const std::string& size :
          PixelSizesFor(optGeogr->isChecked() ? Projection::Geographic : Projection::Albers)) {
         cmbRes->addItem(QString::fromStdString(size));
@@ -293,17 +293,17 @@ void Form1::fillResolutions() {
     cmbRes->setCurrentIndex(0);
 }
 
-void Form1::changeProduct() {
+void MainWindow::changeProduct() {
     std::string bands = TextOf(txtBands);
     ChangeProduct(store_, cmbImgType->currentText().toStdString(), bands, productBandCount_);
     txtBands->setText(QString::fromStdString(bands));
 }
 
-void Form1::changeScriptType() {
+void MainWindow::changeScriptType() {
     StoreScriptType(store_, static_cast<ScriptType>(cmbScript->currentData().toInt()));
 }
 
-void Form1::browseMrt() {
+void MainWindow::browseMrt() {
     const QString filter = QStringLiteral("MODIS Reprojection tool's resample (resample.exe)  (") +
                            ResampleProgram + QLatin1Char(')');
     const QString fileName = dialogs_.filePicker.chooseFile(this, filter);
@@ -315,7 +315,7 @@ void Form1::browseMrt() {
     txtMRTDir->setText(QString::fromStdString(folder));
 }
 
-void Form1::browseSourceDir() {
+void MainWindow::browseSourceDir() {
     FolderPicker& picker = dialogs_.folderPicker;
     picker.setPrompt(QStringLiteral("Choose source files folder"));
     picker.setFolder(QString::fromStdString(store_.read(keys::SourceDir)));
@@ -330,7 +330,7 @@ void Form1::browseSourceDir() {
     txtSourceDir->setText(QString::fromStdString(StoreSourceDir(store_, folder, separator)));
 }
 
-RunSettings Form1::runSettings() {
+RunSettings MainWindow::runSettings() {
     RunSettings settings;
     // The pickers leave absolute folders; a typed relative one means the current folder's.
     settings.mrtFolder = AbsoluteFolderText(TextOf(txtMRTDir));
@@ -354,7 +354,7 @@ RunSettings Form1::runSettings() {
     return settings;
 }
 
-void Form1::createBatch() {
+void MainWindow::createBatch() {
     const RunSettings settings = runSettings();
     // Stored before anything is written, so a failing run keeps it too.
     StoreBands(store_, settings.bandPattern);
@@ -375,11 +375,11 @@ void Form1::createBatch() {
     }
 }
 
-Form2& Form1::aoiWindow() {
+AreaOfInterestWindow& MainWindow::aoiWindow() {
     if (aoiWindow_ == nullptr) {
-        aoiWindow_ = std::make_unique<Form2>(store_);
-        connect(aoiWindow_.get(), &Form2::left, this, &QWidget::show);
-        connect(aoiWindow_.get(), &Form2::aoiStatusChanged, this, [this](bool set) {
+        aoiWindow_ = std::make_unique<AreaOfInterestWindow>(store_);
+        connect(aoiWindow_.get(), &AreaOfInterestWindow::left, this, &QWidget::show);
+        connect(aoiWindow_.get(), &AreaOfInterestWindow::aoiStatusChanged, this, [this](bool set) {
             lblAOI->setText(set ? QStringLiteral("AOI status: yes")
                                 : QStringLiteral("AOI status: no"));
         });
@@ -387,29 +387,29 @@ Form2& Form1::aoiWindow() {
     return *aoiWindow_;
 }
 
-Form3& Form1::albersWindow() {
+AlbersWindow& MainWindow::albersWindow() {
     if (albersWindow_ == nullptr) {
-        albersWindow_ = std::make_unique<Form3>(store_);
-        connect(albersWindow_.get(), &Form3::left, this, &QWidget::show);
+        albersWindow_ = std::make_unique<AlbersWindow>(store_);
+        connect(albersWindow_.get(), &AlbersWindow::left, this, &QWidget::show);
     }
     return *albersWindow_;
 }
 
-void Form1::openAoiWindow() {
+void MainWindow::openAoiWindow() {
     hide();
     aoiWindow().open();
 }
 
-void Form1::openAlbersWindow() {
+void MainWindow::openAlbersWindow() {
     hide();
     albersWindow().open();
 }
 
-void Form1::openLink() {
+void MainWindow::openLink() {
     dialogs_.links.open(QUrl(QString::fromLatin1(MakerAddress)));
 }
 
-void Form1::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     // The dialogs are hidden whenever this window can be closed. Hiding rather than closing
     // them keeps their close handling, which would bring this window back, out of the way.
     if (aoiWindow_ != nullptr) {

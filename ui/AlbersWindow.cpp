@@ -1,7 +1,7 @@
-#include "Form3.h"
+#include "ui/AlbersWindow.h"
 
-#include "Controls.h"
-#include "Defaults.h"
+#include "core/Defaults.h"
+#include "ui/Controls.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -11,7 +11,7 @@
 
 namespace quarvel {
 
-Form3::Form3(SettingsStore& store, QWidget* parent)
+AlbersWindow::AlbersWindow(SettingsStore& store, QWidget* parent)
     : FourFieldWindow(store, keys::AlbersParams, parent) {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Set Albers Parameters"));
@@ -55,7 +55,7 @@ Form3::Form3(SettingsStore& store, QWidget* parent)
         storeFields();
         leave();
     });
-    connect(cmdCancel, &QPushButton::clicked, this, &Form3::leave);
+    connect(cmdCancel, &QPushButton::clicked, this, &AlbersWindow::leave);
     setEscapeButton(cmdCancel);
 }
 

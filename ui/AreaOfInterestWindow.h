@@ -1,16 +1,16 @@
 #pragma once
 
-#include "FourFieldWindow.h"
+#include "ui/FourFieldWindow.h"
 
 namespace quarvel {
 
 // "Set AOI": the area of interest as north, east, south and west edges in degrees, stored
 // under "Subset".
-class Form2 : public FourFieldWindow {
+class AreaOfInterestWindow : public FourFieldWindow {
     Q_OBJECT
 
 public:
-    explicit Form2(SettingsStore& store, QWidget* parent = nullptr);
+    explicit AreaOfInterestWindow(SettingsStore& store, QWidget* parent = nullptr);
 
 signals:
     // For the main window's AOI status label: true after "Set AOI", false after "Set Nulls".

@@ -1,7 +1,7 @@
-#include "Form2.h"
+#include "ui/AreaOfInterestWindow.h"
 
-#include "Controls.h"
-#include "Defaults.h"
+#include "core/Defaults.h"
+#include "ui/Controls.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -11,7 +11,8 @@
 
 namespace quarvel {
 
-Form2::Form2(SettingsStore& store, QWidget* parent) : FourFieldWindow(store, keys::Subset, parent) {
+AreaOfInterestWindow::AreaOfInterestWindow(SettingsStore& store, QWidget* parent)
+    : FourFieldWindow(store, keys::Subset, parent) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Set AOI"));
 
@@ -53,19 +54,19 @@ Form2::Form2(SettingsStore& store, QWidget* parent) : FourFieldWindow(store, key
     setTabOrder(cmdSetAOI, cmdSetNull);
     setTabOrder(cmdSetNull, cmdAOIclose);
 
-    connect(cmdSetAOI, &QPushButton::clicked, this, &Form2::setAoi);
-    connect(cmdSetNull, &QPushButton::clicked, this, &Form2::setNulls);
-    connect(cmdAOIclose, &QPushButton::clicked, this, &Form2::leave);
+    connect(cmdSetAOI, &QPushButton::clicked, this, &AreaOfInterestWindow::setAoi);
+    connect(cmdSetNull, &QPushButton::clicked, this, &AreaOfInterestWindow::setNulls);
+    connect(cmdAOIclose, &QPushButton::clicked, this, &AreaOfInterestWindow::leave);
     setEscapeButton(cmdAOIclose);
 }
 
-void Form2::setAoi() {
+void AreaOfInterestWindow::setAoi() {
     storeFields();
     leave();
     emit aoiStatusChanged(true);
 }
 
-void Form2::setNulls() {
+void AreaOfInterestWindow::setNulls() {
     // North, south, west, east: the stored order is north, east, south, west.
     for (const std::size_t field : {0, 2, 3, 1}) {
         setFieldText(field, QStringLiteral("0"));

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "RunSettings.h"
-#include "SettingsStore.h"
-#include "UserDialogs.h"
+#include "core/RunSettings.h"
+#include "settings/SettingsStore.h"
+#include "ui/UserDialogs.h"
 
 #include <QWidget>
 
@@ -19,24 +19,24 @@ class QRadioButton;
 
 namespace quarvel {
 
-class Form2;
-class Form3;
+class AreaOfInterestWindow;
+class AlbersWindow;
 
 // "Create batch", the main window: every choice of a run, the pickers that store the two
 // folders, the product list that proposes a band pattern, and the "Create Batch" button. It
 // keeps what one run leaves for the next and creates the two dialogs on first use. The dialogs are
 // windows of their own (each with its taskbar entry while the main window is hidden), owned by this
 // window and ended with it.
-class Form1 : public QWidget {
+class MainWindow : public QWidget {
     Q_OBJECT
 
 public:
-    Form1(SettingsStore& store, const UserDialogs& dialogs, QWidget* parent = nullptr);
-    ~Form1() override;
+    MainWindow(SettingsStore& store, const UserDialogs& dialogs, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // The dialogs once created (by their first opening or the first run), else null.
-    Form2* aoiWindowIfCreated() const { return aoiWindow_.get(); }
-    Form3* albersWindowIfCreated() const { return albersWindow_.get(); }
+    AreaOfInterestWindow* aoiWindowIfCreated() const { return aoiWindow_.get(); }
+    AlbersWindow* albersWindowIfCreated() const { return albersWindow_.get(); }
 
     // The band count of the product last chosen (0 before any was), which runs use.
     std::size_t productBandCount() const { return productBandCount_; }
@@ -69,16 +69,16 @@ private:
     void openAlbersWindow();
     void openLink();
 
-    Form2& aoiWindow();
-    Form3& albersWindow();
+    AreaOfInterestWindow& aoiWindow();
+    AlbersWindow& albersWindow();
 
     SettingsStore& store_;
     UserDialogs dialogs_;
     std::size_t productBandCount_ = 0;
     ProjectionLines lastProjection_;
     std::vector<std::string> storeWarnings_;
-    std::unique_ptr<Form2> aoiWindow_;
-    std::unique_ptr<Form3> albersWindow_;
+    std::unique_ptr<AreaOfInterestWindow> aoiWindow_;
+    std::unique_ptr<AlbersWindow> albersWindow_;
 
     QLabel* Label3 = nullptr;
     QLineEdit* txtMRTDir = nullptr;
