@@ -1,6 +1,8 @@
 #include "app/Arguments.h"
 
 #ifdef _WIN32
+#include "core/WindowsText.h"
+
 #include <windows.h>
 
 #include <shellapi.h>
@@ -10,21 +12,6 @@ namespace quarvel {
 
 #ifdef _WIN32
 
-namespace {
-
-std::string Utf8Of(const wchar_t* wide) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 1) {
-        return {};
-    }
-    std::string out(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide, -1, out.data(), size, nullptr, nullptr);
-    out.resize(static_cast<std::size_t>(size - 1));
-    return out;
-}
-
-} // namespace
-
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
     int count = 0;
     LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
@@ -33,7 +20,7 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
     }
     std::vector<std::string> args;
     for (int i = 1; i < count; ++i) {
-        args.push_back(Utf8Of(wide[i]));
+        args.push_back(Narrow(wide[i], CP_UTF8));
     }
     LocalFree(wide);
     return args;

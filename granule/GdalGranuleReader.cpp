@@ -1,6 +1,6 @@
 #include "granule/GdalGranuleReader.h"
 
-#include "granule/GranuleError.h"
+#include "core/GranuleError.h"
 
 #include <cpl_error.h>
 #include <cpl_string.h>

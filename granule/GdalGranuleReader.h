@@ -1,6 +1,6 @@
 #pragma once
 
-#include "granule/GranuleReader.h"
+#include "core/GranuleReader.h"
 
 namespace quarvel {
 

@@ -1,6 +1,6 @@
 #include "granule/GdalGranuleReader.h"
 #include "ModisTileWriter.h"
-#include "granule/GranuleError.h"
+#include "core/GranuleError.h"
 
 #include "TextDiff.h"
 

@@ -1,5 +1,7 @@
 #include "Platform.h"
 
+#include "core/WindowsText.h"
+
 #include <windows.h>
 
 #include <shellapi.h>
@@ -11,27 +13,10 @@ namespace standin {
 namespace {
 
 std::wstring Wide(const std::string& text, UINT codePage) {
-    if (text.empty()) {
-        return {};
-    }
-    const int size =
-        MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
-    return out;
+    return quarvel::WideFrom(text, codePage);
 }
 
-std::string Narrow(const std::wstring& wide, UINT codePage) {
-    if (wide.empty()) {
-        return {};
-    }
-    const int size = WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), out.data(), size,
-                        nullptr, nullptr);
-    return out;
-}
+using quarvel::Narrow;
 
 bool WideEnvironment(const std::string& name, std::wstring& value) {
     const std::wstring wideName = Wide(name, CP_UTF8);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "granule/GranuleInfo.h"
+#include "core/GranuleInfo.h"
 
 #include <string>
 
