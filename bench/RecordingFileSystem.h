@@ -40,6 +40,13 @@ public:
         calls_.push_back({RecordedCall::Kind::Write, path, text, mode});
     }
     bool fileExists(const std::string& path) const override { return disk_.fileExists(path); }
+    std::optional<std::string> read(const std::string& path) const override {
+        return disk_.read(path);
+    }
+    std::optional<FileStamp> stamp(const std::string& path) const override {
+        return disk_.stamp(path);
+    }
+    void makeFolder(const std::string& path) override { disk_.makeFolder(path); }
     void makeExecutable(const std::string& path) override { disk_.makeExecutable(path); }
     bool canEncode(const std::string& text, TextEncoding encoding) const override {
         return disk_.canEncode(text, encoding);

@@ -5,7 +5,10 @@
 #include "core/Text.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -89,6 +92,44 @@ std::vector<std::string> DiskFileSystem::files(const std::string& folder) {
 bool DiskFileSystem::fileExists(const std::string& path) const {
     std::error_code error;
     return !path.empty() && fs::is_regular_file(disk::DiskPath(path), error);
+}
+
+std::optional<std::string> DiskFileSystem::read(const std::string& path) const {
+    if (!fileExists(path)) {
+        return std::nullopt;
+    }
+    std::ifstream in(disk::DiskPath(path), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in.good() && !in.eof()) {
+        throw BatchError("Cannot read the file", path);
+    }
+    return text.str();
+}
+
+std::optional<FileStamp> DiskFileSystem::stamp(const std::string& path) const {
+    std::error_code error;
+    const fs::path native = disk::DiskPath(path);
+    if (path.empty() || !fs::is_regular_file(native, error)) {
+        return std::nullopt;
+    }
+    const auto size = fs::file_size(native, error);
+    const auto modified = fs::last_write_time(native, error);
+    if (error) {
+        return std::nullopt;
+    }
+    return FileStamp{static_cast<std::uint64_t>(size),
+                     static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                   modified.time_since_epoch())
+                                                   .count())};
+}
+
+void DiskFileSystem::makeFolder(const std::string& path) {
+    std::error_code error;
+    fs::create_directory(disk::DiskPath(path), error);
+    if (error || !fs::is_directory(disk::DiskPath(path), error)) {
+        throw BatchError("Cannot make the folder", path);
+    }
 }
 
 } // namespace quarvel

@@ -33,6 +33,9 @@ public:
     void write(const std::string& path, const std::string& text, WriteMode mode,
                TextEncoding encoding = TextEncoding::System) override;
     bool fileExists(const std::string& path) const override;
+    std::optional<std::string> read(const std::string& path) const override;
+    std::optional<FileStamp> stamp(const std::string& path) const override;
+    void makeFolder(const std::string& path) override;
     void makeExecutable(const std::string& path) override;
     bool canEncode(const std::string& text, TextEncoding encoding) const override;
     void rename(const std::string& from, const std::string& to) override;

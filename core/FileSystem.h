@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,6 +42,13 @@ private:
     std::function<void()> release_;
 };
 
+// What identifies the contents of a file cheaply: its size and its last modification, in
+// nanoseconds since the epoch.
+struct FileStamp {
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;
+};
+
 // What a run needs of the disk. Paths are the texts the run builds, with "\" between folder
 // and name; an implementation maps them onto its own file system. Every operation either
 // succeeds or throws BatchError naming the path.
@@ -61,6 +70,16 @@ public:
 
     // Whether a file (not a folder) exists at `path`.
     virtual bool fileExists(const std::string& path) const = 0;
+
+    // The whole text of the regular file at `path`, or nothing when there is none. Throws
+    // when one is there but cannot be read.
+    virtual std::optional<std::string> read(const std::string& path) const = 0;
+
+    // The stamp of the regular file at `path` (links followed), or nothing when there is none.
+    virtual std::optional<FileStamp> stamp(const std::string& path) const = 0;
+
+    // Makes the folder `path` when it is not there yet (its parent must be).
+    virtual void makeFolder(const std::string& path) = 0;
 
     // Lets the owner run the file at `path` as a program. Acts on the regular file at `path`
     // itself, never on what a symbolic link there points to.

@@ -11,6 +11,9 @@ namespace quarvel {
 // The mosaic input list of a folder, and the log in the source folder.
 inline constexpr const char* MosaicListName = "files.prm";
 inline constexpr const char* LogName = "resample.log";
+// The folder in the source folder where runs keep their records and job logs; never a folder
+// of granules.
+inline constexpr const char* RunFolderName = ".quarvel";
 
 // A granule is a file whose name ends in ".hdf", in any letter case.
 bool IsGranuleName(const std::string& fileName);

@@ -10,10 +10,13 @@ namespace quarvel {
 
 namespace {
 
-// Folders whose names begin with a dot hold a program's own files (.git), not granules.
+// Folders whose names begin with a dot hold a program's own files (.git), not granules; so
+// does the folder where runs keep their records and logs, on every system.
 bool IsHiddenFolder(const std::string& name) {
+    if (name == RunFolderName) {
+        return true;
+    }
 #ifdef _WIN32
-    (void)name;
     return false;
 #else
     return !name.empty() && name[0] == '.';

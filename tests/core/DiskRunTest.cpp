@@ -238,6 +238,7 @@ TEST_F(DiskTest, CommandLineRunsAndSummarises) {
               std::string::npos);
 }
 
+#ifndef _WIN32
 // The scripts change into every subfolder, so relative folders are made absolute first.
 TEST_F(DiskTest, CommandLineMakesRelativeFoldersAbsolute) {
     Touch(root / "data" / "week01" / "A1.hdf");
@@ -257,6 +258,7 @@ TEST_F(DiskTest, CommandLineMakesRelativeFoldersAbsolute) {
               std::string::npos)
         << script;
 }
+#endif
 
 TEST_F(DiskTest, CommandLineKeepsIntermediateFilesWhenAsked) {
     Touch(root / "week01" / "A1.hdf");

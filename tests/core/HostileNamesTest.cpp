@@ -235,6 +235,8 @@ TEST(Bangs, DisableDelayedExpansionOnlyWhenANameHoldsOne) {
               "setlocal DisableDelayedExpansion\r\n");
 }
 
+#ifndef _WIN32
+// Off Windows a folder whose name begins with a dot holds a program's files, not granules.
 TEST(HiddenFolders, AreNoFoldersOfGranules) {
     Tree tree(ScriptType::PosixShell);
     tree.fs.addFile(tree.folder(".git"), "x.hdf");
@@ -243,6 +245,7 @@ TEST(HiddenFolders, AreNoFoldersOfGranules) {
     EXPECT_EQ(summary.folders, 1u);
     EXPECT_FALSE(tree.fs.hasFile("/data/modis/.git/files.prm"));
 }
+#endif
 
 TEST(NameLengths, ANameTooLongForTheFileSystemStopsTheRun) {
     Tree tree(ScriptType::PosixShell);

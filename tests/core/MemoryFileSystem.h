@@ -111,6 +111,7 @@ public:
     void write(const std::string& path, const std::string& text, WriteMode mode,
                TextEncoding encoding = TextEncoding::System) override {
         encodings_[Normal(path)] = encoding;
+        ++writes_[Normal(path)];
         const std::string normal = Normal(path);
         const std::size_t cut = normal.rfind('\\');
         const std::string parent = cut == std::string::npos ? std::string() : normal.substr(0, cut);
@@ -130,6 +131,27 @@ public:
     }
 
     bool fileExists(const std::string& path) const override { return hasFile(path); }
+
+    std::optional<std::string> read(const std::string& path) const override {
+        const auto it = files_.find(Normal(path));
+        if (it == files_.end()) {
+            return std::nullopt;
+        }
+        return it->second;
+    }
+
+    // A file's stamp: its size, and the count of writes to it as its modification.
+    std::optional<FileStamp> stamp(const std::string& path) const override {
+        const auto it = files_.find(Normal(path));
+        if (it == files_.end()) {
+            return std::nullopt;
+        }
+        const auto writes = writes_.find(Normal(path));
+        return FileStamp{it->second.size(),
+                         writes == writes_.end() ? 0 : static_cast<std::int64_t>(writes->second)};
+    }
+
+    void makeFolder(const std::string& path) override { addFolder(path); }
 
     // The code page a file was last written in.
     TextEncoding encodingOf(const std::string& path) const { return encodings_.at(Normal(path)); }
@@ -243,6 +265,7 @@ private:
     std::vector<std::string> written_;
     std::string unencodable_;
     std::map<std::string, TextEncoding> encodings_;
+    std::map<std::string, std::size_t> writes_;
     std::map<std::string, std::string> aliases_;
     std::map<std::string, std::string> locks_;
     PathLimits limits_{255, 4095};
