@@ -37,7 +37,8 @@ RunSummary CreateBatch(const RunSettings& settings, FileSystem& fs) {
     return CreateBatch(settings, fs, plan);
 }
 
-RunSummary CreateBatch(const RunSettings& typed, FileSystem& fs, Plan& plan) {
+RunSummary CreateBatch(const RunSettings& typed, FileSystem& fs, Plan& plan,
+                       const GranuleReader* reader) {
     const std::unique_ptr<ScriptWriter> writer = MakeScriptWriter(typed.scriptType);
     RunSettings settings = typed;
     settings.sourceFolder = CompletedFolder(typed.sourceFolder, writer->separator());
@@ -51,7 +52,7 @@ RunSummary CreateBatch(const RunSettings& typed, FileSystem& fs, Plan& plan) {
     RefuseControlCharacters(settings);
 
     // Listed first, so that a missing source folder is told as one; listing writes nothing.
-    SourceListing listing = ListSource(settings.sourceFolder, fs);
+    SourceListing listing = ListSource(settings.sourceFolder, fs, reader);
     const std::unique_ptr<FolderLock> lock = fs.lockFolder(settings.sourceFolder);
     plan = BuildPlan(settings, listing, *writer);
 

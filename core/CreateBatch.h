@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/FileSystem.h"
+#include "core/GranuleReader.h"
 #include "core/Plan.h"
 #include "core/RunSettings.h"
 
@@ -29,7 +30,9 @@ struct RunSummary {
 // is written before the plan is complete and checked.
 RunSummary CreateBatch(const RunSettings& settings, FileSystem& fs);
 
-// The same, handing back the plan it wrote, for whoever runs its jobs.
-RunSummary CreateBatch(const RunSettings& settings, FileSystem& fs, Plan& plan);
+// The same, handing back the plan it wrote, for whoever runs its jobs. With a `reader`, the
+// first granule of each folder is read for what it holds.
+RunSummary CreateBatch(const RunSettings& settings, FileSystem& fs, Plan& plan,
+                       const GranuleReader* reader = nullptr);
 
 } // namespace quarvel

@@ -1,5 +1,6 @@
 #include "core/SourceListing.h"
 
+#include "core/GranuleError.h"
 #include "core/OutputNames.h"
 #include "core/Preflight.h"
 
@@ -25,7 +26,8 @@ bool IsHiddenFolder(const std::string& name) {
 
 } // namespace
 
-SourceListing ListSource(const std::string& sourceFolder, FileSystem& fs) {
+SourceListing ListSource(const std::string& sourceFolder, FileSystem& fs,
+                         const GranuleReader* reader) {
     SourceListing listing;
     std::vector<std::string> names = fs.subfolders(sourceFolder);
     names.erase(std::remove_if(names.begin(), names.end(), IsHiddenFolder), names.end());
@@ -76,6 +78,20 @@ SourceListing ListSource(const std::string& sourceFolder, FileSystem& fs) {
     for (std::string& name : kept) {
         ListedFolder folder;
         folder.files = fs.files(sourceFolder + name);
+        if (reader != nullptr) {
+            const auto first = std::find_if(
+                folder.files.begin(), folder.files.end(), [&name](const std::string& file) {
+                    return IsGranuleName(file) && !IsOwnMosaic(file, name, MrtHost::Windows);
+                });
+            if (first != folder.files.end()) {
+                const std::string path = sourceFolder + name + (name.empty() ? "" : "/") + *first;
+                try {
+                    folder.firstGranule = reader->read(path);
+                } catch (const GranuleError& error) {
+                    folder.firstGranuleError = error.what();
+                }
+            }
+        }
         folder.name = std::move(name);
         listing.folders.push_back(std::move(folder));
     }

@@ -1,6 +1,10 @@
 #pragma once
 
 #include "core/FileSystem.h"
+#include "core/GranuleInfo.h"
+#include "core/GranuleReader.h"
+
+#include <optional>
 
 #include <string>
 #include <vector>
@@ -11,6 +15,10 @@ namespace quarvel {
 struct ListedFolder {
     std::string name; // empty when the source folder has no subfolders and is listed itself
     std::vector<std::string> files;
+    // What the folder's first granule holds, when the listing was given a reader and it
+    // could read it; else why it could not (empty when there was no reader or no granule).
+    std::optional<GranuleInfo> firstGranule;
+    std::string firstGranuleError;
 };
 
 // What a run finds in the source folder: every folder of granules, in order, and what the
@@ -22,7 +30,9 @@ struct SourceListing {
 
 // Lists the subfolders of `sourceFolder` (which ends with its separator) and their files.
 // Folders whose names begin with a dot are left out off Windows; a folder reached under two
-// names is listed once, under its real name.
-SourceListing ListSource(const std::string& sourceFolder, FileSystem& fs);
+// names is listed once, under its real name. With a `reader`, the first granule of each
+// folder is read too (its metadata only).
+SourceListing ListSource(const std::string& sourceFolder, FileSystem& fs,
+                         const GranuleReader* reader = nullptr);
 
 } // namespace quarvel
