@@ -364,7 +364,10 @@ class ListGranulesTest : public BatchRunTest {
 protected:
     Plan list(const std::string& folderName) {
         SourceListing listing;
-        listing.folders.push_back({folderName, fs.files(R"(D:\modis\)" + folderName)});
+        ListedFolder folder;
+        folder.name = folderName;
+        folder.files = fs.files(R"(D:\modis\)" + folderName);
+        listing.folders.push_back(folder);
         return BuildPlan(in, listing, *MakeScriptWriter(in.scriptType));
     }
     static std::string listText(const Plan& plan) { return plan.folders[0].files[0].text; }
