@@ -1,0 +1,133 @@
+#include "core/Defaults.h"
+#include "core/PlanBuilder.h"
+#include "core/ScriptWriter.h"
+
+#include <gtest/gtest.h>
+
+namespace quarvel {
+namespace {
+
+// The plan of a two-folder tree, checked as data: no text is rendered.
+class PlanTest : public ::testing::Test {
+protected:
+    PlanTest() {
+        in = InitialRunSettings();
+        in.scriptType = ScriptType::PosixShell;
+        in.sourceFolder = "/data/modis/";
+        in.mrtFolder = "/opt/mrt/bin/";
+        in.bandPattern = "1 0 1";
+        in.productBandCount = 3;
+        listing.folders.resize(2);
+        listing.folders[0].name = "week01";
+        listing.folders[0].files = {"a1.hdf", "notes.txt", "a2.HDF"};
+        listing.folders[1].name = "week02";
+        listing.folders[1].files = {"b1.hdf"};
+    }
+    Plan plan() const { return BuildPlan(in, listing, *MakeScriptWriter(in.scriptType)); }
+
+    static std::vector<std::string> Paths(const FolderPlan& folder) {
+        std::vector<std::string> paths;
+        for (const PlannedFile& file : folder.files) {
+            paths.push_back(file.path);
+        }
+        return paths;
+    }
+
+    RunSettings in;
+    SourceListing listing;
+};
+
+TEST_F(PlanTest, PerGranuleOneResampleJobPerGranuleAndTheParameterFilesRemovedAfter) {
+    const Plan p = plan();
+    EXPECT_EQ(p.logPath, "/data/modis/resample.log");
+    EXPECT_EQ(p.scriptPath, "/data/modis/!process-modis.sh");
+    ASSERT_EQ(p.folders.size(), 2u);
+    ASSERT_EQ(p.jobs.size(), 3u);
+
+    const FolderPlan& w1 = p.folders[0];
+    EXPECT_EQ(w1.path, "/data/modis/week01");
+    EXPECT_EQ(Paths(w1),
+              (std::vector<std::string>{"/data/modis/week01/files.prm", "/data/modis/week01/A1.prm",
+                                        "/data/modis/week01/A2.prm"}));
+    EXPECT_EQ(w1.jobs, (std::vector<std::size_t>{0, 1}));
+    EXPECT_EQ(p.folders[1].jobs, (std::vector<std::size_t>{2}));
+
+    const Job& a2 = p.jobs[1];
+    EXPECT_EQ(a2.id, 1u);
+    EXPECT_EQ(a2.folder, 0u);
+    EXPECT_EQ(a2.label, "a2.HDF");
+    EXPECT_EQ(a2.workingFolder, "/data/modis/week01");
+    ASSERT_EQ(a2.steps.size(), 1u);
+    EXPECT_EQ(a2.steps[0].kind, StepKind::Resample);
+    EXPECT_EQ(a2.steps[0].program, "/opt/mrt/bin/resample");
+    EXPECT_EQ(a2.steps[0].arguments, (std::vector<std::string>{"-p", "/data/modis/week01/A2.prm",
+                                                               "-g", "/data/modis/resample.log"}));
+    EXPECT_EQ(a2.inputs, std::vector<std::string>{"/data/modis/week01/a2.HDF"});
+    EXPECT_EQ(a2.expectedOutputs, std::vector<std::string>{"A2_res.*.tif"});
+    EXPECT_EQ(a2.logFile, "/data/modis/resample.log");
+
+    ASSERT_EQ(w1.cleanup.size(), 2u);
+    EXPECT_EQ(w1.cleanup[1].kind, StepKind::Remove);
+    EXPECT_EQ(w1.cleanup[1].arguments, std::vector<std::string>{"/data/modis/week01/A2.prm"});
+}
+
+TEST_F(PlanTest, MosaicOneJobPerSelectedBandMosaicThenResample) {
+    in.mosaic = true;
+    const Plan p = plan();
+    EXPECT_EQ(p.scriptPath, "/data/modis/!process-modis-mosaics.sh");
+    ASSERT_EQ(p.jobs.size(), 4u); // bands 1 and 3 of each folder
+
+    const FolderPlan& w1 = p.folders[0];
+    EXPECT_EQ(Paths(w1), (std::vector<std::string>{"/data/modis/week01/files.prm",
+                                                   "/data/modis/week01/mosaic_b1.prm",
+                                                   "/data/modis/week01/mosaic_b3.prm"}));
+    const Job& band3 = p.jobs[w1.jobs.at(1)];
+    EXPECT_EQ(band3.label, "band 3");
+    ASSERT_EQ(band3.steps.size(), 2u);
+    EXPECT_EQ(band3.steps[0].kind, StepKind::Mosaic);
+    EXPECT_EQ(band3.steps[0].program, "/opt/mrt/bin/mrtmosaic");
+    EXPECT_EQ(band3.steps[0].arguments, (std::vector<std::string>{"-i", "files.prm", "-s", "0 0 1",
+                                                                  "-o", "week01_mos_b3.hdf"}));
+    EXPECT_EQ(band3.steps[1].kind, StepKind::Resample);
+    EXPECT_EQ(band3.steps[1].arguments,
+              (std::vector<std::string>{"-p", "mosaic_b3.prm", "-g", "/data/modis/resample.log"}));
+    EXPECT_EQ(band3.inputs,
+              (std::vector<std::string>{"/data/modis/week01/a1.hdf", "/data/modis/week01/a2.HDF"}));
+    EXPECT_EQ(band3.expectedOutputs, std::vector<std::string>{"week01_mos_b3_res.*.tif"});
+
+    // The intermediates go once every band of the folder is done: three removals a band.
+    ASSERT_EQ(w1.cleanup.size(), 6u);
+    EXPECT_EQ(w1.cleanup[3].arguments, std::vector<std::string>{"files.prm"});
+    EXPECT_EQ(w1.cleanup[5].arguments, std::vector<std::string>{"week01_mos_b3.hdf"});
+}
+
+TEST_F(PlanTest, MosaicKeepingIntermediatesHasNoCleanup) {
+    in.mosaic = true;
+    in.removeIntermediates = false;
+    const Plan p = plan();
+    EXPECT_TRUE(p.folders[0].cleanup.empty());
+    EXPECT_TRUE(p.folders[1].cleanup.empty());
+    EXPECT_EQ(p.jobs.size(), 4u);
+}
+
+TEST_F(PlanTest, NoSelectedBandMeansNoMosaicJobs) {
+    in.mosaic = true;
+    in.bandPattern = "0 0 0";
+    const Plan p = plan();
+    EXPECT_TRUE(p.jobs.empty());
+    EXPECT_EQ(p.folders[0].files.size(), 1u); // the list alone
+}
+
+TEST_F(PlanTest, PlanningReadsNoDiskAndRepeatsItself) {
+    // BuildPlan takes no file system at all; two plans of one listing are the same data.
+    const Plan first = plan();
+    const Plan second = plan();
+    ASSERT_EQ(first.jobs.size(), second.jobs.size());
+    for (std::size_t i = 0; i < first.jobs.size(); ++i) {
+        EXPECT_EQ(first.jobs[i].steps[0].arguments, second.jobs[i].steps[0].arguments);
+    }
+    EXPECT_EQ(first.folders[1].files[1].text, second.folders[1].files[1].text);
+}
+
+} // namespace
+} // namespace quarvel
