@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Runs the POSIX shell script that quarvel-batch writes with /bin/sh against the stand-in MRT
-# programs, on real folders whose names a shell would otherwise interpret, and checks what
-# is on disk afterwards.
+# programs, on real folders whose names a shell or MRT's readers would otherwise interpret,
+# and checks every file on disk afterwards, inside the source folder and outside it.
 #
 # usage: ShellEndToEnd.sh QUARVEL_BATCH STANDIN_RESAMPLE STANDIN_MRTMOSAIC
 set -u
+export LC_ALL=C.UTF-8
 
 batch=$1
 resample=$2
@@ -12,6 +13,8 @@ mrtmosaic=$3
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quarvel-sh-XXXXXX")
 trap 'rm -rf "$work"' EXIT
+records="$work/records" # what the tools print and the stand-ins log; outside every tree
+mkdir -p "$records"
 failures=0
 passed=0
 
@@ -21,109 +24,160 @@ fail() {
     case_ok=0
 }
 
-expect_file() { [ -f "$1" ] || fail "missing $1"; }
-expect_no_file() { [ ! -e "$1" ] || fail "left behind $1"; }
-
 # The MRT install, itself under a folder with a blank.
 mrt="$work/MRT tools/bin"
 mkdir -p "$mrt" "$work/MRT tools/data"
 cp "$resample" "$mrt/resample"
 cp "$mrtmosaic" "$mrt/mrtmosaic"
 touch "$work/MRT tools/data/datum.txt" "$work/MRT tools/data/spheroid.txt"
+# A home of its own, so that a "$(HOME)" that reached MRT would be seen writing there.
+home="$work/home"
+mkdir -p "$home"
 
-# Folder names MRT reads through today's parameter files. It cannot read "c,d" (the comma
-# becomes a blank, in either mode) nor a mosaic's output "a(b)_mos_b1_res.tif" (brackets end
-# an OUTPUT_FILENAME line), so those wait until the files carry such names another way.
-folders=("week 02" "a(b)" "it's" 'cost $HOME' 'star*' 'semi;colon' 'and&amp' 'back`tick`'
-         "Süd" "-dash" "plain")
-mosaic_folders=()
-for f in "${folders[@]}"; do [ "$f" = "a(b)" ] || mosaic_folders+=("$f"); done
+# Each subfolder, the name of its mosaic before the band number, and the name on disk of that
+# mosaic's GeoTIFF before the band number. MRT's parameter reader breaks at , = # $( and :
+# (the mosaic's name has them turned into "_"), and cannot open an output by a path holding a
+# blank or a bracket (the output is then named bare, its brackets turned into "_", and MRT
+# turns its blanks into "_").
+folder_table=(
+    'week 02|week 02_mos_b|week_02_mos_b'
+    'a(b)|a(b)_mos_b|a_b__mos_b'
+    'c,d|c_d_mos_b|c_d_mos_b'
+    'New folder (2)|New folder (2)_mos_b|New_folder__2__mos_b'
+    'x=y|x_y_mos_b|x_y_mos_b'
+    '#1|_1_mos_b|_1_mos_b'
+    '$(HOME)|_(HOME)_mos_b|__HOME__mos_b'
+    '50%|50%_mos_b|50%_mos_b'
+    '12:00|12_00_mos_b|12_00_mos_b'
+    "it's|it's_mos_b|it's_mos_b"
+    'cost $HOME|cost $HOME_mos_b|cost_$HOME_mos_b'
+    'star*|star*_mos_b|star*_mos_b'
+    'semi;colon|semi;colon_mos_b|semi;colon_mos_b'
+    'and&amp|and&amp_mos_b|and&amp_mos_b'
+    'back`tick`|back`tick`_mos_b|back`tick`_mos_b'
+    'Süd|Süd_mos_b|Süd_mos_b'
+    '-dash|-dash_mos_b|-dash_mos_b'
+    'plain|plain_mos_b|plain_mos_b'
+)
+# Each granule and the name on disk of its GeoTIFF before the layer: the name upper-cased,
+# every ".HDF" removed, brackets of a bare output name turned into "_", blanks into "_".
+granule_table=(
+    'MOD09Q1.A2009001.h20v02.005.hdf|MOD09Q1.A2009001.H20V02.005_res'
+    'MOD09Q1.A2009001.h21v02.005.HDF|MOD09Q1.A2009001.H21V02.005_res'
+    'MOD09Q1.A2009001.h22v02.hdf.005.hdf|MOD09Q1.A2009001.H22V02.005_res'
+)
+# A granule whose own name breaks an output path; it sits in one folder only.
+odd_folder='plain'
+odd_granule='MOD09Q1 A10 (copy).hdf'
+odd_output='MOD09Q1_A10__COPY__res'
 # The granules have three layers, sur_refl_b01 to sur_refl_b03; --bands "1 0 1" picks two.
 layers=(sur_refl_b01 sur_refl_b03)
-granules=("MOD09Q1.A2009001.h20v02.005.hdf" "MOD09Q1.A2009001.h21v02.005.HDF")
 
-# make_tree SOURCE NAME...: one subfolder per name with two granules, and one empty subfolder.
+field() { # ROW N: the Nth field of a table row
+    local IFS='|'
+    local -a parts
+    read -r -a parts <<<"$1"
+    printf '%s' "${parts[$2]}"
+}
+
+granules_of() { # FOLDER: one granule per line, then its output, separated by "|"
+    local row
+    for row in "${granule_table[@]}"; do printf '%s\n' "$row"; done
+    [ "$1" != "$odd_folder" ] || printf '%s|%s\n' "$odd_granule" "$odd_output"
+}
+
+# make_tree SOURCE: one subfolder per row with its granules, and one empty subfolder.
 make_tree() {
-    local source=$1
-    shift
+    local source=$1 row f g
     mkdir -p "$source/empty"
-    for f in "$@"; do
+    for row in "${folder_table[@]}"; do
+        f=$(field "$row" 0)
         mkdir -p "$source/$f"
-        for g in "${granules[@]}"; do : >"$source/$f/$g"; done
+        while IFS='|' read -r g _; do : >"$source/$f/$g"; done < <(granules_of "$f")
     done
 }
 
-upper_base() { # the granule's base name as parameter files and outputs carry it
-    local name
-    name=$(printf '%s' "$1" | tr '[:lower:]' '[:upper:]')
-    printf '%s' "${name//.HDF/}"
+# Every file the source folder must hold after the script ran, one per line.
+expected_files() { # MODE(granule|mosaic) KEPT(0|1)
+    local mode=$1 kept=$2 row f mosaic output g out layer b
+    if [ "$mode" = granule ]; then echo '!process-modis.sh'; else echo '!process-modis-mosaics.sh'; fi
+    echo resample.log
+    # The empty folder: its list, and in mosaic mode the log of mrtmosaic, which refuses an
+    # empty list, and the parameter files when they are kept.
+    if [ "$mode" = granule ]; then
+        echo empty/files.prm
+    else
+        echo empty/resample.log
+        if [ "$kept" = 1 ]; then
+            printf 'empty/%s\n' files.prm mosaic_b1.prm mosaic_b3.prm
+        fi
+    fi
+    for row in "${folder_table[@]}"; do
+        f=$(field "$row" 0)
+        mosaic=$(field "$row" 1)
+        output=$(field "$row" 2)
+        while IFS='|' read -r g out; do
+            echo "$f/$g"
+            if [ "$mode" = granule ]; then
+                for layer in "${layers[@]}"; do echo "$f/$out.$layer.tif"; done
+            fi
+        done < <(granules_of "$f")
+        if [ "$mode" = granule ]; then
+            # A granule's parameter file goes once it ran, kept or not.
+            echo "$f/files.prm"
+            continue
+        fi
+        # mrtmosaic, run without -g, logs to resample.log in its working folder.
+        echo "$f/resample.log"
+        for b in 1 3; do
+            # Each mosaic holds the one layer it was made of.
+            echo "$f/${output}${b}_res.sur_refl_b0$b.tif"
+            if [ "$kept" = 1 ]; then
+                echo "$f/${mosaic}${b}.hdf"
+                echo "$f/mosaic_b$b.prm"
+            fi
+        done
+        [ "$kept" = 0 ] || echo "$f/files.prm"
+    done
 }
 
-run_case() { # NAME EXTRA-OPTIONS...
+# Every file outside the source folder and the records.
+outside_files() { # SOURCE
+    (cd "$work" && find . -path "./${1#"$work/"}" -prune -o -path ./records -prune -o -print) |
+        LC_ALL=C sort
+}
+
+run_case() { # NAME SOURCE MODE KEPT EXTRA-OPTIONS...
     case_name=$1
-    shift
+    local source=$2 mode=$3 kept=$4
+    shift 4
     case_ok=1
-    local source="$work/$case_name src"
-    case " $* " in
-    *" --mosaic "*) make_tree "$source" "${mosaic_folders[@]}" ;;
-    *) make_tree "$source" "${folders[@]}" ;;
-    esac
-    local log="$work/$case_name.log"
+    make_tree "$source"
+    local log="$records/$case_name.log"
     if ! "$batch" --script sh --source "$source/" --mrt "$mrt/" --product MOD09Q1 \
-        --bands "1 0 1" "$@" >"$work/$case_name.out" 2>&1; then
-        fail "quarvel-batch failed: $(cat "$work/$case_name.out")"
+        --bands "1 0 1" "$@" >"$records/$case_name.out" 2>&1; then
+        fail "quarvel-batch failed: $(cat "$records/$case_name.out")"
         return
     fi
     local script="!process-modis.sh"
-    case " $* " in *" --mosaic "*) script="!process-modis-mosaics.sh" ;; esac
+    [ "$mode" = granule ] || script="!process-modis-mosaics.sh"
     [ -x "$source/$script" ] || fail "$script is not executable"
-    (cd "$source" && STANDIN_LOG="$log" STANDIN_BAND_COUNT=3 /bin/sh "./$script") \
-        >"$work/$case_name.run" 2>&1 || fail "the script failed: $(cat "$work/$case_name.run")"
-    [ -f "$source/resample.log" ] || fail "no log at the path given to resample"
-    [ ! -e "$HOME/files.prm" ] || fail "a command ran in the home folder"
+    local before
+    before=$(outside_files "$source")
+    (cd "$source" && HOME="$home" STANDIN_LOG="$log" STANDIN_BAND_COUNT=3 /bin/sh "./$script") \
+        >"$records/$case_name.run" 2>&1 || fail "the script failed: $(cat "$records/$case_name.run")"
+
+    expected_files "$mode" "$kept" | LC_ALL=C sort >"$records/$case_name.expected"
+    (cd "$source" && find . -type f | sed 's|^\./||' | LC_ALL=C sort) >"$records/$case_name.actual"
+    diff -u "$records/$case_name.expected" "$records/$case_name.actual" >"$records/$case_name.diff" ||
+        fail "files in the source folder differ (expected vs actual):"$'\n'"$(cat "$records/$case_name.diff")"
+    [ "$(outside_files "$source")" = "$before" ] ||
+        fail "files were written outside the source folder:"$'\n'"$(diff <(echo "$before") <(outside_files "$source"))"
+    check_working_folders "$source" "$log"
 }
 
-check_per_granule() {
-    local source=$1
-    for f in "${folders[@]}"; do
-        for g in "${granules[@]}"; do
-            local base
-            base=$(upper_base "$g")
-            expect_file "$source/$f/$g"
-            for layer in "${layers[@]}"; do
-                expect_file "$source/$f/${base}_res.$layer.tif"
-            done
-            expect_no_file "$source/$f/${base}_res.tif"
-            expect_no_file "$source/$f/$base.prm"
-        done
-    done
-}
-
-check_mosaic() { # SOURCE REMOVED(0|1)
-    local source=$1 removed=$2
-    # mrtmosaic refuses an empty list, as MRT does, so the empty folder yields no mosaic.
-    for f in "${mosaic_folders[@]}"; do
-        for b in 1 3; do
-            # Each mosaic holds the one layer it was made of; MRT turns blanks into "_".
-            local out="${f}_mos_b${b}_res.sur_refl_b0$b.tif"
-            expect_file "$source/$f/${out// /_}"
-            if [ "$removed" = 1 ]; then
-                expect_no_file "$source/$f/${f}_mos_b$b.hdf"
-                expect_no_file "$source/$f/mosaic_b$b.prm"
-            else
-                expect_file "$source/$f/${f}_mos_b$b.hdf"
-                expect_file "$source/$f/mosaic_b$b.prm"
-            fi
-        done
-        expect_no_file "$source/$f/${f}_mos_b2.hdf"
-        [ "$removed" = 1 ] && expect_no_file "$source/$f/files.prm"
-        for g in "${granules[@]}"; do
-            [ "$f" = empty ] || expect_file "$source/$f/$g"
-        done
-    done
-}
-
-# Every program must have run inside the folder it works on.
+# Every program must have run inside the folder it works on, and succeeded there unless the
+# folder is the empty one.
 check_working_folders() { # SOURCE LOG
     local source=$1 log=$2
     [ -s "$log" ] || { fail "the stand-ins recorded nothing"; return; }
@@ -143,18 +197,14 @@ finish_case() {
     fi
 }
 
-run_case per-granule
-check_per_granule "$work/per-granule src"
-check_working_folders "$work/per-granule src" "$work/per-granule.log"
+# Half of the cases have a blank in the source folder's path, which makes every output bare.
+run_case per-granule "$work/per-granule" granule 0
 finish_case
-
-run_case mosaic-removed --mosaic
-check_mosaic "$work/mosaic-removed src" 1
-check_working_folders "$work/mosaic-removed src" "$work/mosaic-removed.log"
+run_case per-granule-keep "$work/per-granule keep" granule 0 --keep-intermediate
 finish_case
-
-run_case mosaic-kept --mosaic --keep-intermediate
-check_mosaic "$work/mosaic-kept src" 0
+run_case mosaic-removed "$work/mosaic-removed" mosaic 0 --mosaic
+finish_case
+run_case mosaic-kept "$work/mosaic kept" mosaic 1 --mosaic --keep-intermediate
 finish_case
 
 # No subfolders: the source folder itself is processed, in place.
@@ -162,15 +212,15 @@ case_name=no-subfolders
 case_ok=1
 flat="$work/flat src"
 mkdir -p "$flat"
-for g in "${granules[@]}"; do : >"$flat/$g"; done
+for row in "${granule_table[@]}"; do : >"$flat/$(field "$row" 0)"; done
 "$batch" --script sh --source "$flat/" --mrt "$mrt/" --product MOD09Q1 >/dev/null 2>&1 ||
     fail "quarvel-batch failed"
-(cd "$flat" && STANDIN_LOG="$work/flat.log" STANDIN_BAND_COUNT=3 /bin/sh './!process-modis.sh') \
-    >/dev/null 2>&1 || fail "the script failed"
-for g in "${granules[@]}"; do
+(cd "$flat" && HOME="$home" STANDIN_LOG="$records/flat.log" STANDIN_BAND_COUNT=3 \
+    /bin/sh './!process-modis.sh') >/dev/null 2>&1 || fail "the script failed"
+for row in "${granule_table[@]}"; do
     # MOD09Q1's default pattern selects all three layers.
     for layer in sur_refl_b01 sur_refl_b02 sur_refl_b03; do
-        expect_file "$flat/$(upper_base "$g")_res.$layer.tif"
+        [ -f "$flat/$(field "$row" 1).$layer.tif" ] || fail "missing $(field "$row" 1).$layer.tif"
     done
 done
 finish_case

@@ -54,6 +54,35 @@ tif_name() { # OUTPUT BAND
     printf '%s' "${name// /_}"
 }
 
+# Names a case gives where MRT's readers need another form than the plain one: the mosaic of a
+# folder (before "_mos_b"), the GeoTIFF of that mosaic and of a granule (before "_res.tif").
+declare -A mosaic_prefix output_prefix granule_output
+
+# named FOLDER MOSAIC_PREFIX OUTPUT_PREFIX
+named() {
+    mosaic_prefix["k$1"]=$2
+    output_prefix["k$1"]=$3
+}
+
+# granule_named GRANULE OUTPUT_STEM
+granule_named() {
+    granule_output["k$1"]=$2
+}
+
+mosaic_name() { # FOLDER BAND
+    local prefix=${mosaic_prefix["k$1"]-$1}
+    printf '%s_mos_b%s' "$prefix" "$2"
+}
+
+mosaic_output() { # FOLDER BAND
+    local prefix=${output_prefix["k$1"]-$1}
+    printf '%s_mos_b%s_res.tif' "$prefix" "$2"
+}
+
+granule_stem() { # GRANULE: the GeoTIFF's name before "_res.tif"
+    printf '%s' "${granule_output["k$1"]-$(base_name "$1")}"
+}
+
 subset_with() {
     local band=$1 i out=""
     for ((i = 1; i <= band_count; i++)); do
@@ -125,8 +154,19 @@ run_script() {
         fail "no script $script"
         return
     }
+    local before after
+    before=$(outside_files)
     (cd "$src" && STANDIN_LOG="$(win "$log")" STANDIN_BAND_COUNT=$band_count \
         wine cmd /c "$script" >"$work/script.out" 2>&1) || true
+    after=$(outside_files)
+    [ "$before" = "$after" ] ||
+        fail "files were written outside the source folder:"$'\n'"$(diff <(echo "$before") <(echo "$after"))"
+}
+
+# Every file of the case outside its source folder, but for this script's own records.
+outside_files() {
+    (cd "$work" && find . -path "./${src#"$work/"}" -prune -o -print) |
+        grep -vxE '\./(batch|script)\.out|\./standin\.log' | LC_ALL=C sort
 }
 
 sorted_folders() {
@@ -176,7 +216,7 @@ expect() {
                 stem=$(base_name "$g")
                 if [ -z "$f" ]; then prm="$(win "$src")\\\\$stem.prm"; else prm="$(win "$src/$f")\\$stem.prm"; fi
                 for b in "${all_bands[@]}"; do
-                    in_folder "$f" "$(tif_name "${stem}_res.tif" "$b")" >>"$work/expected.files"
+                    in_folder "$f" "$(tif_name "$(granule_stem "$g")_res.tif" "$b")" >>"$work/expected.files"
                     echo >>"$work/expected.files"
                 done
                 printf 'resample\t0\t%s\t-p\t%s\t-g\t%s\n' "$cwd" "$prm" "$log_path" >>"$work/expected.log"
@@ -194,14 +234,15 @@ expect() {
                 echo >>"$work/expected.files"
             }
             for b in "${selected_bands[@]}"; do
-                local mosaic="${f}_mos_b$b"
+                local mosaic
+                mosaic=$(mosaic_name "$f" "$b")
                 printf 'mrtmosaic\t%s\t%s\t-i\tfiles.prm\t-s\t%s\t-o\t%s\n' "$code" "$cwd" \
                     "$(subset_with "$b")" "$mosaic.hdf" >>"$work/expected.log"
                 printf 'resample\t%s\t%s\t-p\tmosaic_b%s.prm\t-g\t%s\n' "$code" "$cwd" "$b" \
                     "$log_path" >>"$work/expected.log"
                 ran=1
                 # Each mosaic holds the one layer it was made of.
-                [ "$code" -eq 0 ] && printf '%s\n' "$(in_folder "$f" "$(tif_name "${mosaic}_res.tif" "$b")")" >>"$work/expected.files"
+                [ "$code" -eq 0 ] && printf '%s\n' "$(in_folder "$f" "$(tif_name "$(mosaic_output "$f" "$b")" "$b")")" >>"$work/expected.files"
                 if [ "$remove" != yes ]; then
                     printf '%s\n' "$(in_folder "$f" "mosaic_b$b.prm")" >>"$work/expected.files"
                     [ "$code" -eq 0 ] && printf '%s\n' "$(in_folder "$f" "$mosaic.hdf")" >>"$work/expected.files"
@@ -259,25 +300,34 @@ two_weeks() {
         MOD13Q1.A2009017.h20v03.005.2009034000000.hdf
 }
 
-# Folder names that cmd or MRT would split or interpret unless the script and the
-# parameter files quote them, plus a letter outside ASCII that the ANSI code page holds.
-# Left out for now, as MRT cannot read them through today's parameter files: "c,d" and
-# "u=v" (a comma becomes a blank, "=" gets blanks around it), and names whose output holds
-# brackets (brackets end an OUTPUT_FILENAME line): a mosaic in "a(b)", and a granule
-# "MOD13Q1 A10 (copy).hdf" resampled on its own.
-awkward_folders() { # MODE
+# Folder names that cmd or MRT would split or interpret unless the script and the parameter
+# files quote them or name files relative to the folder, plus a letter outside ASCII that the
+# ANSI code page holds. MRT's parameter reader breaks at , = # and $( (a mosaic's name has them
+# turned into "_"), and cannot open an output by a path holding a blank or a bracket (the
+# output is then named bare, its brackets turned into "_", and MRT turns its blanks into "_").
+awkward_folders() {
     folder 'week 02' MOD13Q1.A1.h20v02.hdf MOD13Q1.A1.h20v03.hdf
-    [ "$1" = mosaic ] || folder 'a(b)' MOD13Q1.A2.h20v02.hdf
+    named 'week 02' 'week 02' 'week_02'
+    folder 'a(b)' MOD13Q1.A2.h20v02.hdf MOD13Q1.A2.h20v03.hdf
+    named 'a(b)' 'a(b)' 'a_b_'
+    folder 'c,d' MOD13Q1.A3.h20v02.hdf MOD13Q1.A3.h20v03.hdf
+    named 'c,d' 'c_d' 'c_d'
+    folder 'New folder (2)' MOD13Q1.A11.h20v02.hdf
+    named 'New folder (2)' 'New folder (2)' 'New_folder__2_'
+    folder 'x=y' MOD13Q1.A12.h20v02.hdf
+    named 'x=y' 'x_y' 'x_y'
+    folder '#1' MOD13Q1.A13.h20v02.hdf
+    named '#1' '_1' '_1'
+    folder '$(HOME)' MOD13Q1.A14.h20v02.hdf MOD13Q1.A14.h20v03.hdf
+    named '$(HOME)' '_(HOME)' '__HOME_'
+    folder '50%' MOD13Q1.A15.h20v02.hdf
     folder 'x&y' MOD13Q1.A4.h20v02.hdf
     folder '50%off%' MOD13Q1.A5.h20v02.hdf
     folder 's;t' MOD13Q1.A6.h20v02.hdf
     folder 'h^i' MOD13Q1.A8.h20v02.hdf
     folder 'Süd' MOD13Q1.A9.h20v02.hdf
-    if [ "$1" = mosaic ]; then
-        folder 'plain' 'MOD13Q1 A10 (copy).hdf'
-    else
-        folder 'plain' MOD13Q1.A10.h20v02.hdf
-    fi
+    folder 'plain' 'MOD13Q1 A10 (copy).hdf' MOD13Q1.A10.h20v02.hdf
+    granule_named 'MOD13Q1 A10 (copy).hdf' 'MOD13Q1_A10__COPY_'
 }
 
 granule_mode() {
@@ -333,19 +383,26 @@ empty-subfolder-mosaic)
     ;;
 awkward-names-granule)
     source_at 'Daten Süd'
-    awkward_folders granule
+    awkward_folders
     mrt_under 'Program Files/MRT/bin'
     granule_mode
     ;;
+awkward-names-granule-removal-clear)
+    # No blank in the source folder's path: outputs are named in full where MRT can read them.
+    source_at 'Daten_Süd'
+    awkward_folders
+    mrt_under 'Program Files/MRT/bin'
+    granule_mode --keep-intermediate
+    ;;
 awkward-names-mosaic)
     source_at 'Daten Süd'
-    awkward_folders mosaic
+    awkward_folders
     mrt_under 'Program Files/MRT/bin'
     mosaic_mode no --keep-intermediate
     ;;
 awkward-names-mosaic-removal)
-    source_at 'Daten Süd'
-    awkward_folders mosaic
+    source_at 'Daten_Süd'
+    awkward_folders
     mrt_under 'Program Files (x86)/MRT 4.1/bin'
     mosaic_mode yes
     ;;
