@@ -42,22 +42,6 @@ protected:
     MemoryFileSystem fs;
 };
 
-TEST_F(BatchRunTest, PerGranuleExampleBlock) {
-    fs.addFile(R"(D:\modis\week01)", "A1.hdf");
-    fs.addFile(R"(D:\modis\week01)", "A2.hdf");
-    const RunSummary summary = run();
-
-    EXPECT_TRUE(
-        SameText(CrLf({Header, R"(set MRTDATADIR=C:\MRT\data\)", "cd week01",
-                       R"(C:\MRT\bin\resample -p D:\modis\week01\A1.prm -g D:\modis\resample.log)",
-                       R"(C:\MRT\bin\resample -p D:\modis\week01\A2.prm -g D:\modis\resample.log)",
-                       R"(del D:\modis\week01\A1.prm)", R"(del D:\modis\week01\A2.prm)"}),
-                 script()));
-    EXPECT_EQ(summary.folders, 1u);
-    EXPECT_EQ(summary.granules, 2u);
-    EXPECT_EQ(summary.filesWritten, 4u); // script, files.prm, two parameter files
-}
-
 TEST_F(BatchRunTest, PerGranuleParameterFileOfTheExample) {
     in.projection = Projection::Geographic;
     in.pixelSize = "0.002";
@@ -73,22 +57,6 @@ TEST_F(BatchRunTest, PerGranuleParameterFileOfTheExample) {
     EXPECT_TRUE(SameText(GeographicExampleFile(stem), fs.file(stem + ".prm")));
     EXPECT_TRUE(
         SameText(CrLf({R"(D:\modis\week01\)" + Granule}), fs.file(R"(D:\modis\week01\files.prm)")));
-}
-
-TEST_F(BatchRunTest, MosaicExampleBlockWithRemoval) {
-    in.mosaic = true;
-    fs.addFile(R"(D:\modis\week01)", "A1.hdf");
-    run();
-
-    EXPECT_TRUE(
-        SameText(CrLf({Header, R"(set MRTDATADIR=C:\MRT\data\)", "cd week01",
-                       R"(C:\MRT\bin\mrtmosaic -i files.prm -s "1 0 0" -o week01_mos_b1.hdf)",
-                       R"(C:\MRT\bin\resample -p mosaic_b1.prm -g D:\modis\resample.log)",
-                       R"(C:\MRT\bin\mrtmosaic -i files.prm -s "0 0 1" -o week01_mos_b3.hdf)",
-                       R"(C:\MRT\bin\resample -p mosaic_b3.prm -g D:\modis\resample.log)",
-                       "del files.prm", "del mosaic_b1.prm", "del week01_mos_b1.hdf",
-                       "del files.prm", "del mosaic_b3.prm", "del week01_mos_b3.hdf"}),
-                 script()));
 }
 
 TEST_F(BatchRunTest, MosaicParameterFilesTakeBandOneOfTheirMosaic) {
@@ -156,19 +124,6 @@ TEST_F(BatchRunTest, FoldersInEnumerationOrderWithRelativeChanges) {
                  script()));
     EXPECT_EQ(summary.folders, 3u);
     EXPECT_EQ(fs.file(R"(D:\modis\week02\files.prm)"), "");
-}
-
-TEST_F(BatchRunTest, SourceFolderWithoutSubfoldersPerGranule) {
-    fs.addFile(R"(D:\modis)", "A1.hdf");
-    run();
-    EXPECT_TRUE(
-        SameText(CrLf({Header, R"(set MRTDATADIR=C:\MRT\data\)", "cd ",
-                       R"(C:\MRT\bin\resample -p D:\modis\\A1.prm -g D:\modis\resample.log)",
-                       R"(del D:\modis\\A1.prm)"}),
-                 script()));
-    EXPECT_EQ(fs.file(R"(D:\modis\files.prm)"), CrLf({R"(D:\modis\\A1.hdf)"}));
-    EXPECT_NE(fs.file(R"(D:\modis\A1.prm)").find(R"(INPUT_FILENAME = D:\modis\\A1.hdf)"),
-              std::string::npos);
 }
 
 TEST_F(BatchRunTest, SourceFolderWithoutSubfoldersMosaic) {

@@ -1,4 +1,5 @@
 #include "UiTestSupport.h"
+#include "tests/common/TextDifference.h"
 #include "ui/AlbersWindow.h"
 #include "ui/AreaOfInterestWindow.h"
 
@@ -19,16 +20,9 @@ namespace {
 
 // Reports the first line in which two texts differ, with both versions of it.
 void VerifySameText(const QString& actual, const QString& expected) {
-    const QStringList got = actual.split(QStringLiteral("\r\n"));
-    const QStringList want = expected.split(QStringLiteral("\r\n"));
-    for (qsizetype i = 0; i < qMax(got.size(), want.size()); ++i) {
-        const QString a = got.value(i, QStringLiteral("<missing>"));
-        const QString e = want.value(i, QStringLiteral("<missing>"));
-        QVERIFY2(a == e,
-                 qPrintable(QStringLiteral("line %1 differs:\n  actual:   %2\n  expected: %3")
-                                .arg(i + 1)
-                                .arg(a, e)));
-    }
+    const std::string difference =
+        quarvel::test::FirstDifference(expected.toStdString(), actual.toStdString());
+    QVERIFY2(difference.empty(), difference.c_str());
 }
 
 // Lines joined as the run writes them, each ending with CR LF.
