@@ -69,10 +69,10 @@ public:
         return disk_.isSymbolicLink(path);
     }
     PathLimits pathLimits() const override { return disk_.pathLimits(); }
-    std::size_t measureName(const std::string& utf8) const override {
+    std::size_t measureName(std::string_view utf8) const override {
         return disk_.measureName(utf8);
     }
-    std::size_t measurePath(const std::string& utf8) const override {
+    std::size_t measurePath(std::string_view utf8) const override {
         return disk_.measurePath(utf8);
     }
 

@@ -136,6 +136,14 @@ std::string FoldCaseAsNtfs(const std::string& utf8) {
     out.reserve(utf8.size());
     std::size_t at = 0;
     while (at < utf8.size()) {
+        // Names are mostly ASCII, whose letters need no table.
+        const auto byte = static_cast<unsigned char>(utf8[at]);
+        if (byte < 0x80) {
+            out += (byte >= 'a' && byte <= 'z') ? static_cast<char>(byte - 'a' + 'A')
+                                                : static_cast<char>(byte);
+            ++at;
+            continue;
+        }
         std::uint32_t c = 0;
         std::size_t length = 0;
         if (!Decode(utf8, at, c, length)) {

@@ -45,8 +45,8 @@ public:
     bool isSymbolicLink(const std::string& path) const override;
     PathLimits pathLimits() const override;
 #ifdef _WIN32
-    std::size_t measureName(const std::string& utf8) const override;
-    std::size_t measurePath(const std::string& utf8) const override;
+    std::size_t measureName(std::string_view utf8) const override;
+    std::size_t measurePath(std::string_view utf8) const override;
 #endif
 };
 

@@ -406,12 +406,12 @@ PathLimits DiskFileSystem::pathLimits() const {
     return {255, LongPathsEnabled() ? 32766u : MAX_PATH - 1u};
 }
 
-std::size_t DiskFileSystem::measureName(const std::string& utf8) const {
-    return Widen(utf8).size();
+std::size_t DiskFileSystem::measureName(std::string_view utf8) const {
+    return Widen(std::string(utf8)).size();
 }
 
-std::size_t DiskFileSystem::measurePath(const std::string& utf8) const {
-    return Widen(utf8).size();
+std::size_t DiskFileSystem::measurePath(std::string_view utf8) const {
+    return Widen(std::string(utf8)).size();
 }
 
 } // namespace quarvel

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -125,8 +126,8 @@ public:
 
     // The length of a name or a whole path in the units of pathLimits: the bytes of the UTF-8
     // text off Windows, its UTF-16 code units on Windows.
-    virtual std::size_t measureName(const std::string& utf8) const { return utf8.size(); }
-    virtual std::size_t measurePath(const std::string& utf8) const { return utf8.size(); }
+    virtual std::size_t measureName(std::string_view utf8) const { return utf8.size(); }
+    virtual std::size_t measurePath(std::string_view utf8) const { return utf8.size(); }
 };
 
 } // namespace quarvel

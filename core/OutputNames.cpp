@@ -53,9 +53,13 @@ std::string GranuleBaseName(const std::string& fileName) {
 }
 
 bool HoldsInnerHdf(const std::string& fileName) {
-    const std::string upper = UpperCase(fileName);
-    const std::size_t inner = upper.find(".HDF");
-    return inner != std::string::npos && inner + 4 != upper.size();
+    for (std::size_t at = 0; at + 4 < fileName.size(); ++at) {
+        if (fileName[at] == '.' && AsciiUpper(fileName[at + 1]) == 'H' &&
+            AsciiUpper(fileName[at + 2]) == 'D' && AsciiUpper(fileName[at + 3]) == 'F') {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::string GranuleParameterFileName(const std::string& baseName) {

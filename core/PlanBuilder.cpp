@@ -7,7 +7,9 @@
 #include "core/Preflight.h"
 #include "core/Text.h"
 
-#include <map>
+#include <algorithm>
+#include <string_view>
+#include <unordered_set>
 
 namespace quarvel {
 
@@ -30,15 +32,52 @@ struct RunFacts {
 // file system compares names, would overwrite each other's files.
 void RefuseSharedNames(const std::string& folder, const std::vector<std::string>& files,
                        const std::vector<std::string>& baseNames, MrtHost host) {
-    std::map<std::string, std::vector<std::size_t>> byName;
-    for (std::size_t i = 0; i < baseNames.size(); ++i) {
-        byName[ComparableName(baseNames[i], host)].push_back(i);
+    // Base names are already upper-cased ASCII; only others need NTFS's folding. Nearly every
+    // folder has no clash, which a hash set tells at a glance.
+    std::vector<std::string> folded;
+    const bool folds = host == MrtHost::Windows &&
+                       std::any_of(baseNames.begin(), baseNames.end(), [](const std::string& name) {
+                           return std::any_of(name.begin(), name.end(), [](char c) {
+                               return static_cast<unsigned char>(c) >= 0x80;
+                           });
+                       });
+    if (folds) {
+        folded.reserve(baseNames.size());
+        for (const std::string& name : baseNames) {
+            folded.push_back(ComparableName(name, host));
+        }
     }
+    const std::vector<std::string>& names = folds ? folded : baseNames;
+    {
+        std::unordered_set<std::string_view> seen;
+        seen.reserve(names.size());
+        bool clash = false;
+        for (const std::string& name : names) {
+            clash = clash || !seen.insert(name).second;
+        }
+        if (!clash) {
+            return;
+        }
+    }
+    std::vector<std::size_t> order(names.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&names](std::size_t a, std::size_t b) { return names[a] < names[b]; });
     std::string clashes;
-    for (const auto& [name, granules] : byName) {
+    for (std::size_t run = 0; run < order.size();) {
+        std::size_t next = run + 1;
+        while (next < order.size() && names[order[next]] == names[order[run]]) {
+            ++next;
+        }
+        std::vector<std::size_t> granules(order.begin() + static_cast<std::ptrdiff_t>(run),
+                                          order.begin() + static_cast<std::ptrdiff_t>(next));
+        run = next;
         if (granules.size() < 2) {
             continue;
         }
+        std::sort(granules.begin(), granules.end());
         clashes += clashes.empty() ? "" : "; ";
         for (std::size_t k = 0; k < granules.size(); ++k) {
             clashes += (k == 0 ? "" : ", ") + Shown(files[granules[k]]);
@@ -52,12 +91,20 @@ void RefuseSharedNames(const std::string& folder, const std::vector<std::string>
     }
 }
 
-Step ResampleStep(const RunFacts& run, const std::string& parameterFile) {
-    return {StepKind::Resample, run.resample, {"-p", parameterFile, "-g", run.logPath}};
+Step ResampleStep(const RunFacts& run, std::string parameterFile) {
+    Step step{StepKind::Resample, run.resample, {}};
+    step.arguments.reserve(4);
+    step.arguments.emplace_back("-p");
+    step.arguments.push_back(std::move(parameterFile));
+    step.arguments.emplace_back("-g");
+    step.arguments.push_back(run.logPath);
+    return step;
 }
 
-Step RemoveStep(const std::string& path) {
-    return {StepKind::Remove, {}, {path}};
+Step RemoveStep(std::string path) {
+    Step step{StepKind::Remove, {}, {}};
+    step.arguments.push_back(std::move(path));
+    return step;
 }
 
 void PlanGranuleJobs(const RunFacts& run, FolderPlan& folder, const std::vector<std::string>& bases,
@@ -66,6 +113,10 @@ void PlanGranuleJobs(const RunFacts& run, FolderPlan& folder, const std::vector<
     const std::string& separator = run.writer.separator();
     const std::string& lineEnd = run.writer.lineEnd();
     const std::string prefix = folder.path + separator;
+    folder.files.reserve(folder.files.size() + bases.size());
+    folder.jobs.reserve(bases.size());
+    folder.cleanup.reserve(bases.size());
+    plan.jobs.reserve(plan.jobs.size() + bases.size());
     for (std::size_t i = 0; i < bases.size(); ++i) {
         const std::string& base = bases[i];
         const std::string& listed = folder.granules[i];
@@ -73,29 +124,28 @@ void PlanGranuleJobs(const RunFacts& run, FolderPlan& folder, const std::vector<
         // stands for another file.
         const std::string inputName =
             host == MrtHost::Posix || HoldsInnerHdf(listed) ? listed : base + ".hdf";
-        const std::string input = prefix + inputName;
+        std::string input = prefix + inputName;
         const std::string outputName = OutputFileName(base);
         const std::string inputValue = InputFileValue(input, inputName, host);
         const std::string outputValue = OutputFileValue(prefix + outputName, outputName, host);
-        const std::string parameterFile = prefix + GranuleParameterFileName(base);
+        std::string parameterFile = prefix + GranuleParameterFileName(base);
         folder.files.push_back(
             {parameterFile,
              ParameterFileText({inputValue, run.settings.bandPattern, &run.corners, outputValue,
                                 &run.projection, run.settings.pixelSize},
                                lineEnd)});
+        folder.cleanup.push_back(RemoveStep(parameterFile));
 
-        Job job;
-        job.id = plan.jobs.size();
+        Job& job = plan.jobs.emplace_back();
+        job.id = plan.jobs.size() - 1;
         job.folder = folderIndex;
         job.label = listed;
         job.workingFolder = folder.path;
-        job.steps.push_back(ResampleStep(run, parameterFile));
-        job.inputs.push_back(prefix + listed);
+        job.steps.push_back(ResampleStep(run, std::move(parameterFile)));
+        job.inputs.push_back(inputName == listed ? std::move(input) : prefix + listed);
         job.expectedOutputs.push_back(OutputPattern(outputValue));
         job.logFile = run.logPath;
         folder.jobs.push_back(job.id);
-        plan.jobs.push_back(std::move(job));
-        folder.cleanup.push_back(RemoveStep(parameterFile));
     }
 }
 
@@ -146,24 +196,26 @@ void PlanMosaicJobs(const RunFacts& run, FolderPlan& folder, Plan& plan, std::si
 } // namespace
 
 std::string OutputPattern(const std::string& outputName) {
-    std::string name = outputName;
+    std::string_view name = outputName;
     if (name.size() >= 2 && name.front() == '"' && name.back() == '"') {
         name = name.substr(1, name.size() - 2);
     }
-    const std::size_t folderEnd = name.find_last_of("\\/");
-    if (folderEnd != std::string::npos) {
-        name.erase(0, folderEnd + 1);
-    }
-    for (char& c : name) {
-        if (c == ' ') {
-            c = '_';
+    for (std::size_t i = name.size(); i > 0; --i) {
+        if (name[i - 1] == '\\' || name[i - 1] == '/') {
+            name.remove_prefix(i);
+            break;
         }
     }
-    const std::string tif = ".tif";
-    if (name.size() >= tif.size() && name.compare(name.size() - tif.size(), tif.size(), tif) == 0) {
-        name.erase(name.size() - tif.size());
+    constexpr std::string_view tif = ".tif";
+    if (name.size() >= tif.size() && name.substr(name.size() - tif.size()) == tif) {
+        name.remove_suffix(tif.size());
     }
-    return name + ".*.tif";
+    constexpr std::string_view wildcard = ".*.tif";
+    std::string pattern(name.size() + wildcard.size(), '\0');
+    std::replace_copy(name.begin(), name.end(), pattern.begin(), ' ', '_');
+    std::copy(wildcard.begin(), wildcard.end(),
+              pattern.begin() + static_cast<std::ptrdiff_t>(name.size()));
+    return pattern;
 }
 
 Plan BuildPlan(const RunSettings& settings, const SourceListing& listing,

@@ -9,25 +9,32 @@ namespace {
 
 constexpr const char* TemporarySuffix = ".partial";
 
-void CheckLength(const std::string& folder, const std::string& name, const std::string& separator,
-                 const FileSystem& fs) {
-    const PathLimits limits = fs.pathLimits();
+// Checks a name the run (or MRT) makes in a folder whose path measures `folderSize` with its
+// separator. Names and paths measure as the sum of their pieces, in bytes and UTF-16 units alike.
+void CheckLength(const std::string& folder, std::size_t folderSize, std::string_view name,
+                 const std::string& separator, const PathLimits& limits, const FileSystem& fs) {
     const std::size_t nameSize = fs.measureName(name);
     if (nameSize > limits.maxNameBytes) {
-        throw BatchError("The name " + Shown(name) + " is longer than the file system allows (" +
-                             std::to_string(nameSize) + ", at most " +
-                             std::to_string(limits.maxNameBytes) + ")",
+        throw BatchError("The name " + Shown(std::string(name)) +
+                             " is longer than the file system allows (" + std::to_string(nameSize) +
+                             ", at most " + std::to_string(limits.maxNameBytes) + ")",
                          folder);
     }
-    const bool joined = !folder.empty() && (folder.back() == '\\' || folder.back() == '/');
-    const std::string path = joined ? folder + name : folder + separator + name;
-    const std::size_t pathSize = fs.measurePath(path);
-    if (pathSize > limits.maxPathBytes) {
+    if (folderSize + nameSize > limits.maxPathBytes) {
+        const bool joined = !folder.empty() && (folder.back() == '\\' || folder.back() == '/');
+        const std::string path = (joined ? folder : folder + separator) + std::string(name);
         throw BatchError("The path is longer than the file system allows (" +
-                             std::to_string(pathSize) + ", at most " +
+                             std::to_string(folderSize + nameSize) + ", at most " +
                              std::to_string(limits.maxPathBytes) + ")",
                          path);
     }
+}
+
+// The measure of `folder` with the separator that joins names to it.
+std::size_t FolderMeasure(const std::string& folder, const std::string& separator,
+                          const FileSystem& fs) {
+    const bool joined = !folder.empty() && (folder.back() == '\\' || folder.back() == '/');
+    return fs.measurePath(folder) + (joined ? 0 : fs.measureName(separator));
 }
 
 void CheckEncodable(const std::string& name, const std::string& what, const std::string& shownAs,
@@ -37,42 +44,58 @@ void CheckEncodable(const std::string& name, const std::string& what, const std:
     }
 }
 
-std::string NameIn(const std::string& path) {
+std::string_view NameIn(const std::string& path) {
     const std::size_t cut = path.find_last_of("\\/");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
+    return cut == std::string::npos ? std::string_view(path)
+                                    : std::string_view(path).substr(cut + 1);
 }
 
 } // namespace
 
 void CheckPlanFits(const Plan& plan, const ScriptWriter& writer, const FileSystem& fs) {
     const std::string& separator = writer.separator();
+    const PathLimits limits = fs.pathLimits();
     for (const FolderPlan& folder : plan.folders) {
         CheckEncodable(folder.name, "The subfolder name", folder.path, writer, fs);
     }
     for (const FolderPlan& folder : plan.folders) {
         for (const std::string& granule : folder.granules) {
-            CheckEncodable(granule, "The granule file name", folder.path + separator + granule,
-                           writer, fs);
+            if (!fs.canEncode(granule, TextEncoding::System) ||
+                !fs.canEncode(granule, writer.scriptEncoding())) {
+                CheckEncodable(granule, "The granule file name", folder.path + separator + granule,
+                               writer, fs);
+            }
         }
+        const std::size_t folderSize = FolderMeasure(folder.path, separator, fs);
         for (const PlannedFile& file : folder.files) {
-            CheckLength(folder.path, NameIn(file.path), separator, fs);
+            CheckLength(folder.path, folderSize, NameIn(file.path), separator, limits, fs);
         }
         for (const std::size_t id : folder.jobs) {
             const Job& job = plan.jobs[id];
             for (const Step& step : job.steps) {
                 if (step.kind == StepKind::Mosaic) {
-                    CheckLength(folder.path, step.arguments.at(5), separator, fs);
+                    CheckLength(folder.path, folderSize, step.arguments.at(5), separator, limits,
+                                fs);
                 }
             }
             for (const std::string& pattern : job.expectedOutputs) {
-                // The name the run hands MRT, before MRT adds its layer.
-                std::string name = pattern;
-                name.erase(name.rfind(".*"), 2);
-                CheckLength(folder.path, name, separator, fs);
+                // The name the run hands MRT ("X_res.tif"), before MRT adds its layer; the
+                // layer's name is not known here.
+                const std::size_t wildcard = pattern.rfind(".*");
+                const std::string_view whole = pattern;
+                const std::size_t size = fs.measureName(whole.substr(0, wildcard)) +
+                                         fs.measureName(whole.substr(wildcard + 2));
+                if (size > limits.maxNameBytes || folderSize + size > limits.maxPathBytes) {
+                    std::string name = pattern;
+                    name.erase(wildcard, 2);
+                    CheckLength(folder.path, folderSize, name, separator, limits, fs);
+                }
             }
         }
     }
-    CheckLength(plan.sourceFolder, NameIn(plan.scriptPath) + TemporarySuffix, separator, fs);
+    const std::string scriptName = std::string(NameIn(plan.scriptPath)) + TemporarySuffix;
+    CheckLength(plan.sourceFolder, FolderMeasure(plan.sourceFolder, separator, fs), scriptName,
+                separator, limits, fs);
 }
 
 std::size_t WritePlan(const Plan& plan, const ScriptWriter& writer, FileSystem& fs) {
