@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace quarvel {
@@ -62,7 +63,8 @@ void LayerList::setLayers(const std::vector<Layer>& layers) {
     }
     const int rowHeight = boxes_.front()->sizeHint().height();
     const int rows = std::min<int>(VisibleRows, static_cast<int>(boxes_.size()));
-    setFixedHeight(rowHeight * rows + 8);
+    // Room for the rows, the frame and a horizontal scroll bar under long names.
+    setFixedHeight(rowHeight * rows + 8 + style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     show();
 }
 
