@@ -4,7 +4,10 @@
 #include "core/CreateBatch.h"
 #include "core/Defaults.h"
 #include "core/DiskFileSystem.h"
+#include "core/FirstGranule.h"
 #include "core/FolderText.h"
+#include "core/GranuleError.h"
+#include "core/LayerPatterns.h"
 #include "core/ProductTypes.h"
 
 #include <map>
@@ -31,6 +34,7 @@ const std::map<std::string, TextOption>& TextOptions() {
         {"--south", &CommandLineOptions::south},
         {"--east", &CommandLineOptions::east},
         {"--settings-file", &CommandLineOptions::settingsFile},
+        {"--layers", &CommandLineOptions::layers},
     };
     return options;
 }
@@ -43,6 +47,7 @@ const std::map<std::string, FlagOption>& FlagOptions() {
         {"--keep-intermediate", &CommandLineOptions::keepIntermediate},
         {"--from-settings", &CommandLineOptions::fromSettings},
         {"--strict", &CommandLineOptions::strict},
+        {"--list-layers", &CommandLineOptions::listLayers},
         {"--help", &CommandLineOptions::help},
         {"-h", &CommandLineOptions::help},
         {"--version", &CommandLineOptions::version},
@@ -199,6 +204,10 @@ std::string UsageText() {
            ":\n"
            "                            its band count and default pattern\n"
            "  --bands TEXT              the band pattern, such as \"1 0 1\"\n"
+           "  --layers NAME,NAME        the band pattern selecting these layers of the\n"
+           "                            first granule (with GDAL)\n"
+           "  --list-layers             print the layers of the first granule and exit:\n"
+           "                            index, name, grid, type, size, tab-separated\n"
            "  --projection NAME         geographic, albers (default) or sinusoidal\n"
            "  --pixel-size TEXT         default " +
            DefaultPixelSize(Projection::Albers) + ", or " +
@@ -227,11 +236,49 @@ std::string UsageText() {
            "\n"
            "Relative folders are taken from the current folder; a separator is added to a\n"
            "folder that does not end with one.\n"
-           "Exit codes: 0 done, 1 the run failed, 2 a usage error, 3 warnings under --strict.\n";
+           "Without --product, a build with GDAL takes the band count from the first granule.\n"
+           "Exit codes: 0 done, 1 the run failed, 2 a usage error or an unreadable granule,\n"
+           "3 warnings under --strict.\n";
 }
 
+namespace {
+
+// The first granule of the source folder, or why there is none to read.
+struct FirstGranuleRead {
+    std::optional<GranuleInfo> info;
+    std::string problem;
+};
+
+FirstGranuleRead ReadFirstGranule(const std::string& sourceFolder, FileSystem& fs,
+                                  const GranuleReader& reader) {
+    FirstGranuleRead result;
+    try {
+        const std::optional<std::string> path = FirstGranulePath(sourceFolder, fs);
+        if (!path) {
+            result.problem = "the source folder holds no granule: \"" + sourceFolder + "\"";
+            return result;
+        }
+        result.info = reader.read(*path);
+    } catch (const BatchError& e) {
+        result.problem = e.what();
+    } catch (const GranuleError& e) {
+        result.problem = e.what();
+    }
+    return result;
+}
+
+void PrintLayers(const GranuleInfo& info, std::ostream& out) {
+    for (std::size_t i = 0; i < info.layers.size(); ++i) {
+        const Layer& layer = info.layers[i];
+        out << i + 1 << '\t' << layer.name << '\t' << layer.grid << '\t' << layer.dataType << '\t'
+            << LayerSize(layer) << '\n';
+    }
+}
+
+} // namespace
+
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                   const StoredChoicesLoader& loadStored) {
+                   const StoredChoicesLoader& loadStored, const GranuleReader* reader) {
     CommandLineOptions options;
     RunSettings start = InitialRunSettings();
     std::vector<std::string> storeWarnings;
@@ -263,6 +310,13 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         if (!options.fromSettings && !options.source) {
             throw UsageError("--source is required");
         }
+        if ((options.listLayers || options.layers) && reader == nullptr) {
+            throw UsageError(std::string(options.listLayers ? "--list-layers" : "--layers") +
+                             " needs to read granules, which this build cannot (it has no GDAL)");
+        }
+        if (options.layers && options.bands) {
+            throw UsageError("--layers and --bands both give the band pattern; give one of them");
+        }
     } catch (const UsageError& e) {
         err << "quarvel-batch: " << e.what() << "\n\n" << UsageText();
         return ExitUsage;
@@ -278,8 +332,33 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     settings.sourceFolder = AbsoluteFolderText(settings.sourceFolder);
     settings.mrtFolder = AbsoluteFolderText(settings.mrtFolder);
     DiskFileSystem disk;
+    if (reader != nullptr && (options.listLayers || options.layers || !options.product)) {
+        const FirstGranuleRead first = ReadFirstGranule(settings.sourceFolder, disk, *reader);
+        if (!first.info && (options.listLayers || options.layers)) {
+            err << "quarvel-batch: " << first.problem << "\n";
+            return ExitUsage;
+        }
+        if (options.listLayers) {
+            PrintLayers(*first.info, out);
+            return ExitDone;
+        }
+        if (first.info) {
+            // The file knows its layers better than the product table does.
+            settings.productBandCount = first.info->layers.size();
+        }
+        if (options.layers) {
+            try {
+                settings.bandPattern =
+                    PatternOfLayerNames(first.info->layers, SplitLayerNames(*options.layers));
+            } catch (const UnknownLayerError& e) {
+                err << "quarvel-batch: --layers: " << e.what() << "\n\n" << UsageText();
+                return ExitUsage;
+            }
+        }
+    }
     try {
-        RunSummary summary = CreateBatch(settings, disk);
+        Plan plan;
+        RunSummary summary = CreateBatch(settings, disk, plan, reader);
         summary.warnings.insert(summary.warnings.begin(), storeWarnings.begin(),
                                 storeWarnings.end());
         out << "Done!\n"

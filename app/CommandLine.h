@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/GranuleReader.h"
 #include "core/RunSettings.h"
 
 #include <cstdint>
@@ -36,6 +37,9 @@ struct CommandLineOptions {
     std::optional<std::string> east;
     std::optional<ScriptType> script;
     std::optional<std::string> settingsFile;
+    // Layer names of the first granule, separated by commas, standing for a band pattern.
+    std::optional<std::string> layers;
+    bool listLayers = false;
     bool mosaic = false;
     bool keepIntermediate = false;
     bool fromSettings = false;
@@ -63,8 +67,11 @@ using StoredChoicesLoader = std::function<RunSettings(
 // How quarvel-batch ends.
 enum ExitCode : int { ExitDone = 0, ExitFailed = 1, ExitUsage = 2, ExitWarnings = 3 };
 
-// The whole of quarvel-batch: parses, runs, reports. Returns the ExitCode.
+// The whole of quarvel-batch: parses, runs, reports. Returns the ExitCode. With a `reader`,
+// the first granule of the source folder is read for --list-layers, --layers and, without
+// --product, the band count, and the run checks every granule; without one, --list-layers
+// and --layers are usage errors.
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                   const StoredChoicesLoader& loadStored);
+                   const StoredChoicesLoader& loadStored, const GranuleReader* reader = nullptr);
 
 } // namespace quarvel

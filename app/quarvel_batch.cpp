@@ -5,6 +5,10 @@
 #include "settings/StoredStartingChoices.h"
 #endif
 
+#ifdef QUARVEL_WITH_GRANULE_READER
+#include "granule/GdalGranuleReader.h"
+#endif
+
 #include <iostream>
 
 int main(int argc, char** argv) {
@@ -14,6 +18,12 @@ int main(int argc, char** argv) {
 #else
     const quarvel::StoredChoicesLoader loadStored;
 #endif
+#ifdef QUARVEL_WITH_GRANULE_READER
+    const quarvel::GdalGranuleReader granuleReader;
+    const quarvel::GranuleReader* reader = &granuleReader;
+#else
+    const quarvel::GranuleReader* reader = nullptr;
+#endif
     return quarvel::RunCommandLine(quarvel::ProgramArguments(argc, argv), std::cout, std::cerr,
-                                   loadStored);
+                                   loadStored, reader);
 }

@@ -4,6 +4,10 @@
 #include "ui/MainWindow.h"
 #include "ui/QtUserDialogs.h"
 
+#ifdef QUARVEL_WITH_GRANULE_READER
+#include "granule/GdalGranuleReader.h"
+#endif
+
 #include <QApplication>
 
 #include <iostream>
@@ -28,7 +32,13 @@ int main(int argc, char** argv) {
     quarvel::QtFolderPicker folderPicker;
     quarvel::QtMessageBoxes messages;
     quarvel::DesktopLinkOpener links;
-    quarvel::MainWindow window(store, {filePicker, folderPicker, messages, links});
+#ifdef QUARVEL_WITH_GRANULE_READER
+    const quarvel::GdalGranuleReader granuleReader;
+    const quarvel::GranuleReader* reader = &granuleReader;
+#else
+    const quarvel::GranuleReader* reader = nullptr;
+#endif
+    quarvel::MainWindow window(store, {filePicker, folderPicker, messages, links}, reader);
     window.show();
     return QApplication::exec();
 }

@@ -5,12 +5,15 @@
 
 #include "GranuleTree.h"
 #include "ModisTileWriter.h"
+#include "core/GranuleChecks.h"
+#include "core/Plan.h"
 #include "granule/GdalGranuleReader.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -31,6 +34,26 @@ void ReadLayers(benchmark::State& state, const std::string& path) {
         }
         benchmark::DoNotOptimize(info);
     }
+}
+
+// The checks a run makes before writing: every granule of one folder read for its layers
+// and grids, as CheckGranules reads them.
+void CheckFolder(benchmark::State& state, const std::string& source, const FolderPlan& folder) {
+    const GdalGranuleReader reader;
+    Plan plan;
+    plan.sourceFolder = source;
+    plan.folders.push_back(folder);
+    RunSettings settings;
+    settings.bandPattern = "1 1 1 1 1 1 1 1 1 1 1 1";
+    for (auto _ : state) {
+        GranuleCheck check = CheckGranules(settings, plan, reader, "/");
+        if (!check.warnings.empty()) {
+            state.SkipWithError(check.warnings.front().c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(check);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(folder.granules.size()));
 }
 
 int Run(int argc, char** argv) {
@@ -61,6 +84,22 @@ int Run(int argc, char** argv) {
     const std::string name = "ReadLayers/MOD13Q1/" + std::to_string(size) + "x" +
                              std::to_string(size) + "x" + std::to_string(LayerCount);
     benchmark::RegisterBenchmark(name.c_str(), ReadLayers, path)->Unit(benchmark::kMicrosecond);
+
+    // A folder of 1,000 names of the tile (hard links, so the disk holds it once).
+    FolderPlan checked;
+    checked.name = "2009-001";
+    checked.path = (folder.path() / checked.name).string();
+    std::filesystem::create_directories(checked.path);
+    for (int i = 0; i < 1000; ++i) {
+        const std::string copy =
+            "MOD13Q1.A2009001.h20v03.005." + std::to_string(1000000 + i) + ".hdf";
+        std::filesystem::create_hard_link(path, folder.path() / checked.name / copy);
+        checked.granules.push_back(copy);
+    }
+    const std::string checkName = "CheckGranules/MOD13Q1/" + std::to_string(size) + "/1000";
+    benchmark::RegisterBenchmark(checkName.c_str(), CheckFolder, folder.path().string() + "/",
+                                 checked)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

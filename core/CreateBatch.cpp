@@ -1,6 +1,7 @@
 #include "core/CreateBatch.h"
 
 #include "core/BatchError.h"
+#include "core/GranuleChecks.h"
 #include "core/PlanBuilder.h"
 #include "core/PlanWriter.h"
 #include "core/Preflight.h"
@@ -58,8 +59,19 @@ RunSummary CreateBatch(const RunSettings& typed, FileSystem& fs, Plan& plan,
 
     RunSummary summary;
     summary.warnings = std::move(listing.warnings);
-    for (std::string& warning :
-         Preflight(settings, plan, fs, writer->host(), writer->separator())) {
+    GranuleCheck fromGranules;
+    if (reader != nullptr) {
+        fromGranules = CheckGranules(settings, plan, *reader, writer->separator());
+    }
+    // Where a granule was read, its layer count was checked, not the product table's.
+    RunSettings checked = settings;
+    if (fromGranules.anyRead) {
+        checked.productBandCount = 0;
+    }
+    for (std::string& warning : Preflight(checked, plan, fs, writer->host(), writer->separator())) {
+        summary.warnings.push_back(std::move(warning));
+    }
+    for (std::string& warning : fromGranules.warnings) {
         summary.warnings.push_back(std::move(warning));
     }
     CheckPlanFits(plan, *writer, fs);

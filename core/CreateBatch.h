@@ -31,7 +31,8 @@ struct RunSummary {
 RunSummary CreateBatch(const RunSettings& settings, FileSystem& fs);
 
 // The same, handing back the plan it wrote, for whoever runs its jobs. With a `reader`, the
-// first granule of each folder is read for what it holds.
+// first granule of each folder is read for what it holds, and every granule's metadata is
+// checked (CheckGranules) before anything is written.
 RunSummary CreateBatch(const RunSettings& settings, FileSystem& fs, Plan& plan,
                        const GranuleReader* reader = nullptr);
 

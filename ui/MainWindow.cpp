@@ -5,18 +5,22 @@
 #include "core/Defaults.h"
 #include "core/DiskFileSystem.h"
 #include "core/FolderText.h"
+#include "core/Plan.h"
 #include "core/ProductTypes.h"
 #include "settings/StoredChoices.h"
 #include "ui/AlbersWindow.h"
 #include "ui/AppIcon.h"
 #include "ui/AreaOfInterestWindow.h"
+#include "ui/BackgroundGranuleRead.h"
 #include "ui/Controls.h"
+#include "ui/LayerList.h"
 #include "ui/LinkLabel.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -102,10 +106,11 @@ QString SummaryText(const RunSummary& summary) {
 
 } // namespace
 
-MainWindow::MainWindow(SettingsStore& store, const UserDialogs& dialogs, QWidget* parent)
+MainWindow::MainWindow(SettingsStore& store, const UserDialogs& dialogs,
+                       const GranuleReader* reader, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      store_(store), dialogs_(dialogs) {
+      store_(store), dialogs_(dialogs), reader_(reader) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Create batch"));
     setWindowIcon(AppIcon());
@@ -149,6 +154,17 @@ void MainWindow::buildControls() {
     cmbScript->addItem(QStringLiteral("POSIX shell"), static_cast<int>(ScriptType::PosixShell));
     cmbScript->setCurrentIndex(
         cmbScript->findData(static_cast<int>(ReadScriptType(store_, &storeWarnings_))));
+
+    lstLayers = new LayerList(this);
+    lstLayers->setObjectName(QStringLiteral("lstLayers"));
+    lblLayerNote = MakeLabel(this, "lblLayerNote", "");
+    // A long note is cut at the window's edge (its whole text is the tool tip) rather than
+    // widening the window.
+    lblLayerNote->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    lblLayerNote->hide();
+    if (reader_ != nullptr) {
+        granuleRead_ = new BackgroundGranuleRead(*reader_, this);
+    }
 
     auto* link = new LinkLabel(QString::fromLatin1(MakerAddress), this);
     link->setObjectName(QStringLiteral("Label2"));
@@ -219,6 +235,8 @@ void MainWindow::layOutControls() {
     window->addLayout(choices);
     window->addWidget(Label6);
     window->addWidget(txtBands);
+    window->addWidget(lstLayers);
+    window->addWidget(lblLayerNote);
     window->addWidget(chkOverwrite);
     window->addWidget(chkMosaic);
     window->addWidget(chkRemoveHDFs);
@@ -252,6 +270,17 @@ void MainWindow::connectHandlers() {
     connect(start, &QPushButton::clicked, this, &MainWindow::createBatch);
     connect(cmdAOI, &QPushButton::clicked, this, &MainWindow::openAoiWindow);
     connect(cmdAlbersParams, &QPushButton::clicked, this, &MainWindow::openAlbersWindow);
+
+    // The boxes and the pattern text follow each other; only a click on a box writes the text.
+    connect(txtBands, &QLineEdit::textChanged, lstLayers,
+            [this](const QString& text) { lstLayers->showPattern(text.toStdString()); });
+    connect(lstLayers, &LayerList::patternChosen, txtBands, &QLineEdit::setText);
+    if (granuleRead_ != nullptr) {
+        connect(txtSourceDir, &QLineEdit::editingFinished, this, &MainWindow::readLayers);
+        connect(granuleRead_, &BackgroundGranuleRead::layersRead, this, &MainWindow::showLayers);
+        connect(granuleRead_, &BackgroundGranuleRead::readFailed, this,
+                &MainWindow::showLayerProblem);
+    }
 }
 
 void MainWindow::runLoadSequence() {
@@ -328,6 +357,48 @@ void MainWindow::browseSourceDir() {
     const std::string folder = QDir::toNativeSeparators(picker.folder()).toStdString();
     const char separator = QDir::separator().toLatin1();
     txtSourceDir->setText(QString::fromStdString(StoreSourceDir(store_, folder, separator)));
+    readLayers();
+}
+
+void MainWindow::readLayers() {
+    const std::string folder = TextOf(txtSourceDir);
+    // Return and then leaving the box confirm one folder once.
+    if (granuleRead_ == nullptr || folder.empty() || folder == layersRequestedFor_) {
+        return;
+    }
+    layersRequestedFor_ = folder;
+    lblLayerNote->setText(QStringLiteral("Reading the layers of the first granule..."));
+    lblLayerNote->setToolTip(QString());
+    lblLayerNote->show();
+    granuleRead_->start(AbsoluteFolderText(folder));
+}
+
+void MainWindow::showLayers(const QString& granulePath, const GranuleInfo& info) {
+    const auto entry =
+        std::find(ProductListEntries.begin(), ProductListEntries.end(), info.product);
+    if (entry != ProductListEntries.end()) {
+        // As if the user had chosen it: its pattern and the stored "MODType" follow.
+        cmbImgType->setCurrentIndex(static_cast<int>(entry - ProductListEntries.begin()));
+        changeProduct();
+    }
+    // The file knows its layers better than the product table does.
+    productBandCount_ = info.layers.size();
+    lstLayers->setLayers(info.layers);
+    lstLayers->showPattern(TextOf(txtBands));
+    const QString product = info.product.empty() ? QStringLiteral("no product name")
+                                                 : QString::fromStdString(info.product);
+    lblLayerNote->setText(QStringLiteral("%1: %2 layers, read from %3")
+                              .arg(product)
+                              .arg(info.layers.size())
+                              .arg(QFileInfo(granulePath).fileName()));
+    lblLayerNote->setToolTip(QDir::toNativeSeparators(granulePath));
+}
+
+void MainWindow::showLayerProblem(const QString& problem) {
+    lstLayers->setLayers({});
+    const QString note = QStringLiteral("Layers not read: ") + problem;
+    lblLayerNote->setText(note);
+    lblLayerNote->setToolTip(note);
 }
 
 RunSettings MainWindow::runSettings() {
@@ -361,7 +432,8 @@ void MainWindow::createBatch() {
     const QString failed = QStringLiteral("Create Batch failed; the files written so far stay.");
     try {
         DiskFileSystem disk;
-        RunSummary summary = CreateBatch(settings, disk);
+        Plan plan;
+        RunSummary summary = CreateBatch(settings, disk, plan, reader_);
         // What the store held that the window could not take, told with the first run.
         summary.warnings.insert(summary.warnings.begin(), storeWarnings_.begin(),
                                 storeWarnings_.end());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/GranuleInfo.h"
+#include "core/GranuleReader.h"
 #include "core/RunSettings.h"
 #include "settings/SettingsStore.h"
 #include "ui/UserDialogs.h"
@@ -20,6 +22,8 @@ class QRadioButton;
 namespace quarvel {
 
 class AreaOfInterestWindow;
+class BackgroundGranuleRead;
+class LayerList;
 class AlbersWindow;
 
 // "Create batch", the main window: every choice of a run, the pickers that store the two
@@ -31,7 +35,10 @@ class MainWindow : public QWidget {
     Q_OBJECT
 
 public:
-    MainWindow(SettingsStore& store, const UserDialogs& dialogs, QWidget* parent = nullptr);
+    // With a `reader`, choosing a source folder reads its first granule's layers (off this
+    // thread) into a layer list beside the band pattern; without one the window has no list.
+    MainWindow(SettingsStore& store, const UserDialogs& dialogs,
+               const GranuleReader* reader = nullptr, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // The dialogs once created (by their first opening or the first run), else null.
@@ -68,6 +75,11 @@ private:
     void openAoiWindow();
     void openAlbersWindow();
     void openLink();
+    // The layers of the source folder's first granule: read when a folder is picked or
+    // typed, then shown, with the product they name chosen.
+    void readLayers();
+    void showLayers(const QString& granulePath, const GranuleInfo& info);
+    void showLayerProblem(const QString& problem);
 
     AreaOfInterestWindow& aoiWindow();
     AlbersWindow& albersWindow();
@@ -79,6 +91,9 @@ private:
     std::vector<std::string> storeWarnings_;
     std::unique_ptr<AreaOfInterestWindow> aoiWindow_;
     std::unique_ptr<AlbersWindow> albersWindow_;
+    const GranuleReader* reader_ = nullptr;
+    BackgroundGranuleRead* granuleRead_ = nullptr;
+    std::string layersRequestedFor_;
 
     QLabel* Label3 = nullptr;
     QLineEdit* txtMRTDir = nullptr;
@@ -106,6 +121,9 @@ private:
     // The kind of script, beside the designed controls: Windows batch or POSIX shell.
     QLabel* lblScript = nullptr;
     QComboBox* cmbScript = nullptr;
+    // The first granule's layers, below the band pattern, and a line on what was read.
+    LayerList* lstLayers = nullptr;
+    QLabel* lblLayerNote = nullptr;
 };
 
 } // namespace quarvel

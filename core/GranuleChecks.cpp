@@ -1,0 +1,157 @@
+#include "core/GranuleChecks.h"
+
+#include "core/GranuleError.h"
+#include "core/LayerPatterns.h"
+#include "core/Preflight.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+
+namespace quarvel {
+
+namespace {
+
+struct ReadGranule {
+    const std::string* name;
+    GranuleInfo info;
+};
+
+std::vector<std::string> LayerNames(const GranuleInfo& info) {
+    std::vector<std::string> names;
+    for (const Layer& layer : info.layers) {
+        names.push_back(layer.name);
+    }
+    return names;
+}
+
+// The grids with the size of their layers, as "grid 240x240, other 120x120".
+std::string GridsOf(const GranuleInfo& info) {
+    std::vector<std::string> grids;
+    for (const Layer& layer : info.layers) {
+        const std::string grid = layer.grid + " " + LayerSize(layer);
+        if (std::find(grids.begin(), grids.end(), grid) == grids.end()) {
+            grids.push_back(grid);
+        }
+    }
+    std::string text;
+    for (const std::string& grid : grids) {
+        text += (text.empty() ? "" : ", ") + grid;
+    }
+    return text;
+}
+
+std::string LayerCount(std::size_t count) {
+    return std::to_string(count) + (count == 1 ? " layer" : " layers");
+}
+
+std::string ProductOf(const GranuleInfo& info) {
+    return info.product.empty() ? "" : " (" + info.product + ")";
+}
+
+// One warning for the granules of a folder that differ from its first in what `key` gives.
+template <typename Key, typename Describe>
+void WarnDiffering(const std::vector<ReadGranule>& granules, const std::string& start, Key key,
+                   Describe describe, std::vector<std::string>& warnings) {
+    const ReadGranule& first = granules.front();
+    const auto firstKey = key(first.info);
+    const ReadGranule* other = nullptr;
+    std::size_t differing = 0;
+    for (const ReadGranule& granule : granules) {
+        if (key(granule.info) != firstKey) {
+            other = other == nullptr ? &granule : other;
+            ++differing;
+        }
+    }
+    if (other == nullptr) {
+        return;
+    }
+    std::string warning = start + ": " + Shown(*first.name) + " has " + describe(first.info) +
+                          " but " + Shown(*other->name) + " has " + describe(other->info);
+    if (differing > 1) {
+        warning += ", and " + std::to_string(differing - 1) + " more " +
+                   (differing == 2 ? "granule differs" : "granules differ") + " from " +
+                   Shown(*first.name);
+    }
+    warnings.push_back(std::move(warning));
+}
+
+std::string BandRange(std::size_t first, std::size_t last) {
+    return first == last ? "band " + std::to_string(first)
+                         : "bands " + std::to_string(first) + " to " + std::to_string(last);
+}
+
+} // namespace
+
+GranuleCheck CheckGranules(const RunSettings& settings, const Plan& plan,
+                           const GranuleReader& reader, const std::string& separator) {
+    GranuleCheck check;
+    std::vector<std::string> folderWarnings;
+    // Layer count -> the folders whose first readable granule has it, in order.
+    std::map<std::size_t, std::vector<const FolderPlan*>> byCount;
+
+    for (const FolderPlan& folder : plan.folders) {
+        std::vector<ReadGranule> read;
+        for (const std::string& name : folder.granules) {
+            // Joined as the listing joins the names it reads.
+            const std::string path =
+                plan.sourceFolder + folder.name + (folder.name.empty() ? "" : "/") + name;
+            try {
+                read.push_back({&name, reader.read(path)});
+            } catch (const GranuleError& error) {
+                folderWarnings.push_back(
+                    "A granule cannot be read, and MRT will fail on it (a truncated or broken "
+                    "download?): " +
+                    Shown(folder.path + separator + name) + ": " +
+                    GranuleError::Describe(error.reason()) +
+                    (error.detail().empty() ? "" : " (" + error.detail() + ")"));
+            }
+        }
+        if (read.empty()) {
+            continue;
+        }
+        check.anyRead = true;
+        byCount[read.front().info.layers.size()].push_back(&folder);
+        WarnDiffering(
+            read,
+            "The granules of the folder " + Shown(folder.path) +
+                " hold different layers (mixed products?), so one band pattern cannot "
+                "fit them all",
+            LayerNames,
+            [](const GranuleInfo& info) {
+                return LayerCount(info.layers.size()) + ProductOf(info);
+            },
+            folderWarnings);
+        if (settings.mosaic) {
+            WarnDiffering(read,
+                          "The granules of the folder " + Shown(folder.path) +
+                              " lie on different grids, so they cannot be mosaicked",
+                          GridsOf, GridsOf, folderWarnings);
+        }
+    }
+
+    std::string pattern = settings.bandPattern;
+    pattern.erase(std::remove(pattern.begin(), pattern.end(), ' '), pattern.end());
+    for (const auto& [count, folders] : byCount) {
+        if (pattern.size() == count) {
+            continue;
+        }
+        std::string where = Shown(folders.front()->path);
+        if (folders.size() > 1) {
+            where += " and " + std::to_string(folders.size() - 1) +
+                     (folders.size() == 2 ? " more folder" : " more folders");
+        }
+        const std::string start = "The band pattern " + Shown(settings.bandPattern) + " gives " +
+                                  std::to_string(pattern.size()) + " bands but the granules of " +
+                                  where + " have " + LayerCount(count) + ": ";
+        check.warnings.push_back(pattern.size() > count
+                                     ? start + BandRange(count + 1, pattern.size()) +
+                                           " will be ignored"
+                                     : start + BandRange(pattern.size() + 1, count) +
+                                           " will be taken as 0 (not selected)");
+    }
+    check.warnings.insert(check.warnings.end(), folderWarnings.begin(), folderWarnings.end());
+    return check;
+}
+
+} // namespace quarvel
