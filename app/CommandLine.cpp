@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "cluster/RunStatus.h"
+#include "cluster/SlurmWriter.h"
 #include "core/BatchError.h"
 #include "core/CreateBatch.h"
 #include "core/Defaults.h"
@@ -31,6 +33,10 @@ const std::map<std::string, TextOption>& TextOptions() {
         {"--south", &CommandLineOptions::south},
         {"--east", &CommandLineOptions::east},
         {"--settings-file", &CommandLineOptions::settingsFile},
+        {"--slurm-partition", &CommandLineOptions::slurmPartition},
+        {"--slurm-time", &CommandLineOptions::slurmTime},
+        {"--slurm-mem", &CommandLineOptions::slurmMemory},
+        {"--slurm-max-running", &CommandLineOptions::slurmMaxRunning},
     };
     return options;
 }
@@ -43,6 +49,8 @@ const std::map<std::string, FlagOption>& FlagOptions() {
         {"--keep-intermediate", &CommandLineOptions::keepIntermediate},
         {"--from-settings", &CommandLineOptions::fromSettings},
         {"--strict", &CommandLineOptions::strict},
+        {"--overwrite", &CommandLineOptions::overwrite},
+        {"--status", &CommandLineOptions::status},
         {"--help", &CommandLineOptions::help},
         {"-h", &CommandLineOptions::help},
         {"--version", &CommandLineOptions::version},
@@ -70,7 +78,10 @@ ScriptType ParseScript(const std::string& text) {
     if (text == "sh") {
         return ScriptType::PosixShell;
     }
-    throw UsageError("--script takes batch or sh, not \"" + text + "\"");
+    if (text == "slurm") {
+        return ScriptType::Slurm;
+    }
+    throw UsageError("--script takes batch, sh or slurm, not \"" + text + "\"");
 }
 
 void Assign(const std::optional<std::string>& value, std::string& target) {
@@ -108,6 +119,12 @@ CommandLineOptions ParseCommandLine(const std::vector<std::string>& args) {
             options.*(flag->second) = true;
         } else if (const auto text = TextOptions().find(name); text != TextOptions().end()) {
             options.*(text->second) = takeValue();
+            if (name.rfind("--slurm-", 0) == 0) {
+                const std::string problem = ClusterOptionProblem(name, *(options.*(text->second)));
+                if (!problem.empty()) {
+                    throw UsageError(problem);
+                }
+            }
         } else if (name == "--projection") {
             options.projection = ParseProjection(takeValue());
         } else if (name == "--script") {
@@ -154,6 +171,13 @@ RunSettings ApplyOptions(const CommandLineOptions& options, RunSettings start) {
     }
     if (options.script) {
         run.scriptType = *options.script;
+    }
+    Assign(options.slurmPartition, run.cluster.partition);
+    Assign(options.slurmTime, run.cluster.time);
+    Assign(options.slurmMemory, run.cluster.memory);
+    Assign(options.slurmMaxRunning, run.cluster.maxRunning);
+    if (options.overwrite) {
+        run.overwrite = true;
     }
     return start;
 }
@@ -217,8 +241,15 @@ std::string UsageText() {
            ": none)\n"
            "  --mosaic                  mosaic each folder band by band, then reproject\n"
            "  --keep-intermediate       keep the mosaics and parameter files of mosaic mode\n"
-           "  --script batch|sh         the kind of script (default sh, or batch on Windows;\n"
-           "                            with --from-settings the stored choice)\n"
+           "  --script batch|sh|slurm   the kind of script (default sh, or batch on Windows;\n"
+           "                            with --from-settings the stored choice); slurm writes\n"
+           "                            a job list, SLURM array jobs and !submit.sh\n"
+           "  --slurm-partition TEXT    SLURM's partition for every task\n"
+           "  --slurm-time TEXT         SLURM's time limit per task, such as 1:00:00\n"
+           "  --slurm-mem TEXT          SLURM's memory per task, such as 2G\n"
+           "  --slurm-max-running N     the most tasks of an array running at once\n"
+           "  --overwrite               list every job again, also those already done\n"
+           "  --status                  count the jobs done, failed and not run; write nothing\n"
            "  --from-settings           start from the choices stored by the window\n"
            "  --settings-file PATH      with --from-settings: read this INI file instead\n"
            "  --strict                  exit with 3 when the run has warnings\n"
@@ -229,6 +260,29 @@ std::string UsageText() {
            "folder that does not end with one.\n"
            "Exit codes: 0 done, 1 the run failed, 2 a usage error, 3 warnings under --strict.\n";
 }
+
+namespace {
+
+PlanOutput SlurmOutput(const RunSettings& settings) {
+    return [settings](const Plan& plan, const ScriptWriter&, FileSystem& fs,
+                      std::vector<std::string>& warnings) {
+        return WriteSlurmFiles(plan, settings.cluster, settings.overwrite, fs, warnings);
+    };
+}
+
+int ReportStatus(const RunSettings& settings, FileSystem& fs, std::ostream& out,
+                 std::ostream& err) {
+    try {
+        const Plan plan = PlanBatch(settings, fs);
+        out << StatusReport(plan, StatusOf(plan, fs));
+    } catch (const BatchError& e) {
+        err << "quarvel-batch: " << e.what() << "\n";
+        return ExitFailed;
+    }
+    return ExitDone;
+}
+
+} // namespace
 
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                    const StoredChoicesLoader& loadStored) {
@@ -278,8 +332,14 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     settings.sourceFolder = AbsoluteFolderText(settings.sourceFolder);
     settings.mrtFolder = AbsoluteFolderText(settings.mrtFolder);
     DiskFileSystem disk;
+    if (options.status) {
+        return ReportStatus(settings, disk, out, err);
+    }
     try {
-        RunSummary summary = CreateBatch(settings, disk);
+        Plan plan;
+        RunSummary summary = settings.scriptType == ScriptType::Slurm
+                                 ? CreateBatch(settings, disk, plan, nullptr, SlurmOutput(settings))
+                                 : CreateBatch(settings, disk);
         summary.warnings.insert(summary.warnings.begin(), storeWarnings.begin(),
                                 storeWarnings.end());
         out << "Done!\n"

@@ -36,6 +36,12 @@ struct CommandLineOptions {
     std::optional<std::string> east;
     std::optional<ScriptType> script;
     std::optional<std::string> settingsFile;
+    std::optional<std::string> slurmPartition;
+    std::optional<std::string> slurmTime;
+    std::optional<std::string> slurmMemory;
+    std::optional<std::string> slurmMaxRunning;
+    bool overwrite = false;
+    bool status = false;
     bool mosaic = false;
     bool keepIntermediate = false;
     bool fromSettings = false;
