@@ -1,5 +1,6 @@
 #include "ui/MainWindow.h"
 
+#include "cluster/SlurmWriter.h"
 #include "core/BatchError.h"
 #include "core/CreateBatch.h"
 #include "core/Defaults.h"
@@ -12,6 +13,7 @@
 #include "ui/AreaOfInterestWindow.h"
 #include "ui/Controls.h"
 #include "ui/LinkLabel.h"
+#include "ui/SlurmWindow.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -147,6 +149,8 @@ void MainWindow::buildControls() {
     cmbScript = MakeList(this, "cmbScript", false);
     cmbScript->addItem(QStringLiteral("Windows batch"), static_cast<int>(ScriptType::WindowsBatch));
     cmbScript->addItem(QStringLiteral("POSIX shell"), static_cast<int>(ScriptType::PosixShell));
+    cmbScript->addItem(QStringLiteral("SLURM cluster"), static_cast<int>(ScriptType::Slurm));
+    cmdSlurm = MakeButton(this, "cmdSlurm", "SLURM options...");
     cmbScript->setCurrentIndex(
         cmbScript->findData(static_cast<int>(ReadScriptType(store_, &storeWarnings_))));
 
@@ -205,6 +209,8 @@ void MainWindow::layOutControls() {
     auto* scriptRow = new QHBoxLayout;
     scriptRow->addWidget(lblScript);
     scriptRow->addWidget(cmbScript, 1);
+    scriptRow->addWidget(cmdSlurm);
+    showSlurmButton();
 
     auto* startRow = new QHBoxLayout;
     startRow->addWidget(start);
@@ -247,6 +253,8 @@ void MainWindow::connectHandlers() {
     // not run the product change a second time.
     connect(cmbImgType, &QComboBox::activated, this, &MainWindow::changeProduct);
     connect(cmbScript, &QComboBox::activated, this, &MainWindow::changeScriptType);
+    connect(cmbScript, &QComboBox::currentIndexChanged, this, &MainWindow::showSlurmButton);
+    connect(cmdSlurm, &QPushButton::clicked, this, &MainWindow::openSlurmWindow);
     connect(cmdBrowseMRT, &QPushButton::clicked, this, &MainWindow::browseMrt);
     connect(cmdBrowseSourceDir, &QPushButton::clicked, this, &MainWindow::browseSourceDir);
     connect(start, &QPushButton::clicked, this, &MainWindow::createBatch);
@@ -303,6 +311,18 @@ void MainWindow::changeScriptType() {
     StoreScriptType(store_, static_cast<ScriptType>(cmbScript->currentData().toInt()));
 }
 
+void MainWindow::showSlurmButton() {
+    cmdSlurm->setVisible(cmbScript->currentData().toInt() == static_cast<int>(ScriptType::Slurm));
+}
+
+void MainWindow::openSlurmWindow() {
+    if (slurmWindow_ == nullptr) {
+        slurmWindow_ = std::make_unique<SlurmWindow>(store_, this);
+    }
+    slurmWindow_->load();
+    slurmWindow_->open();
+}
+
 void MainWindow::browseMrt() {
     const QString filter = QStringLiteral("MODIS Reprojection tool's resample (resample.exe)  (") +
                            ResampleProgram + QLatin1Char(')');
@@ -345,6 +365,8 @@ RunSettings MainWindow::runSettings() {
     settings.removeIntermediates = FullTick(chkRemoveHDFs);
     settings.scriptType = static_cast<ScriptType>(cmbScript->currentData().toInt());
     settings.productBandCount = productBandCount_;
+    settings.cluster = ReadClusterOptions(store_);
+    settings.overwrite = AnyTick(chkOverwrite);
     settings.previousProjection = lastProjection_;
 
     const FourFields albers = albersWindow().fields();
@@ -361,7 +383,16 @@ void MainWindow::createBatch() {
     const QString failed = QStringLiteral("Create Batch failed; the files written so far stay.");
     try {
         DiskFileSystem disk;
-        RunSummary summary = CreateBatch(settings, disk);
+        Plan plan;
+        RunSummary summary =
+            settings.scriptType == ScriptType::Slurm
+                ? CreateBatch(settings, disk, plan, nullptr,
+                              [&settings](const Plan& planned, const ScriptWriter&, FileSystem& fs,
+                                          std::vector<std::string>& warnings) {
+                                  return WriteSlurmFiles(planned, settings.cluster,
+                                                         settings.overwrite, fs, warnings);
+                              })
+                : CreateBatch(settings, disk);
         // What the store held that the window could not take, told with the first run.
         summary.warnings.insert(summary.warnings.begin(), storeWarnings_.begin(),
                                 storeWarnings_.end());

@@ -21,6 +21,7 @@ namespace quarvel {
 
 class AreaOfInterestWindow;
 class AlbersWindow;
+class SlurmWindow;
 
 // "Create batch", the main window: every choice of a run, the pickers that store the two
 // folders, the product list that proposes a band pattern, and the "Create Batch" button. It
@@ -62,6 +63,8 @@ private:
     void fillResolutions();
     void changeProduct();
     void changeScriptType();
+    void showSlurmButton();
+    void openSlurmWindow();
     void browseMrt();
     void browseSourceDir();
     void createBatch();
@@ -106,6 +109,8 @@ private:
     // The kind of script, beside the designed controls: Windows batch or POSIX shell.
     QLabel* lblScript = nullptr;
     QComboBox* cmbScript = nullptr;
+    QPushButton* cmdSlurm = nullptr;
+    std::unique_ptr<SlurmWindow> slurmWindow_;
 };
 
 } // namespace quarvel
