@@ -365,7 +365,9 @@ RunSettings MainWindow::runSettings() {
     settings.removeIntermediates = FullTick(chkRemoveHDFs);
     settings.scriptType = static_cast<ScriptType>(cmbScript->currentData().toInt());
     settings.productBandCount = productBandCount_;
-    settings.cluster = ReadClusterOptions(store_);
+    if (settings.scriptType == ScriptType::Slurm) {
+        settings.cluster = ReadClusterOptions(store_);
+    }
     settings.overwrite = AnyTick(chkOverwrite);
     settings.previousProjection = lastProjection_;
 

@@ -63,10 +63,10 @@ TEST_F(SlurmPlanTest, TheReportCountsAndNamesEachFailedJobWithItsLog) {
     fs.write(JobLogPathOf(p, p.jobs.at(1), "/"), "log\n", WriteMode::Create);
     fs.write(JobLogPathOf(p, p.jobs.at(2), "/"), "log\n", WriteMode::Create);
     EXPECT_TRUE(SameText("3 jobs: 1 done, 2 failed, 0 not run\n"
-                         "failed: week 02: a.hdf (log " +
+                         "failed: week 02: b.hdf (log " +
                              JobLogPathOf(p, p.jobs.at(1), "/") +
                              ")\n"
-                             "failed: week 02: b.hdf (log " +
+                             "failed: it's: c.hdf (log " +
                              JobLogPathOf(p, p.jobs.at(2), "/") + ")\n",
                          StatusReport(p, StatusOf(p, fs))));
 }

@@ -28,10 +28,10 @@ protected:
 
 TEST_F(JobLineTest, AGranuleJobEntersItsFolderRunsResampleIntoItsOwnLogThenWritesItsRecord) {
     const Plan p = plan();
-    const Job& job = p.jobs.at(0); // "it's" lists first
+    const Job& job = p.jobs.at(2); // it's/c.hdf
     const std::string log = JobLogPathOf(p, job, "/");
     EXPECT_TRUE(SameText("cd '/data/modis/it'\\''s' && export MRTDATADIR='/opt/mrt/data/' && "
-                         "'/opt/mrt/bin/resample' -p '/data/modis/it'\\''s/c.prm' -g '" +
+                         "'/opt/mrt/bin/resample' -p '/data/modis/it'\\''s/C.prm' -g '" +
                              log + "'" + tail(p, job),
                          JobLine(p, job, Record)));
 }
@@ -39,7 +39,7 @@ TEST_F(JobLineTest, AGranuleJobEntersItsFolderRunsResampleIntoItsOwnLogThenWrite
 TEST_F(JobLineTest, AMosaicJobLogsBothStepsToItsOwnLog) {
     in.mosaic = true;
     const Plan p = plan();
-    const Job& job = p.jobs.at(2); // week 02, band 1
+    const Job& job = p.jobs.at(0); // week 02, band 1
     ASSERT_EQ(job.label, "band 1");
     const std::string log = JobLogPathOf(p, job, "/");
     EXPECT_TRUE(SameText("cd '/data/modis/week 02' && export MRTDATADIR='/opt/mrt/data/' && "
