@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "cluster/RunStatus.h"
+#include "cluster/SlurmWriter.h"
 #include "core/BatchError.h"
 #include "core/CreateBatch.h"
 #include "core/Defaults.h"
@@ -35,6 +37,10 @@ const std::map<std::string, TextOption>& TextOptions() {
         {"--east", &CommandLineOptions::east},
         {"--settings-file", &CommandLineOptions::settingsFile},
         {"--layers", &CommandLineOptions::layers},
+        {"--slurm-partition", &CommandLineOptions::slurmPartition},
+        {"--slurm-time", &CommandLineOptions::slurmTime},
+        {"--slurm-mem", &CommandLineOptions::slurmMemory},
+        {"--slurm-max-running", &CommandLineOptions::slurmMaxRunning},
     };
     return options;
 }
@@ -48,6 +54,8 @@ const std::map<std::string, FlagOption>& FlagOptions() {
         {"--from-settings", &CommandLineOptions::fromSettings},
         {"--strict", &CommandLineOptions::strict},
         {"--list-layers", &CommandLineOptions::listLayers},
+        {"--overwrite", &CommandLineOptions::overwrite},
+        {"--status", &CommandLineOptions::status},
         {"--help", &CommandLineOptions::help},
         {"-h", &CommandLineOptions::help},
         {"--version", &CommandLineOptions::version},
@@ -75,7 +83,10 @@ ScriptType ParseScript(const std::string& text) {
     if (text == "sh") {
         return ScriptType::PosixShell;
     }
-    throw UsageError("--script takes batch or sh, not \"" + text + "\"");
+    if (text == "slurm") {
+        return ScriptType::Slurm;
+    }
+    throw UsageError("--script takes batch, sh or slurm, not \"" + text + "\"");
 }
 
 void Assign(const std::optional<std::string>& value, std::string& target) {
@@ -113,6 +124,12 @@ CommandLineOptions ParseCommandLine(const std::vector<std::string>& args) {
             options.*(flag->second) = true;
         } else if (const auto text = TextOptions().find(name); text != TextOptions().end()) {
             options.*(text->second) = takeValue();
+            if (name.rfind("--slurm-", 0) == 0) {
+                const std::string problem = ClusterOptionProblem(name, *(options.*(text->second)));
+                if (!problem.empty()) {
+                    throw UsageError(problem);
+                }
+            }
         } else if (name == "--projection") {
             options.projection = ParseProjection(takeValue());
         } else if (name == "--script") {
@@ -159,6 +176,13 @@ RunSettings ApplyOptions(const CommandLineOptions& options, RunSettings start) {
     }
     if (options.script) {
         run.scriptType = *options.script;
+    }
+    Assign(options.slurmPartition, run.cluster.partition);
+    Assign(options.slurmTime, run.cluster.time);
+    Assign(options.slurmMemory, run.cluster.memory);
+    Assign(options.slurmMaxRunning, run.cluster.maxRunning);
+    if (options.overwrite) {
+        run.overwrite = true;
     }
     return start;
 }
@@ -226,8 +250,15 @@ std::string UsageText() {
            ": none)\n"
            "  --mosaic                  mosaic each folder band by band, then reproject\n"
            "  --keep-intermediate       keep the mosaics and parameter files of mosaic mode\n"
-           "  --script batch|sh         the kind of script (default sh, or batch on Windows;\n"
-           "                            with --from-settings the stored choice)\n"
+           "  --script batch|sh|slurm   the kind of script (default sh, or batch on Windows;\n"
+           "                            with --from-settings the stored choice); slurm writes\n"
+           "                            a job list, SLURM array jobs and !submit.sh\n"
+           "  --slurm-partition TEXT    SLURM's partition for every task\n"
+           "  --slurm-time TEXT         SLURM's time limit per task, such as 1:00:00\n"
+           "  --slurm-mem TEXT          SLURM's memory per task, such as 2G\n"
+           "  --slurm-max-running N     the most tasks of an array running at once\n"
+           "  --overwrite               list every job again, also those already done\n"
+           "  --status                  count the jobs done, failed and not run; write nothing\n"
            "  --from-settings           start from the choices stored by the window\n"
            "  --settings-file PATH      with --from-settings: read this INI file instead\n"
            "  --strict                  exit with 3 when the run has warnings\n"
@@ -273,6 +304,18 @@ void PrintLayers(const GranuleInfo& info, std::ostream& out) {
         out << i + 1 << '\t' << layer.name << '\t' << layer.grid << '\t' << layer.dataType << '\t'
             << LayerSize(layer) << '\n';
     }
+}
+
+int ReportStatus(const RunSettings& settings, FileSystem& fs, std::ostream& out,
+                 std::ostream& err) {
+    try {
+        const Plan plan = PlanBatch(settings, fs);
+        out << StatusReport(plan, StatusOf(plan, fs));
+    } catch (const BatchError& e) {
+        err << "quarvel-batch: " << e.what() << "\n";
+        return ExitFailed;
+    }
+    return ExitDone;
 }
 
 } // namespace
@@ -356,9 +399,15 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
             }
         }
     }
+    if (options.status) {
+        return ReportStatus(settings, disk, out, err);
+    }
     try {
         Plan plan;
-        RunSummary summary = CreateBatch(settings, disk, plan, reader);
+        RunSummary summary =
+            settings.scriptType == ScriptType::Slurm
+                ? CreateBatch(settings, disk, plan, reader, SlurmPlanOutput(settings))
+                : CreateBatch(settings, disk, plan, reader);
         summary.warnings.insert(summary.warnings.begin(), storeWarnings.begin(),
                                 storeWarnings.end());
         out << "Done!\n"

@@ -40,6 +40,12 @@ struct CommandLineOptions {
     // Layer names of the first granule, separated by commas, standing for a band pattern.
     std::optional<std::string> layers;
     bool listLayers = false;
+    std::optional<std::string> slurmPartition;
+    std::optional<std::string> slurmTime;
+    std::optional<std::string> slurmMemory;
+    std::optional<std::string> slurmMaxRunning;
+    bool overwrite = false;
+    bool status = false;
     bool mosaic = false;
     bool keepIntermediate = false;
     bool fromSettings = false;

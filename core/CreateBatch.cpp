@@ -40,17 +40,41 @@ RunSummary CreateBatch(const RunSettings& settings, FileSystem& fs) {
 
 RunSummary CreateBatch(const RunSettings& typed, FileSystem& fs, Plan& plan,
                        const GranuleReader* reader) {
-    const std::unique_ptr<ScriptWriter> writer = MakeScriptWriter(typed.scriptType);
+    return CreateBatch(typed, fs, plan, reader,
+                       [](const Plan& planned, const ScriptWriter& writer, FileSystem& disk,
+                          std::vector<std::string>&) { return WritePlan(planned, writer, disk); });
+}
+
+namespace {
+
+// The settings as the run uses them, checked before anything is listed.
+RunSettings CheckedSettings(const RunSettings& typed, const ScriptWriter& writer,
+                            const FileSystem& fs) {
     RunSettings settings = typed;
-    settings.sourceFolder = CompletedFolder(typed.sourceFolder, writer->separator());
-    settings.mrtFolder = CompletedFolder(typed.mrtFolder, writer->separator());
+    settings.sourceFolder = CompletedFolder(typed.sourceFolder, writer.separator());
+    settings.mrtFolder = CompletedFolder(typed.mrtFolder, writer.separator());
 
     if (settings.sourceFolder.empty()) {
         throw BatchError("No source folder was given", "");
     }
-    CheckTypedPath(settings.sourceFolder, "The source folder", *writer, fs);
-    CheckTypedPath(settings.mrtFolder, "The MRT folder", *writer, fs);
+    CheckTypedPath(settings.sourceFolder, "The source folder", writer, fs);
+    CheckTypedPath(settings.mrtFolder, "The MRT folder", writer, fs);
     RefuseControlCharacters(settings);
+    return settings;
+}
+
+} // namespace
+
+Plan PlanBatch(const RunSettings& typed, FileSystem& fs, const GranuleReader* reader) {
+    const std::unique_ptr<ScriptWriter> writer = MakeScriptWriter(typed.scriptType);
+    const RunSettings settings = CheckedSettings(typed, *writer, fs);
+    return BuildPlan(settings, ListSource(settings.sourceFolder, fs, reader), *writer);
+}
+
+RunSummary CreateBatch(const RunSettings& typed, FileSystem& fs, Plan& plan,
+                       const GranuleReader* reader, const PlanOutput& output) {
+    const std::unique_ptr<ScriptWriter> writer = MakeScriptWriter(typed.scriptType);
+    const RunSettings settings = CheckedSettings(typed, *writer, fs);
 
     // Listed first, so that a missing source folder is told as one; listing writes nothing.
     SourceListing listing = ListSource(settings.sourceFolder, fs, reader);
@@ -75,7 +99,7 @@ RunSummary CreateBatch(const RunSettings& typed, FileSystem& fs, Plan& plan,
         summary.warnings.push_back(std::move(warning));
     }
     CheckPlanFits(plan, *writer, fs);
-    summary.filesWritten = WritePlan(plan, *writer, fs);
+    summary.filesWritten = output(plan, *writer, fs, summary.warnings);
     summary.folders = plan.folders.size();
     for (const FolderPlan& folder : plan.folders) {
         summary.granules += folder.granules.size();

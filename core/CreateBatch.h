@@ -4,8 +4,10 @@
 #include "core/GranuleReader.h"
 #include "core/Plan.h"
 #include "core/RunSettings.h"
+#include "core/ScriptWriter.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,5 +37,17 @@ RunSummary CreateBatch(const RunSettings& settings, FileSystem& fs);
 // checked (CheckGranules) before anything is written.
 RunSummary CreateBatch(const RunSettings& settings, FileSystem& fs, Plan& plan,
                        const GranuleReader* reader = nullptr);
+
+// What a run writes once its plan is checked, in place of WritePlan: returns the number of
+// files written and may add to the warnings. Throws BatchError as WritePlan does.
+using PlanOutput = std::function<std::size_t(const Plan& plan, const ScriptWriter& writer,
+                                             FileSystem& fs, std::vector<std::string>& warnings)>;
+
+RunSummary CreateBatch(const RunSettings& settings, FileSystem& fs, Plan& plan,
+                       const GranuleReader* reader, const PlanOutput& output);
+
+// Lists and plans the run exactly as CreateBatch does, but writes nothing and takes no lock:
+// for whoever only looks at what a run would do.
+Plan PlanBatch(const RunSettings& settings, FileSystem& fs, const GranuleReader* reader = nullptr);
 
 } // namespace quarvel

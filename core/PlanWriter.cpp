@@ -98,7 +98,7 @@ void CheckPlanFits(const Plan& plan, const ScriptWriter& writer, const FileSyste
                 separator, limits, fs);
 }
 
-std::size_t WritePlan(const Plan& plan, const ScriptWriter& writer, FileSystem& fs) {
+std::size_t WriteFolderFiles(const Plan& plan, FileSystem& fs) {
     std::size_t written = 0;
     for (std::size_t i = 0; i < plan.folders.size(); ++i) {
         try {
@@ -115,7 +115,11 @@ std::size_t WritePlan(const Plan& plan, const ScriptWriter& writer, FileSystem& 
                                                " were written and stay."));
         }
     }
+    return written;
+}
 
+std::size_t WritePlan(const Plan& plan, const ScriptWriter& writer, FileSystem& fs) {
+    const std::size_t written = WriteFolderFiles(plan, fs);
     const std::string temporary = plan.scriptPath + TemporarySuffix;
     try {
         fs.write(temporary, writer.render(plan), WriteMode::Create, writer.scriptEncoding());

@@ -19,4 +19,8 @@ void CheckPlanFits(const Plan& plan, const ScriptWriter& writer, const FileSyste
 // Throws BatchError saying what was written and what was not.
 std::size_t WritePlan(const Plan& plan, const ScriptWriter& writer, FileSystem& fs);
 
+// The first half of WritePlan: each folder's files in order, for an output that writes
+// something else than one script. Returns the number of files written.
+std::size_t WriteFolderFiles(const Plan& plan, FileSystem& fs);
+
 } // namespace quarvel

@@ -7,7 +7,17 @@ namespace quarvel {
 
 enum class Projection { None, Geographic, Albers, Sinusoidal };
 
-enum class ScriptType { WindowsBatch, PosixShell };
+// Slurm: the POSIX shell's parameter files, with a job list and SLURM array jobs in place of
+// the script.
+enum class ScriptType { WindowsBatch, PosixShell, Slurm };
+
+// What SLURM is asked for on every task, as typed; empty texts leave SLURM's defaults.
+struct ClusterOptions {
+    std::string partition;
+    std::string time;       // as sbatch --time reads it, such as "1:00:00"
+    std::string memory;     // as sbatch --mem reads it, such as "2G"
+    std::string maxRunning; // the most tasks of an array running at once (the %N of --array)
+};
 
 // The parameters of MRT's Albers Equal Area projection that the user sets, as typed.
 struct AlbersParameters {
@@ -46,6 +56,9 @@ struct RunSettings {
     bool mosaic = false;             // mosaic each folder band by band, then reproject
     bool removeIntermediates = true; // mosaic mode: remove the mosaics and their files after
     ScriptType scriptType = ScriptType::WindowsBatch;
+    ClusterOptions cluster;
+    // Run every job again, also those whose records say they are done.
+    bool overwrite = false;
     // The band count of the product last chosen, which the window keeps from one product
     // choice to the next; 0 before any product was chosen.
     std::size_t productBandCount = 0;

@@ -3,6 +3,7 @@
 #include "core/BatchError.h"
 #include "core/BatchScriptWriter.h"
 #include "core/ShellScriptWriter.h"
+#include "core/SlurmTarget.h"
 #include "core/Text.h"
 
 #include <cstdio>
@@ -97,6 +98,9 @@ std::string ScriptWriter::render(const Plan& plan) const {
 std::unique_ptr<ScriptWriter> MakeScriptWriter(ScriptType type) {
     if (type == ScriptType::PosixShell) {
         return std::make_unique<ShellScriptWriter>();
+    }
+    if (type == ScriptType::Slurm) {
+        return std::make_unique<SlurmTarget>();
     }
     return std::make_unique<BatchScriptWriter>();
 }

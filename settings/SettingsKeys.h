@@ -21,9 +21,14 @@ inline constexpr SettingKey Bands{"Keys", "Bands"};
 inline constexpr SettingKey Subset{"Keys", "Subset"};
 inline constexpr SettingKey AlbersParams{"Keys", "AlbersParams"};
 inline constexpr SettingKey ScriptType{"Keys", "ScriptType"};
+inline constexpr SettingKey SlurmPartition{"Slurm", "Partition"};
+inline constexpr SettingKey SlurmTime{"Slurm", "Time"};
+inline constexpr SettingKey SlurmMemory{"Slurm", "Memory"};
+inline constexpr SettingKey SlurmMaxRunning{"Slurm", "MaxRunning"};
 
-inline constexpr std::array<SettingKey, 7> All = {SourceDir, Resample,     MODType,   Bands,
-                                                  Subset,    AlbersParams, ScriptType};
+inline constexpr std::array<SettingKey, 11> All = {
+    SourceDir,  Resample,       MODType,   Bands,       Subset,         AlbersParams,
+    ScriptType, SlurmPartition, SlurmTime, SlurmMemory, SlurmMaxRunning};
 } // namespace keys
 
 } // namespace quarvel

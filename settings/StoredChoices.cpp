@@ -73,15 +73,32 @@ ScriptType ReadScriptType(const SettingsStore& store, std::vector<std::string>* 
     if (stored == "sh") {
         return ScriptType::PosixShell;
     }
+    if (stored == "slurm") {
+        return ScriptType::Slurm;
+    }
     if (stored != "batch" && warnings != nullptr) {
         warnings->push_back("The stored script type " + Shown(stored) +
-                            " is neither batch nor sh; the Windows batch script is written");
+                            " is neither batch, sh nor slurm; the Windows batch script is written");
     }
     return ScriptType::WindowsBatch;
 }
 
 void StoreScriptType(SettingsStore& store, ScriptType type) {
-    store.write(keys::ScriptType, type == ScriptType::PosixShell ? "sh" : "batch");
+    store.write(keys::ScriptType, type == ScriptType::PosixShell ? "sh"
+                                  : type == ScriptType::Slurm    ? "slurm"
+                                                                 : "batch");
+}
+
+ClusterOptions ReadClusterOptions(const SettingsStore& store) {
+    return {store.read(keys::SlurmPartition), store.read(keys::SlurmTime),
+            store.read(keys::SlurmMemory), store.read(keys::SlurmMaxRunning)};
+}
+
+void StoreClusterOptions(SettingsStore& store, const ClusterOptions& options) {
+    store.write(keys::SlurmPartition, options.partition);
+    store.write(keys::SlurmTime, options.time);
+    store.write(keys::SlurmMemory, options.memory);
+    store.write(keys::SlurmMaxRunning, options.maxRunning);
 }
 
 std::string JoinFourFields(const FourFields& fields) {

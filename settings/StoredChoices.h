@@ -57,6 +57,10 @@ std::string StoreSourceDir(SettingsStore& store, const std::string& folder, char
 ScriptType ReadScriptType(const SettingsStore& store, std::vector<std::string>* warnings = nullptr);
 void StoreScriptType(SettingsStore& store, ScriptType type);
 
+// What SLURM is asked for, under the keys Slurm/*; nothing stored leaves SLURM's defaults.
+ClusterOptions ReadClusterOptions(const SettingsStore& store);
+void StoreClusterOptions(SettingsStore& store, const ClusterOptions& options);
+
 // The four-field values "Subset" (north, east, south, west) and "AlbersParams" (central
 // meridian, standard parallel 1, standard parallel 2, false easting).
 using FourFields = std::array<std::string, 4>;

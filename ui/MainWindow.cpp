@@ -1,5 +1,6 @@
 #include "ui/MainWindow.h"
 
+#include "cluster/SlurmWriter.h"
 #include "core/BatchError.h"
 #include "core/CreateBatch.h"
 #include "core/Defaults.h"
@@ -15,6 +16,7 @@
 #include "ui/Controls.h"
 #include "ui/LayerList.h"
 #include "ui/LinkLabel.h"
+#include "ui/SlurmWindow.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -152,6 +154,8 @@ void MainWindow::buildControls() {
     cmbScript = MakeList(this, "cmbScript", false);
     cmbScript->addItem(QStringLiteral("Windows batch"), static_cast<int>(ScriptType::WindowsBatch));
     cmbScript->addItem(QStringLiteral("POSIX shell"), static_cast<int>(ScriptType::PosixShell));
+    cmbScript->addItem(QStringLiteral("SLURM cluster"), static_cast<int>(ScriptType::Slurm));
+    cmdSlurm = MakeButton(this, "cmdSlurm", "SLURM options...");
     cmbScript->setCurrentIndex(
         cmbScript->findData(static_cast<int>(ReadScriptType(store_, &storeWarnings_))));
 
@@ -221,6 +225,8 @@ void MainWindow::layOutControls() {
     auto* scriptRow = new QHBoxLayout;
     scriptRow->addWidget(lblScript);
     scriptRow->addWidget(cmbScript, 1);
+    scriptRow->addWidget(cmdSlurm);
+    showSlurmButton();
 
     auto* startRow = new QHBoxLayout;
     startRow->addWidget(start);
@@ -265,6 +271,8 @@ void MainWindow::connectHandlers() {
     // not run the product change a second time.
     connect(cmbImgType, &QComboBox::activated, this, &MainWindow::changeProduct);
     connect(cmbScript, &QComboBox::activated, this, &MainWindow::changeScriptType);
+    connect(cmbScript, &QComboBox::currentIndexChanged, this, &MainWindow::showSlurmButton);
+    connect(cmdSlurm, &QPushButton::clicked, this, &MainWindow::openSlurmWindow);
     connect(cmdBrowseMRT, &QPushButton::clicked, this, &MainWindow::browseMrt);
     connect(cmdBrowseSourceDir, &QPushButton::clicked, this, &MainWindow::browseSourceDir);
     connect(start, &QPushButton::clicked, this, &MainWindow::createBatch);
@@ -330,6 +338,18 @@ void MainWindow::changeProduct() {
 
 void MainWindow::changeScriptType() {
     StoreScriptType(store_, static_cast<ScriptType>(cmbScript->currentData().toInt()));
+}
+
+void MainWindow::showSlurmButton() {
+    cmdSlurm->setVisible(cmbScript->currentData().toInt() == static_cast<int>(ScriptType::Slurm));
+}
+
+void MainWindow::openSlurmWindow() {
+    if (slurmWindow_ == nullptr) {
+        slurmWindow_ = std::make_unique<SlurmWindow>(store_, this);
+    }
+    slurmWindow_->load();
+    slurmWindow_->open();
 }
 
 void MainWindow::browseMrt() {
@@ -416,6 +436,10 @@ RunSettings MainWindow::runSettings() {
     settings.removeIntermediates = FullTick(chkRemoveHDFs);
     settings.scriptType = static_cast<ScriptType>(cmbScript->currentData().toInt());
     settings.productBandCount = productBandCount_;
+    if (settings.scriptType == ScriptType::Slurm) {
+        settings.cluster = ReadClusterOptions(store_);
+    }
+    settings.overwrite = AnyTick(chkOverwrite);
     settings.previousProjection = lastProjection_;
 
     const FourFields albers = albersWindow().fields();
@@ -433,7 +457,10 @@ void MainWindow::createBatch() {
     try {
         DiskFileSystem disk;
         Plan plan;
-        RunSummary summary = CreateBatch(settings, disk, plan, reader_);
+        RunSummary summary =
+            settings.scriptType == ScriptType::Slurm
+                ? CreateBatch(settings, disk, plan, reader_, SlurmPlanOutput(settings))
+                : CreateBatch(settings, disk, plan, reader_);
         // What the store held that the window could not take, told with the first run.
         summary.warnings.insert(summary.warnings.begin(), storeWarnings_.begin(),
                                 storeWarnings_.end());

@@ -25,6 +25,7 @@ class AreaOfInterestWindow;
 class BackgroundGranuleRead;
 class LayerList;
 class AlbersWindow;
+class SlurmWindow;
 
 // "Create batch", the main window: every choice of a run, the pickers that store the two
 // folders, the product list that proposes a band pattern, and the "Create Batch" button. It
@@ -69,6 +70,8 @@ private:
     void fillResolutions();
     void changeProduct();
     void changeScriptType();
+    void showSlurmButton();
+    void openSlurmWindow();
     void browseMrt();
     void browseSourceDir();
     void createBatch();
@@ -124,6 +127,8 @@ private:
     // The first granule's layers, below the band pattern, and a line on what was read.
     LayerList* lstLayers = nullptr;
     QLabel* lblLayerNote = nullptr;
+    QPushButton* cmdSlurm = nullptr;
+    std::unique_ptr<SlurmWindow> slurmWindow_;
 };
 
 } // namespace quarvel

@@ -408,9 +408,10 @@ void StoredChoicesTest::scriptType() {
     if (text.empty() || text == "sh" || text == "batch") {
         QVERIFY(warnings.empty());
     } else {
-        QCOMPARE(warnings, std::vector<std::string>{"The stored script type \"" + text +
-                                                    "\" is neither batch nor sh; the Windows "
-                                                    "batch script is written"});
+        QCOMPARE(warnings,
+                 std::vector<std::string>{"The stored script type \"" + text +
+                                          "\" is neither batch, sh nor slurm; the Windows "
+                                          "batch script is written"});
     }
 
     MemorySettingsStore written;

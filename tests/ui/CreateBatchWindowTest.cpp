@@ -362,7 +362,7 @@ void CreateBatchWindowTest::scriptList() {
 
     runAndExpectDone();
     const bool warned = h.messages.shown.front().details.contains(
-        QStringLiteral("The stored script type \"zsh\" is neither batch nor sh"));
+        QStringLiteral("The stored script type \"zsh\" is neither batch, sh nor slurm"));
     QCOMPARE(warned, stored == QStringLiteral("zsh"));
 
     QCOMPARE(read(script).section(QRegularExpression("\\r?\\n"), 0, 0), firstLine);

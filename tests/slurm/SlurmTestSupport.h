@@ -1,0 +1,40 @@
+#pragma once
+
+#include "cluster/SlurmWriter.h"
+#include "core/CreateBatch.h"
+#include "core/Defaults.h"
+#include "tests/core/MemoryFileSystem.h"
+
+#include <gtest/gtest.h>
+
+namespace quarvel::test {
+
+// A source folder of two week folders with two granules each, MRT under /opt/mrt/bin.
+class SlurmPlanTest : public ::testing::Test {
+protected:
+    SlurmPlanTest() {
+        in = InitialRunSettings();
+        in.scriptType = ScriptType::Slurm;
+        in.sourceFolder = "/data/modis/";
+        in.mrtFolder = "/opt/mrt/bin/";
+        in.bandPattern = "1 0 1";
+        in.productBandCount = 3;
+        fs.addFile("/data/modis/week 02", "a.hdf", "granule a");
+        fs.addFile("/data/modis/week 02", "b.hdf", "granule b");
+        fs.addFile("/data/modis/it's", "c.hdf", "granule c");
+    }
+    Plan plan() { return PlanBatch(in, fs); }
+    // A whole run through the SLURM output, as the command line makes it.
+    RunSummary write(Plan& made) {
+        return CreateBatch(in, fs, made, nullptr,
+                           [this](const Plan& p, const ScriptWriter&, FileSystem& disk,
+                                  std::vector<std::string>& warnings) {
+                               return WriteSlurmFiles(p, in.cluster, in.overwrite, disk, warnings);
+                           });
+    }
+
+    RunSettings in;
+    MemoryFileSystem fs;
+};
+
+} // namespace quarvel::test

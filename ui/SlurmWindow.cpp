@@ -1,0 +1,83 @@
+#include "ui/SlurmWindow.h"
+
+#include "cluster/SlurmWriter.h"
+#include "settings/StoredChoices.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace quarvel {
+
+namespace {
+
+QLineEdit* Field(QWidget* parent, const char* name, const char* placeholder) {
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(QString::fromLatin1(name));
+    field->setPlaceholderText(QString::fromLatin1(placeholder));
+    return field;
+}
+
+} // namespace
+
+SlurmWindow::SlurmWindow(SettingsStore& store, QWidget* parent) : QDialog(parent), store_(store) {
+    setObjectName(QStringLiteral("SlurmWindow"));
+    setWindowTitle(QStringLiteral("SLURM options"));
+    txtPartition = Field(this, "txtPartition", "the cluster's default");
+    txtTime = Field(this, "txtTime", "such as 1:00:00");
+    txtMemory = Field(this, "txtMemory", "such as 2G");
+    txtMaxRunning = Field(this, "txtMaxRunning", "no limit");
+    lblProblem = new QLabel(this);
+    lblProblem->setObjectName(QStringLiteral("lblProblem"));
+    lblProblem->setWordWrap(true);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("cmdOK"));
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cmdCancel"));
+
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Partition:"), txtPartition);
+    form->addRow(QStringLiteral("Time per task:"), txtTime);
+    form->addRow(QStringLiteral("Memory per task:"), txtMemory);
+    form->addRow(QStringLiteral("Tasks running at once:"), txtMaxRunning);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(lblProblem);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &SlurmWindow::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+void SlurmWindow::load() {
+    const ClusterOptions options = ReadClusterOptions(store_);
+    txtPartition->setText(QString::fromStdString(options.partition));
+    txtTime->setText(QString::fromStdString(options.time));
+    txtMemory->setText(QString::fromStdString(options.memory));
+    txtMaxRunning->setText(QString::fromStdString(options.maxRunning));
+    lblProblem->clear();
+}
+
+void SlurmWindow::accept() {
+    const ClusterOptions options{txtPartition->text().toStdString(), txtTime->text().toStdString(),
+                                 txtMemory->text().toStdString(),
+                                 txtMaxRunning->text().toStdString()};
+    const std::pair<const char*, const std::string*> named[] = {
+        {"The partition", &options.partition},
+        {"The time per task", &options.time},
+        {"The memory per task", &options.memory},
+        {"--slurm-max-running", &options.maxRunning},
+    };
+    for (const auto& [name, value] : named) {
+        const std::string problem = ClusterOptionProblem(name, *value);
+        if (!problem.empty()) {
+            lblProblem->setText(QString::fromStdString(problem));
+            return;
+        }
+    }
+    StoreClusterOptions(store_, options);
+    QDialog::accept();
+}
+
+} // namespace quarvel
