@@ -31,6 +31,7 @@ const std::map<std::string, TextOption>& TextOptions() {
         {"--south", &CommandLineOptions::south},
         {"--east", &CommandLineOptions::east},
         {"--settings-file", &CommandLineOptions::settingsFile},
+        {"--gdal", &CommandLineOptions::gdal},
     };
     return options;
 }
@@ -73,6 +74,16 @@ ScriptType ParseScript(const std::string& text) {
     throw UsageError("--script takes batch or sh, not \"" + text + "\"");
 }
 
+Engine ParseEngine(const std::string& text) {
+    if (text == "mrt") {
+        return Engine::Mrt;
+    }
+    if (text == "gdal") {
+        return Engine::Gdal;
+    }
+    throw UsageError("--engine takes mrt or gdal, not \"" + text + "\"");
+}
+
 void Assign(const std::optional<std::string>& value, std::string& target) {
     if (value) {
         target = *value;
@@ -112,6 +123,8 @@ CommandLineOptions ParseCommandLine(const std::vector<std::string>& args) {
             options.projection = ParseProjection(takeValue());
         } else if (name == "--script") {
             options.script = ParseScript(takeValue());
+        } else if (name == "--engine") {
+            options.engine = ParseEngine(takeValue());
         } else {
             throw UsageError("unknown argument \"" + args[i] + "\"");
         }
@@ -155,6 +168,10 @@ RunSettings ApplyOptions(const CommandLineOptions& options, RunSettings start) {
     if (options.script) {
         run.scriptType = *options.script;
     }
+    if (options.engine) {
+        run.engine = *options.engine;
+    }
+    Assign(options.gdal, run.gdalFolder);
     return start;
 }
 
@@ -219,6 +236,8 @@ std::string UsageText() {
            "  --keep-intermediate       keep the mosaics and parameter files of mosaic mode\n"
            "  --script batch|sh         the kind of script (default sh, or batch on Windows;\n"
            "                            with --from-settings the stored choice)\n"
+           "  --engine mrt|gdal         reproject with MRT (default) or with GDAL's gdalwarp\n"
+           "  --gdal TEXT               the folder of GDAL's programs (default: found on PATH)\n"
            "  --from-settings           start from the choices stored by the window\n"
            "  --settings-file PATH      with --from-settings: read this INI file instead\n"
            "  --strict                  exit with 3 when the run has warnings\n"
@@ -231,7 +250,7 @@ std::string UsageText() {
 }
 
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                   const StoredChoicesLoader& loadStored) {
+                   const StoredChoicesLoader& loadStored, const GdalAccess& gdal) {
     CommandLineOptions options;
     RunSettings start = InitialRunSettings();
     std::vector<std::string> storeWarnings;
@@ -277,9 +296,17 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     }
     settings.sourceFolder = AbsoluteFolderText(settings.sourceFolder);
     settings.mrtFolder = AbsoluteFolderText(settings.mrtFolder);
+    settings.gdalFolder = AbsoluteFolderText(settings.gdalFolder);
     DiskFileSystem disk;
     try {
-        RunSummary summary = CreateBatch(settings, disk);
+        Plan plan;
+        const bool withGdal = settings.engine == Engine::Gdal;
+        RunSummary summary = CreateBatch(settings, disk, plan, withGdal ? gdal.reader : nullptr);
+        if (withGdal && gdal.checks) {
+            for (std::string& warning : gdal.checks()) {
+                summary.warnings.push_back(std::move(warning));
+            }
+        }
         summary.warnings.insert(summary.warnings.begin(), storeWarnings.begin(),
                                 storeWarnings.end());
         out << "Done!\n"

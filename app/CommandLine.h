@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/GranuleReader.h"
 #include "core/RunSettings.h"
 
 #include <cstdint>
@@ -35,6 +36,8 @@ struct CommandLineOptions {
     std::optional<std::string> south;
     std::optional<std::string> east;
     std::optional<ScriptType> script;
+    std::optional<Engine> engine;
+    std::optional<std::string> gdal;
     std::optional<std::string> settingsFile;
     bool mosaic = false;
     bool keepIntermediate = false;
@@ -63,8 +66,16 @@ using StoredChoicesLoader = std::function<RunSettings(
 // How quarvel-batch ends.
 enum ExitCode : int { ExitDone = 0, ExitFailed = 1, ExitUsage = 2, ExitWarnings = 3 };
 
+// What the GDAL engine needs of the build: a reader of granules for their layer names, and
+// checks of the GDAL installation that a run of the engine adds to its warnings. A build
+// without GDAL leaves them empty.
+struct GdalAccess {
+    const GranuleReader* reader = nullptr;
+    std::function<std::vector<std::string>()> checks;
+};
+
 // The whole of quarvel-batch: parses, runs, reports. Returns the ExitCode.
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                   const StoredChoicesLoader& loadStored);
+                   const StoredChoicesLoader& loadStored, const GdalAccess& gdal = {});
 
 } // namespace quarvel

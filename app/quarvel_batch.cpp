@@ -5,6 +5,11 @@
 #include "settings/StoredStartingChoices.h"
 #endif
 
+#ifdef QUARVEL_WITH_GDAL_READER
+#include "granule/GdalGranuleReader.h"
+#include "granule/GdalInstallation.h"
+#endif
+
 #include <iostream>
 
 int main(int argc, char** argv) {
@@ -14,6 +19,12 @@ int main(int argc, char** argv) {
 #else
     const quarvel::StoredChoicesLoader loadStored;
 #endif
+    quarvel::GdalAccess gdal;
+#ifdef QUARVEL_WITH_GDAL_READER
+    const quarvel::GdalGranuleReader reader;
+    gdal.reader = &reader;
+    gdal.checks = quarvel::GdalInstallationWarnings;
+#endif
     return quarvel::RunCommandLine(quarvel::ProgramArguments(argc, argv), std::cout, std::cerr,
-                                   loadStored);
+                                   loadStored, gdal);
 }

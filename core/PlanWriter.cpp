@@ -65,9 +65,12 @@ void CheckPlanFits(const Plan& plan, const ScriptWriter& writer, const FileSyste
                 }
             }
             for (const std::string& pattern : job.expectedOutputs) {
-                // The name the run hands MRT, before MRT adds its layer.
+                // The name the run hands MRT, before MRT adds its layer; GDAL's outputs are
+                // named in full.
                 std::string name = pattern;
-                name.erase(name.rfind(".*"), 2);
+                if (const std::size_t layer = name.rfind(".*"); layer != std::string::npos) {
+                    name.erase(layer, 2);
+                }
                 CheckLength(folder.path, name, separator, fs);
             }
         }

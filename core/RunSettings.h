@@ -9,6 +9,10 @@ enum class Projection { None, Geographic, Albers, Sinusoidal };
 
 enum class ScriptType { WindowsBatch, PosixShell };
 
+// Which programs do the reprojecting: MRT's resample and mrtmosaic, or GDAL's gdalwarp and
+// gdalbuildvrt.
+enum class Engine { Mrt, Gdal };
+
 // The parameters of MRT's Albers Equal Area projection that the user sets, as typed.
 struct AlbersParameters {
     std::string centralMeridian;
@@ -51,6 +55,8 @@ struct RunSettings {
     std::size_t productBandCount = 0;
     // The projection lines of the last run, which a run with no projection chosen uses again.
     ProjectionLines previousProjection;
+    Engine engine = Engine::Mrt;
+    std::string gdalFolder; // the folder of GDAL's programs; empty: found on PATH
 };
 
 } // namespace quarvel
