@@ -172,11 +172,15 @@ std::string TargetSrs(const RunSettings& settings) {
 }
 
 std::vector<std::string> WarpOptions(const RunSettings& settings) {
+    // -et 0: every pixel's source found exactly, as MRT does, rather than interpolated along
+    // each row; interpolating moves pixels near an input pixel's edge to its neighbour.
     std::vector<std::string> options = {"-overwrite",
                                         "-of",
                                         "GTiff",
                                         "-r",
                                         "near",
+                                        "-et",
+                                        "0",
                                         "-t_srs",
                                         TargetSrs(settings),
                                         "-tr",
