@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "app/GdalinfoGranuleReader.h"
+
 #include "core/BatchError.h"
 #include "core/CreateBatch.h"
 #include "core/Defaults.h"
@@ -301,7 +303,12 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     try {
         Plan plan;
         const bool withGdal = settings.engine == Engine::Gdal;
-        RunSummary summary = CreateBatch(settings, disk, plan, withGdal ? gdal.reader : nullptr);
+        const std::string& folder = settings.gdalFolder;
+        const GdalinfoGranuleReader gdalinfo(
+            folder.empty() || folder.back() == '/' || folder.back() == '\\' ? folder
+                                                                            : folder + "/");
+        const GranuleReader* reader = gdal.reader != nullptr ? gdal.reader : &gdalinfo;
+        RunSummary summary = CreateBatch(settings, disk, plan, withGdal ? reader : nullptr);
         if (withGdal && gdal.checks) {
             for (std::string& warning : gdal.checks()) {
                 summary.warnings.push_back(std::move(warning));

@@ -68,7 +68,7 @@ enum ExitCode : int { ExitDone = 0, ExitFailed = 1, ExitUsage = 2, ExitWarnings 
 
 // What the GDAL engine needs of the build: a reader of granules for their layer names, and
 // checks of the GDAL installation that a run of the engine adds to its warnings. A build
-// without GDAL leaves them empty.
+// without the GDAL library leaves them empty: the layers then come from GDAL's gdalinfo.
 struct GdalAccess {
     const GranuleReader* reader = nullptr;
     std::function<std::vector<std::string>()> checks;
