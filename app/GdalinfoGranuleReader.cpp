@@ -33,6 +33,12 @@ std::string Trimmed(const std::string& text) {
     return start == std::string::npos ? std::string() : text.substr(start, end - start + 1);
 }
 
+std::string Unquoted(const std::string& text) {
+    return text.size() >= 2 && text.front() == '"' && text.back() == '"'
+               ? text.substr(1, text.size() - 2)
+               : text;
+}
+
 struct Subdataset {
     std::string grid;
     std::string field;
@@ -70,8 +76,10 @@ GranuleInfo GranuleFromGdalinfo(const std::string& text, const std::string& path
             }
             const std::string rest = value.substr(fileEnd + 2);
             const std::size_t colon = rest.find(':');
-            entry.grid = rest.substr(0, colon);
-            entry.field = colon == std::string::npos ? std::string() : rest.substr(colon + 1);
+            // GDAL puts a field name that holds a blank in double quotes.
+            entry.grid = Unquoted(rest.substr(0, colon));
+            entry.field =
+                colon == std::string::npos ? std::string() : Unquoted(rest.substr(colon + 1));
         } else if (std::string(kind) == "DESC") {
             // [<rows>x<columns>(x<slices>)] <field> <grid> (<type>)
             const std::size_t close = value.find(']');

@@ -134,8 +134,11 @@ std::string Info(const std::vector<std::string>& args) {
     const std::vector<std::string> layers = Layers();
     for (std::size_t i = 0; i < layers.size(); ++i) {
         const std::string n = std::to_string(i + 1);
+        // GDAL quotes a field name that holds a blank.
+        const std::string field =
+            layers[i].find(' ') == std::string::npos ? layers[i] : "\"" + layers[i] + "\"";
         text += "  SUBDATASET_" + n + "_NAME=HDF4_EOS:EOS_GRID:\"" + path + "\":" + Grid + ":" +
-                layers[i] + "\n  SUBDATASET_" + n + "_DESC=[4800x4800] " + layers[i] + " " + Grid +
+                field + "\n  SUBDATASET_" + n + "_DESC=[4800x4800] " + layers[i] + " " + Grid +
                 " (16-bit integer)\n";
     }
     return text;
