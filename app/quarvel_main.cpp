@@ -4,6 +4,10 @@
 #include "ui/MainWindow.h"
 #include "ui/QtUserDialogs.h"
 
+#ifdef QUARVEL_WITH_GDAL_READER
+#include "granule/GdalGranuleReader.h"
+#endif
+
 #include <QApplication>
 
 #include <iostream>
@@ -29,6 +33,10 @@ int main(int argc, char** argv) {
     quarvel::QtMessageBoxes messages;
     quarvel::DesktopLinkOpener links;
     quarvel::MainWindow window(store, {filePicker, folderPicker, messages, links});
+#ifdef QUARVEL_WITH_GDAL_READER
+    const quarvel::GdalGranuleReader reader;
+    window.setGranuleReader(&reader);
+#endif
     window.show();
     return QApplication::exec();
 }

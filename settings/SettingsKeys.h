@@ -21,9 +21,10 @@ inline constexpr SettingKey Bands{"Keys", "Bands"};
 inline constexpr SettingKey Subset{"Keys", "Subset"};
 inline constexpr SettingKey AlbersParams{"Keys", "AlbersParams"};
 inline constexpr SettingKey ScriptType{"Keys", "ScriptType"};
+inline constexpr SettingKey Engine{"Keys", "Engine"};
 
-inline constexpr std::array<SettingKey, 7> All = {SourceDir, Resample,     MODType,   Bands,
-                                                  Subset,    AlbersParams, ScriptType};
+inline constexpr std::array<SettingKey, 8> All = {SourceDir, Resample,     MODType,    Bands,
+                                                  Subset,    AlbersParams, ScriptType, Engine};
 } // namespace keys
 
 } // namespace quarvel

@@ -57,6 +57,11 @@ std::string StoreSourceDir(SettingsStore& store, const std::string& folder, char
 ScriptType ReadScriptType(const SettingsStore& store, std::vector<std::string>* warnings = nullptr);
 void StoreScriptType(SettingsStore& store, ScriptType type);
 
+// The engine the user chose: "gdal" for GDAL's programs, "mrt" or nothing stored for MRT. Any
+// other stored text means MRT, and adds a warning saying so to `warnings` when given.
+Engine ReadEngine(const SettingsStore& store, std::vector<std::string>* warnings = nullptr);
+void StoreEngine(SettingsStore& store, Engine engine);
+
 // The four-field values "Subset" (north, east, south, west) and "AlbersParams" (central
 // meridian, standard parallel 1, standard parallel 2, false easting).
 using FourFields = std::array<std::string, 4>;

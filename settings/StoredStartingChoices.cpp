@@ -36,6 +36,7 @@ RunSettings StartingChoicesFrom(const SettingsStore& store, std::vector<std::str
     start.mrtFolder = main.txtMRTDir;
     start.bandPattern = main.txtBands;
     start.scriptType = ReadScriptType(copy, warnings);
+    start.engine = ReadEngine(copy, warnings);
     start.productBandCount = main.productBandCount;
     AreaOfInterest& area = start.areaOfInterest;
     LoadDialogFields(copy, keys::Subset, area.north, area.east, area.south, area.west);

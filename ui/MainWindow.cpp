@@ -149,6 +149,12 @@ void MainWindow::buildControls() {
     cmbScript->addItem(QStringLiteral("POSIX shell"), static_cast<int>(ScriptType::PosixShell));
     cmbScript->setCurrentIndex(
         cmbScript->findData(static_cast<int>(ReadScriptType(store_, &storeWarnings_))));
+    lblEngine = MakeLabel(this, "lblEngine", "Engine:");
+    cmbEngine = MakeList(this, "cmbEngine", false);
+    cmbEngine->addItem(QStringLiteral("MRT"), static_cast<int>(Engine::Mrt));
+    cmbEngine->addItem(QStringLiteral("GDAL"), static_cast<int>(Engine::Gdal));
+    cmbEngine->setCurrentIndex(
+        cmbEngine->findData(static_cast<int>(ReadEngine(store_, &storeWarnings_))));
 
     auto* link = new LinkLabel(QString::fromLatin1(MakerAddress), this);
     link->setObjectName(QStringLiteral("Label2"));
@@ -205,6 +211,8 @@ void MainWindow::layOutControls() {
     auto* scriptRow = new QHBoxLayout;
     scriptRow->addWidget(lblScript);
     scriptRow->addWidget(cmbScript, 1);
+    scriptRow->addWidget(lblEngine);
+    scriptRow->addWidget(cmbEngine, 1);
 
     auto* startRow = new QHBoxLayout;
     startRow->addWidget(start);
@@ -229,11 +237,11 @@ void MainWindow::layOutControls() {
 }
 
 void MainWindow::orderTabs() {
-    QWidget* const order[] = {start,    txtSourceDir, cmdBrowseSourceDir, chkOverwrite,
-                              optGeogr, optAlbers,    chkMosaic,          cmbImgType,
-                              cmbRes,   txtMRTDir,    cmdBrowseMRT,       txtBands,
-                              cmdAOI,   optSin,       chkRemoveHDFs,      cmdAlbersParams,
-                              cmbScript};
+    QWidget* const order[] = {start,     txtSourceDir, cmdBrowseSourceDir, chkOverwrite,
+                              optGeogr,  optAlbers,    chkMosaic,          cmbImgType,
+                              cmbRes,    txtMRTDir,    cmdBrowseMRT,       txtBands,
+                              cmdAOI,    optSin,       chkRemoveHDFs,      cmdAlbersParams,
+                              cmbScript, cmbEngine};
     for (std::size_t i = 1; i < std::size(order); ++i) {
         QWidget::setTabOrder(order[i - 1], order[i]);
     }
@@ -247,6 +255,7 @@ void MainWindow::connectHandlers() {
     // not run the product change a second time.
     connect(cmbImgType, &QComboBox::activated, this, &MainWindow::changeProduct);
     connect(cmbScript, &QComboBox::activated, this, &MainWindow::changeScriptType);
+    connect(cmbEngine, &QComboBox::activated, this, &MainWindow::changeEngine);
     connect(cmdBrowseMRT, &QPushButton::clicked, this, &MainWindow::browseMrt);
     connect(cmdBrowseSourceDir, &QPushButton::clicked, this, &MainWindow::browseSourceDir);
     connect(start, &QPushButton::clicked, this, &MainWindow::createBatch);
@@ -303,6 +312,10 @@ void MainWindow::changeScriptType() {
     StoreScriptType(store_, static_cast<ScriptType>(cmbScript->currentData().toInt()));
 }
 
+void MainWindow::changeEngine() {
+    StoreEngine(store_, static_cast<Engine>(cmbEngine->currentData().toInt()));
+}
+
 void MainWindow::browseMrt() {
     const QString filter = QStringLiteral("MODIS Reprojection tool's resample (resample.exe)  (") +
                            ResampleProgram + QLatin1Char(')');
@@ -344,6 +357,7 @@ RunSettings MainWindow::runSettings() {
     settings.mosaic = AnyTick(chkMosaic);
     settings.removeIntermediates = FullTick(chkRemoveHDFs);
     settings.scriptType = static_cast<ScriptType>(cmbScript->currentData().toInt());
+    settings.engine = static_cast<Engine>(cmbEngine->currentData().toInt());
     settings.productBandCount = productBandCount_;
     settings.previousProjection = lastProjection_;
 
@@ -361,7 +375,10 @@ void MainWindow::createBatch() {
     const QString failed = QStringLiteral("Create Batch failed; the files written so far stay.");
     try {
         DiskFileSystem disk;
-        RunSummary summary = CreateBatch(settings, disk);
+        Plan plan;
+        // Only GDAL needs the layers; an MRT run reads no granule.
+        RunSummary summary = CreateBatch(
+            settings, disk, plan, settings.engine == Engine::Gdal ? granuleReader_ : nullptr);
         // What the store held that the window could not take, told with the first run.
         summary.warnings.insert(summary.warnings.begin(), storeWarnings_.begin(),
                                 storeWarnings_.end());

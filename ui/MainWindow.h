@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/GranuleReader.h"
 #include "core/RunSettings.h"
 #include "settings/SettingsStore.h"
 #include "ui/UserDialogs.h"
@@ -44,6 +45,9 @@ public:
     // What a run is asked to do, as the controls and the dialogs' fields stand.
     RunSettings runSettings();
 
+    // What reads the granules' layers, which the GDAL engine needs; none by default.
+    void setGranuleReader(const GranuleReader* reader) { granuleReader_ = reader; }
+
     // The web address the link label shows and opens.
     static const char* const MakerAddress;
 
@@ -62,6 +66,7 @@ private:
     void fillResolutions();
     void changeProduct();
     void changeScriptType();
+    void changeEngine();
     void browseMrt();
     void browseSourceDir();
     void createBatch();
@@ -79,6 +84,7 @@ private:
     std::vector<std::string> storeWarnings_;
     std::unique_ptr<AreaOfInterestWindow> aoiWindow_;
     std::unique_ptr<AlbersWindow> albersWindow_;
+    const GranuleReader* granuleReader_ = nullptr;
 
     QLabel* Label3 = nullptr;
     QLineEdit* txtMRTDir = nullptr;
@@ -106,6 +112,9 @@ private:
     // The kind of script, beside the designed controls: Windows batch or POSIX shell.
     QLabel* lblScript = nullptr;
     QComboBox* cmbScript = nullptr;
+    // The programs the script calls: MRT's, or GDAL's.
+    QLabel* lblEngine = nullptr;
+    QComboBox* cmbEngine = nullptr;
 };
 
 } // namespace quarvel
