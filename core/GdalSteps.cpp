@@ -172,15 +172,17 @@ std::string TargetSrs(const RunSettings& settings) {
 }
 
 std::vector<std::string> WarpOptions(const RunSettings& settings) {
-    // -et 0: every pixel's source found exactly, as MRT does, rather than interpolated along
-    // each row; interpolating moves pixels near an input pixel's edge to its neighbour.
+    // -et 0.001: gdalwarp interpolates each pixel's source along a row within a thousandth of
+    // an input pixel. GDAL's default (0.125) moves pixels near an input pixel's edge to its
+    // neighbour (1 to 4 % of them measured); finding every one exactly (-et 0) costs 8 to 9
+    // times as long, and 0.001 costs no more than the default.
     std::vector<std::string> options = {"-overwrite",
                                         "-of",
                                         "GTiff",
                                         "-r",
                                         "near",
                                         "-et",
-                                        "0",
+                                        "0.001",
                                         "-t_srs",
                                         TargetSrs(settings),
                                         "-tr",

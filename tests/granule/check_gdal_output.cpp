@@ -5,7 +5,9 @@
 // the MODIS sinusoidal formulas (x = R lambda cos phi, y = R phi on the MODIS sphere) and so
 // to the input pixel that holds it, whose global column or row the tile encodes. Pixels whose
 // centres fall outside the given tiles are not counted. Prints
-//   checked N equal E share S
+//   checked N equal E share S pixels P off-edge D
+// D being the farthest any pixel that differs lies from an edge of its input pixel, in input
+// pixels.
 // and exits 0, or 1 when the file cannot be read.
 
 #include "ModisTileWriter.h"
@@ -65,6 +67,7 @@ int main(int argc, char** argv) {
     const double pixel = TileSide / size;
     const double pi = 3.14159265358979323846;
     long checked = 0, equal = 0;
+    double worst = 0;
     for (int r = 0; r < height; ++r) {
         std::vector<double> xs(width), ys(width);
         for (int c = 0; c < width; ++c) {
@@ -80,8 +83,10 @@ int main(int argc, char** argv) {
             const double lambda = xs[c] * pi / 180, phi = ys[c] * pi / 180;
             const double x = SphereRadius * lambda * std::cos(phi);
             const double y = SphereRadius * phi;
-            const long globalColumn = static_cast<long>(std::floor((x - GridWest) / pixel));
-            const long globalRow = static_cast<long>(std::floor((GridNorth - y) / pixel));
+            const double columnAt = (x - GridWest) / pixel;
+            const double rowAt = (GridNorth - y) / pixel;
+            const long globalColumn = static_cast<long>(std::floor(columnAt));
+            const long globalRow = static_cast<long>(std::floor(rowAt));
             if (tiles.count({static_cast<int>(globalColumn / size),
                              static_cast<int>(globalRow / size)}) == 0) {
                 continue;
@@ -90,11 +95,18 @@ int main(int argc, char** argv) {
             const long expected = column ? globalColumn : globalRow;
             if (static_cast<long>(values[static_cast<std::size_t>(r) * width + c]) == expected) {
                 ++equal;
+            } else {
+                // How far the centre lies from the nearest edge of its input pixel, in pixels.
+                const double at = column ? columnAt : rowAt;
+                const double edge = std::abs(at - std::round(at));
+                if (edge > worst) {
+                    worst = edge;
+                }
             }
         }
     }
-    std::printf("checked %ld equal %ld share %.5f pixels %d\n", checked, equal,
-                checked == 0 ? 0.0 : static_cast<double>(equal) / checked, width * height);
+    std::printf("checked %ld equal %ld share %.5f pixels %d off-edge %.5f\n", checked, equal,
+                checked == 0 ? 0.0 : static_cast<double>(equal) / checked, width * height, worst);
     OCTDestroyCoordinateTransformation(toGeographic);
     OSRDestroySpatialReference(output);
     OSRDestroySpatialReference(geographic);

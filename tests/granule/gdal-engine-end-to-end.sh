@@ -2,8 +2,8 @@
 # The GDAL engine for real: tiles made by make-modis-tile, the sh script written by
 # quarvel-batch --engine gdal, run with Debian's gdalwarp and gdalbuildvrt, and every output
 # pixel checked by arithmetic (check-gdal-output): at least 99.9 % must hold the column or
-# row of the input pixel that holds their centre, and the pixels checked must cover the
-# output nearly whole.
+# row of the input pixel that holds their centre, every other one must lie on an edge of its
+# input pixel, and the pixels checked must cover the output nearly whole.
 #
 #   gdal-engine-end-to-end.sh QUARVEL_BATCH MAKE_MODIS_TILE CHECK_GDAL_OUTPUT WORK_DIR
 set -euo pipefail
@@ -42,10 +42,12 @@ check_output() {
     local line
     line=$("$check" "$tif" "$what" "$size" "$@")
     echo "$(basename "$tif") ($what): $line"
-    read -r _ checked _ equal _ share _ pixels <<<"$line"
-    awk -v c="$checked" -v e="$equal" -v p="$pixels" -v cover="$cover" \
-        'BEGIN { exit !(c > 0 && e / c >= 0.999 && c / p >= cover) }' ||
-        fail "$(basename "$tif") $what: $equal of $checked checked pixels equal ($pixels in all)"
+    read -r _ checked _ equal _ share _ pixels _ off <<<"$line"
+    # A pixel may differ only where its centre lies on an edge of an input pixel: within the
+    # two thousandths of a pixel that gdalwarp's interpolation (-et 0.001) may move it.
+    awk -v c="$checked" -v e="$equal" -v p="$pixels" -v cover="$cover" -v off="$off" \
+        'BEGIN { exit !(c > 0 && e / c >= 0.999 && c / p >= cover && off <= 0.002) }' ||
+        fail "$(basename "$tif") $what: $equal of $checked checked pixels equal ($pixels in all), one $off pixels off an edge"
 }
 
 run_case() { # NAME "H,V ..." QUARVEL-BATCH-OPTIONS...

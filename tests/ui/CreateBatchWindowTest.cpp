@@ -495,7 +495,7 @@ void CreateBatchWindowTest::engineList() {
     const QString script = read(QStringLiteral("!process-modis.sh"));
     const bool gdal = shown == QStringLiteral("GDAL");
     QCOMPARE(script.contains(
-                 QStringLiteral("gdalwarp -overwrite -of GTiff -r near -et 0 -t_srs '+proj=aea ")),
+                 QStringLiteral("gdalwarp -overwrite -of GTiff -r near -et 0.001 -t_srs '+proj=aea ")),
              gdal);
     QCOMPARE(script.contains(QStringLiteral("'HDF4_EOS:EOS_GRID:\"A1.hdf\":MOD_Grid:fire mask' "
                                             "A1_res.fire_mask.tif")),
