@@ -58,8 +58,8 @@ const std::string G2 = "MOD09Q1.A2009001.h21v03.hdf";
 
 std::string Warp(const std::string& options, const std::string& granule, const std::string& layer,
                  const std::string& output) {
-    return "gdalwarp -overwrite -of GTiff -r near -et 0.001 " + options + " 'HDF4_EOS:EOS_GRID:\"" + granule +
-           "\":" + Grid + ":" + layer + "' " + output;
+    return "gdalwarp -overwrite -of GTiff -r near -et 0.001 " + options + " 'HDF4_EOS:EOS_GRID:\"" +
+           granule + "\":" + Grid + ":" + layer + "' " + output;
 }
 
 struct EngineCase {

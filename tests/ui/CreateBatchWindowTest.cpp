@@ -494,8 +494,8 @@ void CreateBatchWindowTest::engineList() {
     QCOMPARE(warned, stored == QStringLiteral("ogr"));
     const QString script = read(QStringLiteral("!process-modis.sh"));
     const bool gdal = shown == QStringLiteral("GDAL");
-    QCOMPARE(script.contains(
-                 QStringLiteral("gdalwarp -overwrite -of GTiff -r near -et 0.001 -t_srs '+proj=aea ")),
+    QCOMPARE(script.contains(QStringLiteral(
+                 "gdalwarp -overwrite -of GTiff -r near -et 0.001 -t_srs '+proj=aea ")),
              gdal);
     QCOMPARE(script.contains(QStringLiteral("'HDF4_EOS:EOS_GRID:\"A1.hdf\":MOD_Grid:fire mask' "
                                             "A1_res.fire_mask.tif")),
