@@ -1,7 +1,9 @@
 #include "app/CommandLine.h"
 
+#include "app/GdalinfoGranuleReader.h"
 #include "cluster/RunStatus.h"
 #include "cluster/SlurmWriter.h"
+
 #include "core/BatchError.h"
 #include "core/CreateBatch.h"
 #include "core/Defaults.h"
@@ -41,6 +43,7 @@ const std::map<std::string, TextOption>& TextOptions() {
         {"--slurm-time", &CommandLineOptions::slurmTime},
         {"--slurm-mem", &CommandLineOptions::slurmMemory},
         {"--slurm-max-running", &CommandLineOptions::slurmMaxRunning},
+        {"--gdal", &CommandLineOptions::gdal},
     };
     return options;
 }
@@ -89,6 +92,16 @@ ScriptType ParseScript(const std::string& text) {
     throw UsageError("--script takes batch, sh or slurm, not \"" + text + "\"");
 }
 
+Engine ParseEngine(const std::string& text) {
+    if (text == "mrt") {
+        return Engine::Mrt;
+    }
+    if (text == "gdal") {
+        return Engine::Gdal;
+    }
+    throw UsageError("--engine takes mrt or gdal, not \"" + text + "\"");
+}
+
 void Assign(const std::optional<std::string>& value, std::string& target) {
     if (value) {
         target = *value;
@@ -134,6 +147,8 @@ CommandLineOptions ParseCommandLine(const std::vector<std::string>& args) {
             options.projection = ParseProjection(takeValue());
         } else if (name == "--script") {
             options.script = ParseScript(takeValue());
+        } else if (name == "--engine") {
+            options.engine = ParseEngine(takeValue());
         } else {
             throw UsageError("unknown argument \"" + args[i] + "\"");
         }
@@ -184,6 +199,10 @@ RunSettings ApplyOptions(const CommandLineOptions& options, RunSettings start) {
     if (options.overwrite) {
         run.overwrite = true;
     }
+    if (options.engine) {
+        run.engine = *options.engine;
+    }
+    Assign(options.gdal, run.gdalFolder);
     return start;
 }
 
@@ -253,6 +272,8 @@ std::string UsageText() {
            "  --script batch|sh|slurm   the kind of script (default sh, or batch on Windows;\n"
            "                            with --from-settings the stored choice); slurm writes\n"
            "                            a job list, SLURM array jobs and !submit.sh\n"
+           "  --engine mrt|gdal         reproject with MRT (default) or with GDAL's gdalwarp\n"
+           "  --gdal TEXT               the folder of GDAL's programs (default: found on PATH)\n"
            "  --slurm-partition TEXT    SLURM's partition for every task\n"
            "  --slurm-time TEXT         SLURM's time limit per task, such as 1:00:00\n"
            "  --slurm-mem TEXT          SLURM's memory per task, such as 2G\n"
@@ -321,7 +342,8 @@ int ReportStatus(const RunSettings& settings, FileSystem& fs, std::ostream& out,
 } // namespace
 
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                   const StoredChoicesLoader& loadStored, const GranuleReader* reader) {
+                   const StoredChoicesLoader& loadStored, const GdalAccess& gdal) {
+    const GranuleReader* reader = gdal.reader;
     CommandLineOptions options;
     RunSettings start = InitialRunSettings();
     std::vector<std::string> storeWarnings;
@@ -374,6 +396,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     }
     settings.sourceFolder = AbsoluteFolderText(settings.sourceFolder);
     settings.mrtFolder = AbsoluteFolderText(settings.mrtFolder);
+    settings.gdalFolder = AbsoluteFolderText(settings.gdalFolder);
     DiskFileSystem disk;
     if (reader != nullptr && (options.listLayers || options.layers || !options.product)) {
         const FirstGranuleRead first = ReadFirstGranule(settings.sourceFolder, disk, *reader);
@@ -404,10 +427,24 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     }
     try {
         Plan plan;
+        const bool withGdal = settings.engine == Engine::Gdal;
+        const std::string& folder = settings.gdalFolder;
+        const GdalinfoGranuleReader gdalinfo(
+            folder.empty() || folder.back() == '/' || folder.back() == '\\' ? folder
+                                                                            : folder + "/");
+        // The library's reader where the build has one; the GDAL engine can do with gdalinfo.
+        const GranuleReader* runReader = reader != nullptr ? reader
+                                         : withGdal        ? &gdalinfo
+                                                           : nullptr;
         RunSummary summary =
             settings.scriptType == ScriptType::Slurm
-                ? CreateBatch(settings, disk, plan, reader, SlurmPlanOutput(settings))
-                : CreateBatch(settings, disk, plan, reader);
+                ? CreateBatch(settings, disk, plan, runReader, SlurmPlanOutput(settings))
+                : CreateBatch(settings, disk, plan, runReader);
+        if (withGdal && gdal.checks) {
+            for (std::string& warning : gdal.checks()) {
+                summary.warnings.push_back(std::move(warning));
+            }
+        }
         summary.warnings.insert(summary.warnings.begin(), storeWarnings.begin(),
                                 storeWarnings.end());
         out << "Done!\n"

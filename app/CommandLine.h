@@ -36,6 +36,8 @@ struct CommandLineOptions {
     std::optional<std::string> south;
     std::optional<std::string> east;
     std::optional<ScriptType> script;
+    std::optional<Engine> engine;
+    std::optional<std::string> gdal;
     std::optional<std::string> settingsFile;
     // Layer names of the first granule, separated by commas, standing for a band pattern.
     std::optional<std::string> layers;
@@ -73,11 +75,21 @@ using StoredChoicesLoader = std::function<RunSettings(
 // How quarvel-batch ends.
 enum ExitCode : int { ExitDone = 0, ExitFailed = 1, ExitUsage = 2, ExitWarnings = 3 };
 
-// The whole of quarvel-batch: parses, runs, reports. Returns the ExitCode. With a `reader`,
-// the first granule of the source folder is read for --list-layers, --layers and, without
-// --product, the band count, and the run checks every granule; without one, --list-layers
-// and --layers are usage errors.
+// What the build can do with GDAL: a reader of granules (for --list-layers, --layers, the band
+// count without --product, the checks of every granule, and the GDAL engine's layer names),
+// and checks of the GDAL installation that a run of the engine adds to its warnings. A build
+// without the GDAL library leaves them empty: the GDAL engine then reads layers through
+// GDAL's gdalinfo, and --list-layers and --layers are usage errors.
+struct GdalAccess {
+    GdalAccess(const GranuleReader* granuleReader = nullptr,
+               std::function<std::vector<std::string>()> installationChecks = {})
+        : reader(granuleReader), checks(std::move(installationChecks)) {}
+    const GranuleReader* reader = nullptr;
+    std::function<std::vector<std::string>()> checks;
+};
+
+// The whole of quarvel-batch: parses, runs, reports. Returns the ExitCode.
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                   const StoredChoicesLoader& loadStored, const GranuleReader* reader = nullptr);
+                   const StoredChoicesLoader& loadStored, const GdalAccess& gdal = {});
 
 } // namespace quarvel

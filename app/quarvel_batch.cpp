@@ -7,6 +7,7 @@
 
 #ifdef QUARVEL_WITH_GRANULE_READER
 #include "granule/GdalGranuleReader.h"
+#include "granule/GdalInstallation.h"
 #endif
 
 #include <iostream>
@@ -18,12 +19,12 @@ int main(int argc, char** argv) {
 #else
     const quarvel::StoredChoicesLoader loadStored;
 #endif
+    quarvel::GdalAccess gdal;
 #ifdef QUARVEL_WITH_GRANULE_READER
-    const quarvel::GdalGranuleReader granuleReader;
-    const quarvel::GranuleReader* reader = &granuleReader;
-#else
-    const quarvel::GranuleReader* reader = nullptr;
+    const quarvel::GdalGranuleReader reader;
+    gdal.reader = &reader;
+    gdal.checks = quarvel::GdalInstallationWarnings;
 #endif
     return quarvel::RunCommandLine(quarvel::ProgramArguments(argc, argv), std::cout, std::cerr,
-                                   loadStored, reader);
+                                   loadStored, gdal);
 }

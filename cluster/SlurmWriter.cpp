@@ -101,6 +101,10 @@ std::string JobLine(const Plan& plan, const Job& job, const std::string& recordT
             line += shell.mosaic(step.program, step.arguments.at(3), step.arguments.at(5)) +
                     " -g " + Word(log);
             break;
+        case StepKind::Command:
+            // GDAL's programs keep no log of their own: their output goes to the job's.
+            line += shell.step(step) + " >> " + Word(log) + " 2>&1";
+            break;
         case StepKind::Remove:
             line += shell.step(step);
             break;

@@ -20,6 +20,9 @@ public:
     std::string mosaic(const std::string& program, const std::string& subset,
                        const std::string& output) const override;
     std::string remove(const std::string& path) const override;
+    std::string gdalHeader(bool namesHoldBang) const override;
+    std::string command(const std::string& program,
+                        const std::vector<std::string>& arguments) const override;
     MrtHost host() const override { return MrtHost::Windows; }
     TextEncoding scriptEncoding() const override { return TextEncoding::Console; }
     bool executableScript() const override { return false; }

@@ -1,12 +1,15 @@
 #include "core/CreateBatch.h"
 
 #include "core/BatchError.h"
+#include "core/GdalPreflight.h"
 #include "core/GranuleChecks.h"
 #include "core/PlanBuilder.h"
 #include "core/PlanWriter.h"
 #include "core/Preflight.h"
 #include "core/ScriptWriter.h"
 #include "core/SourceListing.h"
+
+#include <cstdlib>
 
 namespace quarvel {
 
@@ -53,12 +56,14 @@ RunSettings CheckedSettings(const RunSettings& typed, const ScriptWriter& writer
     RunSettings settings = typed;
     settings.sourceFolder = CompletedFolder(typed.sourceFolder, writer.separator());
     settings.mrtFolder = CompletedFolder(typed.mrtFolder, writer.separator());
+    settings.gdalFolder = CompletedFolder(typed.gdalFolder, writer.separator());
 
     if (settings.sourceFolder.empty()) {
         throw BatchError("No source folder was given", "");
     }
     CheckTypedPath(settings.sourceFolder, "The source folder", writer, fs);
     CheckTypedPath(settings.mrtFolder, "The MRT folder", writer, fs);
+    CheckTypedPath(settings.gdalFolder, "The GDAL folder", writer, fs);
     RefuseControlCharacters(settings);
     return settings;
 }
@@ -97,6 +102,14 @@ RunSummary CreateBatch(const RunSettings& typed, FileSystem& fs, Plan& plan,
     }
     for (std::string& warning : fromGranules.warnings) {
         summary.warnings.push_back(std::move(warning));
+    }
+    if (settings.engine == Engine::Gdal) {
+        const char* path = std::getenv("PATH");
+        for (std::string& warning :
+             GdalPreflight(settings, plan, fs, path != nullptr ? path : "",
+                           writer->host() == MrtHost::Windows ? ';' : ':', writer->separator())) {
+            summary.warnings.push_back(std::move(warning));
+        }
     }
     CheckPlanFits(plan, *writer, fs);
     summary.filesWritten = output(plan, *writer, fs, summary.warnings);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/RunSettings.h"
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@ enum class StepKind {
     Resample, // resample -p PARAMETER_FILE -g LOG
     Mosaic,   // mrtmosaic -i LIST -s SUBSET -o MOSAIC
     Remove,   // delete the file arguments[0]
+    Command,  // program with arguments, each passed to it as one argument
 };
 
 struct Step {
@@ -50,6 +53,8 @@ struct FolderPlan {
     std::vector<Step> cleanup;
     std::vector<std::string> granules;       // the granules' file names, as listed
     std::vector<std::string> skippedMosaics; // files taken for earlier mosaics of this tool
+    // Bands the pattern selects that the folder's first granule does not hold (GDAL engine).
+    std::vector<int> missingBands;
 };
 
 struct Plan {
@@ -58,6 +63,7 @@ struct Plan {
     std::string scriptPath;
     std::string logPath;
     bool mosaic = false;
+    Engine engine = Engine::Mrt;
     std::vector<FolderPlan> folders;
     std::vector<Job> jobs;
 };

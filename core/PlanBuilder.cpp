@@ -2,6 +2,7 @@
 
 #include "core/BandSelection.h"
 #include "core/BatchError.h"
+#include "core/GdalPlan.h"
 #include "core/OutputNames.h"
 #include "core/ParameterFile.h"
 #include "core/Preflight.h"
@@ -227,6 +228,7 @@ Plan BuildPlan(const RunSettings& settings, const SourceListing& listing,
     plan.logPath = settings.sourceFolder + LogName;
     plan.scriptPath = settings.sourceFolder + writer.scriptName(settings.mosaic);
     plan.mosaic = settings.mosaic;
+    plan.engine = settings.engine;
 
     const RunFacts run{
         settings,
@@ -276,6 +278,11 @@ Plan BuildPlan(const RunSettings& settings, const SourceListing& listing,
             list += lineEnd;
         }
         RefuseSharedNames(folder.path, folder.granules, bases, host);
+        if (settings.engine == Engine::Gdal) {
+            PlanGdalJobs(settings, listed, bases, writer, folder, plan);
+            plan.folders.push_back(std::move(folder));
+            continue;
+        }
         folder.files.push_back({prefix + MosaicListName, std::move(list)});
 
         if (settings.mosaic) {

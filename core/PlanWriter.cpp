@@ -79,15 +79,19 @@ void CheckPlanFits(const Plan& plan, const ScriptWriter& writer, const FileSyste
                 }
             }
             for (const std::string& pattern : job.expectedOutputs) {
-                // The name the run hands MRT ("X_res.tif"), before MRT adds its layer; the
-                // layer's name is not known here.
+                // The name the run hands MRT ("X_res.tif"), before MRT adds its layer (the
+                // layer's name is not known here); GDAL's outputs are named in full.
                 const std::size_t wildcard = pattern.rfind(".*");
                 const std::string_view whole = pattern;
-                const std::size_t size = fs.measureName(whole.substr(0, wildcard)) +
-                                         fs.measureName(whole.substr(wildcard + 2));
+                const std::size_t size = wildcard == std::string::npos
+                                             ? fs.measureName(whole)
+                                             : fs.measureName(whole.substr(0, wildcard)) +
+                                                   fs.measureName(whole.substr(wildcard + 2));
                 if (size > limits.maxNameBytes || folderSize + size > limits.maxPathBytes) {
                     std::string name = pattern;
-                    name.erase(wildcard, 2);
+                    if (wildcard != std::string::npos) {
+                        name.erase(wildcard, 2);
+                    }
                     CheckLength(folder.path, folderSize, name, separator, limits, fs);
                 }
             }

@@ -128,25 +128,28 @@ void CheckWholeRun(const RunSettings& settings, const FileSystem& fs, MrtHost ho
                                      " will be taken as 0 (not selected)");
     }
 
-    for (const char* program : {"resample", "mrtmosaic"}) {
-        if (!settings.mosaic && std::string(program) == "mrtmosaic") {
-            continue;
+    // The GDAL engine needs none of MRT's programs and tables.
+    if (settings.engine == Engine::Mrt) {
+        for (const char* program : {"resample", "mrtmosaic"}) {
+            if (!settings.mosaic && std::string(program) == "mrtmosaic") {
+                continue;
+            }
+            const std::string path = settings.mrtFolder + program;
+            if (!fs.fileExists(path) && !fs.fileExists(path + ".exe")) {
+                warnings.push_back("The MRT folder holds no " + std::string(program) +
+                                   " program: " + Shown(settings.mrtFolder));
+            }
         }
-        const std::string path = settings.mrtFolder + program;
-        if (!fs.fileExists(path) && !fs.fileExists(path + ".exe")) {
-            warnings.push_back("The MRT folder holds no " + std::string(program) +
-                               " program: " + Shown(settings.mrtFolder));
+        const std::string dataDir = DataFolderOf(settings.mrtFolder, host);
+        std::string missing;
+        for (const char* table : {"datum.txt", "spheroid.txt"}) {
+            if (!fs.fileExists(dataDir + table)) {
+                missing += std::string(missing.empty() ? "" : " and ") + table;
+            }
         }
-    }
-    const std::string dataDir = DataFolderOf(settings.mrtFolder, host);
-    std::string missing;
-    for (const char* table : {"datum.txt", "spheroid.txt"}) {
-        if (!fs.fileExists(dataDir + table)) {
-            missing += std::string(missing.empty() ? "" : " and ") + table;
+        if (!missing.empty()) {
+            warnings.push_back("The MRT data folder lacks " + missing + ": " + Shown(dataDir));
         }
-    }
-    if (!missing.empty()) {
-        warnings.push_back("The MRT data folder lacks " + missing + ": " + Shown(dataDir));
     }
 
     // Nothing checks what is typed into these; MRT reads them as numbers.
@@ -169,8 +172,8 @@ void CheckWholeRun(const RunSettings& settings, const FileSystem& fs, MrtHost ho
     }
 }
 
-void CheckFolder(const FolderPlan& folder, bool mosaic, const std::string& separator, MrtHost host,
-                 std::vector<std::string>& warnings) {
+void CheckFolder(const FolderPlan& folder, bool mosaic, bool readByMrt,
+                 const std::string& separator, MrtHost host, std::vector<std::string>& warnings) {
     for (const std::string& name : folder.skippedMosaics) {
         warnings.push_back(
             (mosaic ? "A file named like the folder's mosaic will be replaced by it: "
@@ -183,7 +186,7 @@ void CheckFolder(const FolderPlan& folder, bool mosaic, const std::string& separ
     // The folder's own name never reaches MRT's readers (the scripts name files relative to
     // it), but a granule's name does.
     for (const std::string& name : folder.granules) {
-        if (ParameterReaderBreaks(name, host)) {
+        if (readByMrt && ParameterReaderBreaks(name, host)) {
             warnings.push_back(std::string("MRT cannot read a granule whose name holds ") +
                                (host == MrtHost::Posix ? ", = # $( or :" : ", = # or $(") + ": " +
                                Shown(folder.path + separator + name));
@@ -199,7 +202,8 @@ std::vector<std::string> Preflight(const RunSettings& settings, const Plan& plan
     std::vector<std::string> warnings;
     CheckWholeRun(settings, fs, host, warnings);
     for (const FolderPlan& folder : plan.folders) {
-        CheckFolder(folder, settings.mosaic, separator, host, warnings);
+        CheckFolder(folder, settings.mosaic, settings.engine == Engine::Mrt, separator, host,
+                    warnings);
     }
     return warnings;
 }

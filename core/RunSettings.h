@@ -19,6 +19,10 @@ struct ClusterOptions {
     std::string maxRunning; // the most tasks of an array running at once (the %N of --array)
 };
 
+// Which programs do the reprojecting: MRT's resample and mrtmosaic, or GDAL's gdalwarp and
+// gdalbuildvrt.
+enum class Engine { Mrt, Gdal };
+
 // The parameters of MRT's Albers Equal Area projection that the user sets, as typed.
 struct AlbersParameters {
     std::string centralMeridian;
@@ -64,6 +68,8 @@ struct RunSettings {
     std::size_t productBandCount = 0;
     // The projection lines of the last run, which a run with no projection chosen uses again.
     ProjectionLines previousProjection;
+    Engine engine = Engine::Mrt;
+    std::string gdalFolder; // the folder of GDAL's programs; empty: found on PATH
 };
 
 } // namespace quarvel

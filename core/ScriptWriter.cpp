@@ -66,6 +66,8 @@ std::string ScriptWriter::step(const Step& step) const {
         return resample(step.program, step.arguments.at(1), step.arguments.at(3));
     case StepKind::Mosaic:
         return mosaic(step.program, step.arguments.at(3), step.arguments.at(5));
+    case StepKind::Command:
+        return command(step.program, step.arguments);
     case StepKind::Remove:
         break;
     }
@@ -92,7 +94,9 @@ std::string ScriptWriter::render(const Plan& plan) const {
     }
     const bool namesHoldBang =
         body.find('!') != std::string::npos || plan.mrtFolder.find('!') != std::string::npos;
-    return header(plan.mrtFolder, namesHoldBang) + body;
+    const std::string head = plan.engine == Engine::Gdal ? gdalHeader(namesHoldBang)
+                                                         : header(plan.mrtFolder, namesHoldBang);
+    return head + body;
 }
 
 std::unique_ptr<ScriptWriter> MakeScriptWriter(ScriptType type) {

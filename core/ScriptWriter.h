@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace quarvel {
 
@@ -47,6 +48,11 @@ public:
     virtual std::string mosaic(const std::string& program, const std::string& subset,
                                const std::string& output) const = 0;
     virtual std::string remove(const std::string& path) const = 0;
+    // The header of a script that calls GDAL's programs, which need no MRT data folder.
+    virtual std::string gdalHeader(bool namesHoldBang) const = 0;
+    // `program` started with `arguments`, each reaching it as one argument exactly.
+    virtual std::string command(const std::string& program,
+                                const std::vector<std::string>& arguments) const = 0;
 
     // The line of one step, without its line end.
     std::string step(const Step& step) const;

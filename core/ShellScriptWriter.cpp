@@ -62,4 +62,55 @@ std::string ShellScriptWriter::remove(const std::string& path) const {
     return "rm -f " + argument(path);
 }
 
+namespace {
+
+// A word the shell takes as it stands: no blank, quote, glob or other character it reads.
+bool PlainWord(const std::string& text) {
+    if (text.empty()) {
+        return false;
+    }
+    for (const char c : text) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' || c == '/' ||
+                           c == '+' || c == '=' || c == ':' || c == ',' || c == '@';
+        if (!plain) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// `text` in single quotes, exactly: no ./ in front, as an option must stay one.
+std::string Quoted(const std::string& text) {
+    if (PlainWord(text)) {
+        return text;
+    }
+    std::string word = "'";
+    for (const char c : text) {
+        word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return word + "'";
+}
+
+} // namespace
+
+std::string ShellScriptWriter::gdalHeader(bool namesHoldBang) const {
+    (void)namesHoldBang;
+    return "#!/bin/sh" + lineEnd() + "# " + ScriptHeaderText("shell script") + lineEnd();
+}
+
+std::string ShellScriptWriter::command(const std::string& program,
+                                       const std::vector<std::string>& arguments) const {
+    // A program without a folder is found on PATH; one with a folder is named as it stands.
+    // An "=" would make the first word an assignment.
+    std::string line = program.find_first_of("/=") == std::string::npos && PlainWord(program)
+                           ? program
+                           : argument(program);
+    for (const std::string& text : arguments) {
+        line += ' ';
+        line += Quoted(text);
+    }
+    return line;
+}
+
 } // namespace quarvel

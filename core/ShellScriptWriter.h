@@ -21,6 +21,9 @@ public:
     std::string mosaic(const std::string& program, const std::string& subset,
                        const std::string& output) const override;
     std::string remove(const std::string& path) const override;
+    std::string gdalHeader(bool namesHoldBang) const override;
+    std::string command(const std::string& program,
+                        const std::vector<std::string>& arguments) const override;
     MrtHost host() const override { return MrtHost::Posix; }
     TextEncoding scriptEncoding() const override { return TextEncoding::System; }
     bool executableScript() const override { return true; }

@@ -25,10 +25,11 @@ inline constexpr SettingKey SlurmPartition{"Slurm", "Partition"};
 inline constexpr SettingKey SlurmTime{"Slurm", "Time"};
 inline constexpr SettingKey SlurmMemory{"Slurm", "Memory"};
 inline constexpr SettingKey SlurmMaxRunning{"Slurm", "MaxRunning"};
+inline constexpr SettingKey Engine{"Keys", "Engine"};
 
-inline constexpr std::array<SettingKey, 11> All = {
-    SourceDir,  Resample,       MODType,   Bands,       Subset,         AlbersParams,
-    ScriptType, SlurmPartition, SlurmTime, SlurmMemory, SlurmMaxRunning};
+inline constexpr std::array<SettingKey, 12> All = {
+    SourceDir,  Resample,       MODType,   Bands,       Subset,          AlbersParams,
+    ScriptType, SlurmPartition, SlurmTime, SlurmMemory, SlurmMaxRunning, Engine};
 } // namespace keys
 
 } // namespace quarvel

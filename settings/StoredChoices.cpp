@@ -101,6 +101,22 @@ void StoreClusterOptions(SettingsStore& store, const ClusterOptions& options) {
     store.write(keys::SlurmMaxRunning, options.maxRunning);
 }
 
+Engine ReadEngine(const SettingsStore& store, std::vector<std::string>* warnings) {
+    const std::string stored = store.read(keys::Engine);
+    if (stored == "gdal") {
+        return Engine::Gdal;
+    }
+    if (!stored.empty() && stored != "mrt" && warnings != nullptr) {
+        warnings->push_back("The stored engine " + Shown(stored) +
+                            " is neither mrt nor gdal; MRT's programs are called");
+    }
+    return Engine::Mrt;
+}
+
+void StoreEngine(SettingsStore& store, Engine engine) {
+    store.write(keys::Engine, engine == Engine::Gdal ? "gdal" : "mrt");
+}
+
 std::string JoinFourFields(const FourFields& fields) {
     return fields[0] + ';' + fields[1] + ';' + fields[2] + ';' + fields[3];
 }

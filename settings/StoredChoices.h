@@ -60,6 +60,10 @@ void StoreScriptType(SettingsStore& store, ScriptType type);
 // What SLURM is asked for, under the keys Slurm/*; nothing stored leaves SLURM's defaults.
 ClusterOptions ReadClusterOptions(const SettingsStore& store);
 void StoreClusterOptions(SettingsStore& store, const ClusterOptions& options);
+// The engine the user chose: "gdal" for GDAL's programs, "mrt" or nothing stored for MRT. Any
+// other stored text means MRT, and adds a warning saying so to `warnings` when given.
+Engine ReadEngine(const SettingsStore& store, std::vector<std::string>* warnings = nullptr);
+void StoreEngine(SettingsStore& store, Engine engine);
 
 // The four-field values "Subset" (north, east, south, west) and "AlbersParams" (central
 // meridian, standard parallel 1, standard parallel 2, false easting).

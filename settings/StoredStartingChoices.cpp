@@ -37,6 +37,7 @@ RunSettings StartingChoicesFrom(const SettingsStore& store, std::vector<std::str
     start.bandPattern = main.txtBands;
     start.scriptType = ReadScriptType(copy, warnings);
     start.cluster = ReadClusterOptions(copy);
+    start.engine = ReadEngine(copy, warnings);
     start.productBandCount = main.productBandCount;
     AreaOfInterest& area = start.areaOfInterest;
     LoadDialogFields(copy, keys::Subset, area.north, area.east, area.south, area.west);

@@ -158,6 +158,12 @@ void MainWindow::buildControls() {
     cmdSlurm = MakeButton(this, "cmdSlurm", "SLURM options...");
     cmbScript->setCurrentIndex(
         cmbScript->findData(static_cast<int>(ReadScriptType(store_, &storeWarnings_))));
+    lblEngine = MakeLabel(this, "lblEngine", "Engine:");
+    cmbEngine = MakeList(this, "cmbEngine", false);
+    cmbEngine->addItem(QStringLiteral("MRT"), static_cast<int>(Engine::Mrt));
+    cmbEngine->addItem(QStringLiteral("GDAL"), static_cast<int>(Engine::Gdal));
+    cmbEngine->setCurrentIndex(
+        cmbEngine->findData(static_cast<int>(ReadEngine(store_, &storeWarnings_))));
 
     lstLayers = new LayerList(this);
     lstLayers->setObjectName(QStringLiteral("lstLayers"));
@@ -227,6 +233,8 @@ void MainWindow::layOutControls() {
     scriptRow->addWidget(cmbScript, 1);
     scriptRow->addWidget(cmdSlurm);
     showSlurmButton();
+    scriptRow->addWidget(lblEngine);
+    scriptRow->addWidget(cmbEngine, 1);
 
     auto* startRow = new QHBoxLayout;
     startRow->addWidget(start);
@@ -253,11 +261,11 @@ void MainWindow::layOutControls() {
 }
 
 void MainWindow::orderTabs() {
-    QWidget* const order[] = {start,    txtSourceDir, cmdBrowseSourceDir, chkOverwrite,
-                              optGeogr, optAlbers,    chkMosaic,          cmbImgType,
-                              cmbRes,   txtMRTDir,    cmdBrowseMRT,       txtBands,
-                              cmdAOI,   optSin,       chkRemoveHDFs,      cmdAlbersParams,
-                              cmbScript};
+    QWidget* const order[] = {start,     txtSourceDir, cmdBrowseSourceDir, chkOverwrite,
+                              optGeogr,  optAlbers,    chkMosaic,          cmbImgType,
+                              cmbRes,    txtMRTDir,    cmdBrowseMRT,       txtBands,
+                              cmdAOI,    optSin,       chkRemoveHDFs,      cmdAlbersParams,
+                              cmbScript, cmbEngine};
     for (std::size_t i = 1; i < std::size(order); ++i) {
         QWidget::setTabOrder(order[i - 1], order[i]);
     }
@@ -273,6 +281,7 @@ void MainWindow::connectHandlers() {
     connect(cmbScript, &QComboBox::activated, this, &MainWindow::changeScriptType);
     connect(cmbScript, &QComboBox::currentIndexChanged, this, &MainWindow::showSlurmButton);
     connect(cmdSlurm, &QPushButton::clicked, this, &MainWindow::openSlurmWindow);
+    connect(cmbEngine, &QComboBox::activated, this, &MainWindow::changeEngine);
     connect(cmdBrowseMRT, &QPushButton::clicked, this, &MainWindow::browseMrt);
     connect(cmdBrowseSourceDir, &QPushButton::clicked, this, &MainWindow::browseSourceDir);
     connect(start, &QPushButton::clicked, this, &MainWindow::createBatch);
@@ -350,6 +359,10 @@ void MainWindow::openSlurmWindow() {
     }
     slurmWindow_->load();
     slurmWindow_->open();
+}
+
+void MainWindow::changeEngine() {
+    StoreEngine(store_, static_cast<Engine>(cmbEngine->currentData().toInt()));
 }
 
 void MainWindow::browseMrt() {
@@ -435,6 +448,7 @@ RunSettings MainWindow::runSettings() {
     settings.mosaic = AnyTick(chkMosaic);
     settings.removeIntermediates = FullTick(chkRemoveHDFs);
     settings.scriptType = static_cast<ScriptType>(cmbScript->currentData().toInt());
+    settings.engine = static_cast<Engine>(cmbEngine->currentData().toInt());
     settings.productBandCount = productBandCount_;
     if (settings.scriptType == ScriptType::Slurm) {
         settings.cluster = ReadClusterOptions(store_);
@@ -457,6 +471,7 @@ void MainWindow::createBatch() {
     try {
         DiskFileSystem disk;
         Plan plan;
+        // GDAL's steps need the layers, which the reader gives.
         RunSummary summary =
             settings.scriptType == ScriptType::Slurm
                 ? CreateBatch(settings, disk, plan, reader_, SlurmPlanOutput(settings))

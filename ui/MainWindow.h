@@ -52,6 +52,9 @@ public:
     // What a run is asked to do, as the controls and the dialogs' fields stand.
     RunSettings runSettings();
 
+    // What reads the granules' layers, which the GDAL engine needs; none by default.
+    void setGranuleReader(const GranuleReader* reader) { reader_ = reader; }
+
     // The web address the link label shows and opens.
     static const char* const MakerAddress;
 
@@ -72,6 +75,7 @@ private:
     void changeScriptType();
     void showSlurmButton();
     void openSlurmWindow();
+    void changeEngine();
     void browseMrt();
     void browseSourceDir();
     void createBatch();
@@ -129,6 +133,9 @@ private:
     QLabel* lblLayerNote = nullptr;
     QPushButton* cmdSlurm = nullptr;
     std::unique_ptr<SlurmWindow> slurmWindow_;
+    // The programs the script calls: MRT's, or GDAL's.
+    QLabel* lblEngine = nullptr;
+    QComboBox* cmbEngine = nullptr;
 };
 
 } // namespace quarvel

@@ -238,6 +238,50 @@ TEST_F(DiskTest, CommandLineRunsAndSummarises) {
               std::string::npos);
 }
 
+// Answers every granule with one layer.
+class OneLayerReader : public GranuleReader {
+public:
+    GranuleInfo read(const std::string&) const override {
+        return {"MOD09Q1", {"G"}, {{"sur_refl_b01", "G", "int16", 4800, 4800}}};
+    }
+};
+
+TEST_F(DiskTest, CommandLineGdalEngineReadsLayersAndAddsTheInstallationsWarnings) {
+    Touch(root / "week01" / "A1.hdf");
+    const OneLayerReader reader;
+    GdalAccess gdal;
+    gdal.reader = &reader;
+    gdal.checks = [] { return std::vector<std::string>{"GDAL has no HDF4 driver"}; };
+    std::ostringstream out;
+    std::ostringstream err;
+    const int code =
+        RunCommandLine({"--source", source, "--engine", "gdal", "--gdal", R"(C:\OSGeo4W\bin\)",
+                        "--bands", "1", "--script", "batch", "--strict"},
+                       out, err, {}, gdal);
+    EXPECT_EQ(code, 3) << err.str();
+    EXPECT_NE(err.str().find("warning: GDAL has no HDF4 driver\n"), std::string::npos) << err.str();
+    EXPECT_NE(
+        Slurp(root / "!process-modis.bat").find("C:\\OSGeo4W\\bin\\gdalwarp -overwrite -of GTiff "),
+        std::string::npos);
+    EXPECT_FALSE(fs::exists(root / "week01" / "files.prm"));
+    EXPECT_FALSE(fs::exists(root / "week01" / "A1.prm"));
+}
+
+TEST_F(DiskTest, CommandLineMrtEngineNeverRunsTheGdalChecks) {
+    Touch(root / "week01" / "A1.hdf");
+    GdalAccess gdal;
+    bool checked = false;
+    gdal.checks = [&checked] {
+        checked = true;
+        return std::vector<std::string>{};
+    };
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(RunCommandLine({"--source", source, "--script", "batch"}, out, err, {}, gdal), 0)
+        << err.str();
+    EXPECT_FALSE(checked);
+}
+
 #ifndef _WIN32
 // The scripts change into every subfolder, so relative folders are made absolute first.
 TEST_F(DiskTest, CommandLineMakesRelativeFoldersAbsolute) {
@@ -388,6 +432,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--source", "x", "--product", "mod09q1"},
                   "unknown product \"mod09q1\""},
         UsageCase{"FlagWithValue", {"--source", "x", "--mosaic=yes"}, "--mosaic takes no value"},
+        UsageCase{"BadEngine",
+                  {"--source", "x", "--engine", "ogr"},
+                  "--engine takes mrt or gdal, not \"ogr\""},
         UsageCase{"SettingsFileAlone",
                   {"--source", "x", "--settings-file", "a.ini"},
                   "--settings-file goes with --from-settings"}),

@@ -66,6 +66,8 @@ private slots:
     void storeSourceDir();
     void scriptType_data();
     void scriptType();
+    void engine_data();
+    void engine();
 };
 
 void StoredChoicesTest::splitFourFields_data() {
@@ -419,6 +421,42 @@ void StoredChoicesTest::scriptType() {
     StoreScriptType(written, ScriptType::WindowsBatch);
     QCOMPARE(ToList(written.log()),
              (QStringList{"write Keys/ScriptType=sh", "write Keys/ScriptType=batch"}));
+}
+
+void StoredChoicesTest::engine_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("nothing stored: MRT") << QString() << int(Engine::Mrt) << false;
+    QTest::newRow("mrt") << "mrt" << int(Engine::Mrt) << false;
+    QTest::newRow("gdal") << "gdal" << int(Engine::Gdal) << false;
+    QTest::newRow("other letter case: MRT, with a warning") << "GDAL" << int(Engine::Mrt) << true;
+    QTest::newRow("unknown: MRT, with a warning") << "ogr2ogr" << int(Engine::Mrt) << true;
+}
+
+void StoredChoicesTest::engine() {
+    QFETCH(QString, stored);
+    QFETCH(int, expected);
+    QFETCH(bool, warned);
+    MemorySettingsStore store;
+    if (!stored.isNull()) {
+        store.write(keys::Engine, stored.toStdString());
+    }
+    std::vector<std::string> warnings;
+    QCOMPARE(int(ReadEngine(store, &warnings)), expected);
+    if (warned) {
+        QCOMPARE(warnings, std::vector<std::string>{"The stored engine \"" + stored.toStdString() +
+                                                    "\" is neither mrt nor gdal; MRT's programs "
+                                                    "are called"});
+    } else {
+        QVERIFY(warnings.empty());
+    }
+
+    MemorySettingsStore written;
+    StoreEngine(written, Engine::Gdal);
+    StoreEngine(written, Engine::Mrt);
+    QCOMPARE(ToList(written.log()),
+             (QStringList{"write Keys/Engine=gdal", "write Keys/Engine=mrt"}));
 }
 
 QTEST_GUILESS_MAIN(StoredChoicesTest)

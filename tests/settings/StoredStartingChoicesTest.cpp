@@ -59,6 +59,8 @@ private slots:
     void startingChoicesFrom();
     void scriptTypeStoredOrPlatformsAndOptionWins_data();
     void scriptTypeStoredOrPlatformsAndOptionWins();
+    void engineStoredOrMrtAndOptionWins_data();
+    void engineStoredOrMrtAndOptionWins();
     void fromSettings_data();
     void fromSettings();
     void unusableSettingsFileIsAUsageError_data();
@@ -224,6 +226,35 @@ void StoredStartingChoicesTest::scriptTypeStoredOrPlatformsAndOptionWins() {
     }
     const RunSettings start = ApplyOptions(ParseCommandLine(args), StartingChoicesFrom(store));
     QCOMPARE(int(start.scriptType), expected);
+}
+
+void StoredStartingChoicesTest::engineStoredOrMrtAndOptionWins_data() {
+    QTest::addColumn<QString>("stored"); // null: nothing stored
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("expected");
+    const int mrt = int(Engine::Mrt);
+    const int gdal = int(Engine::Gdal);
+    QTest::newRow("nothing stored: MRT") << QString() << QStringList{} << mrt;
+    QTest::newRow("stored gdal") << "gdal" << QStringList{} << gdal;
+    QTest::newRow("option over stored gdal") << "gdal" << QStringList{"--engine", "mrt"} << mrt;
+    QTest::newRow("option over nothing stored")
+        << QString() << QStringList{"--engine=gdal"} << gdal;
+}
+
+void StoredStartingChoicesTest::engineStoredOrMrtAndOptionWins() {
+    QFETCH(QString, stored);
+    QFETCH(QStringList, options);
+    QFETCH(int, expected);
+    MemorySettingsStore store;
+    if (!stored.isNull()) {
+        store.write(keys::Engine, stored.toStdString());
+    }
+    std::vector<std::string> args;
+    for (const QString& option : options) {
+        args.push_back(option.toStdString());
+    }
+    const RunSettings start = ApplyOptions(ParseCommandLine(args), StartingChoicesFrom(store));
+    QCOMPARE(int(start.engine), expected);
 }
 
 void StoredStartingChoicesTest::fromSettings_data() {

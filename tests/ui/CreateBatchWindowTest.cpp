@@ -51,6 +51,17 @@ const QString DefaultAlbers =
 const QString AlbersAt100 =
     QStringLiteral("0.0 0.0 52 64 100 0.0 8500000 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0");
 
+// Answers every granule with two layers of one grid.
+class TwoLayerReader : public GranuleReader {
+public:
+    GranuleInfo read(const std::string&) const override {
+        const std::string grid = "MOD_Grid";
+        return {"MOD14",
+                {grid},
+                {{"fire mask", grid, "uint8", 1200, 1200}, {"QA", grid, "uint8", 1200, 1200}}};
+    }
+};
+
 // How the test reaches the dialogs before the run.
 enum class DialogUse { StoredThenOpened, TypedAndStored, TypedThenLeft, TypedThenTitleBarClosed };
 
@@ -91,6 +102,9 @@ private slots:
     void bandsStoredAsTypedBeforeTheRun();
     void failingRunReportsAndToolKeepsRunning();
     void manyWarningsAreCounted();
+    void engineList_data();
+    void engineList();
+    void gdalWithoutReaderSaysWhatItNeeds();
 };
 
 void CreateBatchWindowTest::init() {
@@ -416,6 +430,84 @@ void CreateBatchWindowTest::manyWarningsAreCounted() {
     QVERIFY2(details.endsWith(QStringLiteral("\n... and %1 more warnings.")
                                   .arg(15 + 2 /* MRT programs and data */ - 10)),
              qPrintable(details));
+}
+
+void CreateBatchWindowTest::engineList_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("chosen"); // empty: left as the start shows it
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("write"); // what choosing stores
+
+    QTest::newRow("nothing stored: MRT") << ""
+                                         << ""
+                                         << "MRT"
+                                         << "";
+    QTest::newRow("unknown stored: MRT, with a warning") << "ogr"
+                                                         << ""
+                                                         << "MRT"
+                                                         << "";
+    QTest::newRow("stored gdal: GDAL") << "gdal"
+                                       << ""
+                                       << "GDAL"
+                                       << "";
+    QTest::newRow("choosing GDAL") << "mrt"
+                                   << "GDAL"
+                                   << "GDAL"
+                                   << "gdal";
+    QTest::newRow("choosing MRT") << "gdal"
+                                  << "MRT"
+                                  << "MRT"
+                                  << "mrt";
+}
+
+void CreateBatchWindowTest::engineList() {
+    QFETCH(QString, stored);
+    QFETCH(QString, chosen);
+    QFETCH(QString, shown);
+    QFETCH(QString, write);
+
+    const TwoLayerReader reader;
+    MainWindow& window = stored.isEmpty()
+                             ? startOnSourceFolderAsStored()
+                             : startOnSourceFolderAsStored({{keys::Engine, stored.toStdString()}});
+    window.setGranuleReader(&reader);
+    if (!chosen.isEmpty()) {
+        h.store.clearLog();
+        // From the keyboard, as a user tabbing to the list does.
+        auto* list = h.find<QComboBox>("cmbEngine");
+        list->setFocus();
+        QTest::keyClick(list, chosen == QStringLiteral("GDAL") ? Qt::Key_Down : Qt::Key_Up);
+        QCOMPARE(h.log(), QStringList{"write Keys/Engine=" + write});
+    }
+    h.choose("cmbScript", QStringLiteral("POSIX shell"));
+    QCOMPARE(h.find<QComboBox>("cmbEngine")->currentText(), shown);
+
+    runAndExpectDone();
+    const bool warned = h.messages.shown.front().details.contains(
+        QStringLiteral("The stored engine \"ogr\" is neither mrt nor gdal"));
+    QCOMPARE(warned, stored == QStringLiteral("ogr"));
+    const QString script = read(QStringLiteral("!process-modis.sh"));
+    const bool gdal = shown == QStringLiteral("GDAL");
+    QCOMPARE(script.contains(QStringLiteral(
+                 "gdalwarp -overwrite -of GTiff -r near -et 0.001 -t_srs '+proj=aea ")),
+             gdal);
+    QCOMPARE(script.contains(QStringLiteral("'HDF4_EOS:EOS_GRID:\"A1.hdf\":MOD_Grid:fire mask' "
+                                            "A1_res.fire_mask.tif")),
+             gdal);
+    QCOMPARE(QFile::exists(temp->path() + "/2009-001/A1.prm"), !gdal);
+}
+
+void CreateBatchWindowTest::gdalWithoutReaderSaysWhatItNeeds() {
+    startOnSourceFolder({{keys::Engine, "gdal"}});
+    h.click("start");
+    QCOMPARE(h.messages.shown.size(), std::size_t{1});
+    const ShownMessage& message = h.messages.shown.front();
+    QVERIFY(message.error);
+    QVERIFY2(message.details.startsWith(QStringLiteral(
+                 "GDAL needs the layer names of the folder's granules, but its first granule "
+                 "could not be read (no granule of it was read)")),
+             qPrintable(message.details));
+    QVERIFY(!QFile::exists(source + "!process-modis.bat"));
 }
 
 QTEST_MAIN(CreateBatchWindowTest)

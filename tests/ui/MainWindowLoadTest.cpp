@@ -36,7 +36,7 @@ QStringList LoadLog(const QStringList& productChangeWrites) {
 
 // A start reads the kind of script for its list, then runs the load sequence.
 QStringList StartLog(const QStringList& productChangeWrites) {
-    return QStringList{"read Keys/ScriptType"} + LoadLog(productChangeWrites);
+    return QStringList{"read Keys/ScriptType", "read Keys/Engine"} + LoadLog(productChangeWrites);
 }
 
 QStringList ProductChangeWrites(const QString& product, const QString& bands) {

@@ -1,0 +1,226 @@
+#include "core/GdalSteps.h"
+
+#include "core/BatchError.h"
+#include "core/ParameterFile.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace quarvel {
+
+namespace {
+
+constexpr double Pi = 3.14159265358979323846;
+
+double Radians(double degrees) {
+    return degrees * Pi / 180.0;
+}
+
+// Longitudes past the antimeridian come back from the other side, as PROJ takes them.
+double WrappedRadians(double radians) {
+    while (radians > Pi) {
+        radians -= 2 * Pi;
+    }
+    while (radians < -Pi) {
+        radians += 2 * Pi;
+    }
+    return radians;
+}
+
+double Number(const std::string& text, const std::string& what) {
+    std::size_t start = text.find_first_not_of(" \t");
+    std::size_t end = text.find_last_not_of(" \t");
+    if (start != std::string::npos && text[start] == '+') {
+        ++start;
+    }
+    double value = 0;
+    if (start == std::string::npos || start > end) {
+        throw BatchError(what + " is empty; GDAL's output grid needs a number", text);
+    }
+    const char* first = text.data() + start;
+    const char* last = text.data() + end + 1;
+    const auto [at, error] = std::from_chars(first, last, value);
+    if (error != std::errc() || at != last || !std::isfinite(value)) {
+        throw BatchError(what + " is not a number; GDAL's output grid needs one", text);
+    }
+    return value;
+}
+
+AlbersNumbers AlbersOf(const AlbersParameters& albers) {
+    return {Number(albers.centralMeridian, "The central meridian"),
+            Number(albers.standardParallel1, "The first standard parallel"),
+            Number(albers.standardParallel2, "The second standard parallel"),
+            Number(albers.falseEasting, "The false easting")};
+}
+
+// Snyder's q and m of the Albers projection on the WGS84 ellipsoid.
+struct Ellipsoid {
+    double e2 = Wgs84Flattening * (2 - Wgs84Flattening);
+    double e = std::sqrt(e2);
+
+    double q(double phi) const {
+        const double s = std::sin(phi);
+        return (1 - e2) * (s / (1 - e2 * s * s) - std::log((1 - e * s) / (1 + e * s)) / (2 * e));
+    }
+    double m(double phi) const {
+        const double s = std::sin(phi);
+        return std::cos(phi) / std::sqrt(1 - e2 * s * s);
+    }
+};
+
+} // namespace
+
+PlanePoint AlbersForward(double longitude, double latitude, const AlbersNumbers& albers) {
+    const Ellipsoid ellipsoid;
+    const double phi1 = Radians(albers.standardParallel1);
+    const double phi2 = Radians(albers.standardParallel2);
+    const double m1 = ellipsoid.m(phi1);
+    const double m2 = ellipsoid.m(phi2);
+    const double q1 = ellipsoid.q(phi1);
+    const double q2 = ellipsoid.q(phi2);
+    const double n =
+        std::abs(phi1 - phi2) < 1e-10 ? std::sin(phi1) : (m1 * m1 - m2 * m2) / (q2 - q1);
+    const double c = m1 * m1 + n * q1;
+    // The latitude of origin is 0, where q is 0.
+    const double rho0 = Wgs84SemiMajorAxis * std::sqrt(c) / n;
+    const double rho =
+        Wgs84SemiMajorAxis * std::sqrt(std::max(0.0, c - n * ellipsoid.q(Radians(latitude)))) / n;
+    const double theta = n * WrappedRadians(Radians(longitude - albers.centralMeridian));
+    return {albers.falseEasting + rho * std::sin(theta), rho0 - rho * std::cos(theta)};
+}
+
+PlanePoint SinusoidalForward(double longitude, double latitude) {
+    const double phi = Radians(latitude);
+    return {MrtSinusoidalRadius * WrappedRadians(Radians(longitude)) * std::cos(phi),
+            MrtSinusoidalRadius * phi};
+}
+
+std::optional<OutputExtent> OutputExtentOf(const RunSettings& settings) {
+    if (!HasWindow(CornersOf(settings.areaOfInterest))) {
+        return std::nullopt;
+    }
+    const AreaOfInterest& area = settings.areaOfInterest;
+    const double north = Number(area.north, "The north edge");
+    const double west = Number(area.west, "The west edge");
+    const double south = Number(area.south, "The south edge");
+    const double east = Number(area.east, "The east edge");
+    const double pixel = Number(settings.pixelSize, "The pixel size");
+    if (pixel <= 0) {
+        throw BatchError("The pixel size is not above 0; GDAL's output grid needs one that is",
+                         settings.pixelSize);
+    }
+
+    std::vector<PlanePoint> corners;
+    const double longitudes[] = {west, east, west, east};
+    const double latitudes[] = {north, north, south, south};
+    std::optional<AlbersNumbers> albers;
+    if (settings.projection == Projection::Albers) {
+        albers = AlbersOf(settings.albers);
+    }
+    for (int i = 0; i < 4; ++i) {
+        switch (settings.projection) {
+        case Projection::Albers:
+            corners.push_back(AlbersForward(longitudes[i], latitudes[i], *albers));
+            break;
+        case Projection::Sinusoidal:
+            corners.push_back(SinusoidalForward(longitudes[i], latitudes[i]));
+            break;
+        case Projection::Geographic:
+        case Projection::None:
+            corners.push_back({longitudes[i], latitudes[i]});
+            break;
+        }
+    }
+    OutputExtent extent{corners[0].x, corners[0].y, corners[0].x, corners[0].y};
+    for (const PlanePoint& p : corners) {
+        extent.west = std::min(extent.west, p.x);
+        extent.east = std::max(extent.east, p.x);
+        extent.south = std::min(extent.south, p.y);
+        extent.north = std::max(extent.north, p.y);
+    }
+    // Edges to a millimetre (a billionth of a degree): finer is noise of the arithmetic, and
+    // it would make the command texts differ from one library's sine to the next.
+    const double scale = settings.projection == Projection::Geographic ? 1e9 : 1e3;
+    const auto rounded = [scale](double value) { return std::round(value * scale) / scale; };
+    extent.west = rounded(extent.west);
+    extent.north = rounded(extent.north);
+    // A width a rounding error above a whole number of pixels is that number.
+    const auto pixels = [pixel](double span) { return std::ceil(span / pixel - 1e-9); };
+    extent.east = rounded(extent.west + pixels(rounded(extent.east) - extent.west) * pixel);
+    extent.south = rounded(extent.north - pixels(extent.north - rounded(extent.south)) * pixel);
+    return extent;
+}
+
+std::string TargetSrs(const RunSettings& settings) {
+    const AlbersParameters& albers = settings.albers;
+    switch (settings.projection) {
+    case Projection::Geographic:
+        return "EPSG:4326";
+    case Projection::Albers:
+        return "+proj=aea +lat_1=" + albers.standardParallel1 +
+               " +lat_2=" + albers.standardParallel2 +
+               " +lat_0=0 +lon_0=" + albers.centralMeridian + " +x_0=" + albers.falseEasting +
+               " +y_0=0 +datum=WGS84 +units=m";
+    case Projection::Sinusoidal:
+        return "+proj=sinu +lon_0=0 +x_0=0 +y_0=0 +R=6370997 +units=m";
+    case Projection::None:
+        break;
+    }
+    throw BatchError("GDAL needs an output projection; choose geographic, Albers or sinusoidal",
+                     "");
+}
+
+std::vector<std::string> WarpOptions(const RunSettings& settings) {
+    // -et 0.001: gdalwarp interpolates each pixel's source along a row within a thousandth of
+    // an input pixel. GDAL's default (0.125) moves pixels near an input pixel's edge to its
+    // neighbour (1 to 4 % of them measured); finding every one exactly (-et 0) costs 8 to 9
+    // times as long, and 0.001 costs no more than the default.
+    std::vector<std::string> options = {"-overwrite",
+                                        "-of",
+                                        "GTiff",
+                                        "-r",
+                                        "near",
+                                        "-et",
+                                        "0.001",
+                                        "-t_srs",
+                                        TargetSrs(settings),
+                                        "-tr",
+                                        settings.pixelSize,
+                                        settings.pixelSize};
+    if (const std::optional<OutputExtent> extent = OutputExtentOf(settings)) {
+        options.insert(options.end(), {"-te", NumberText(extent->west), NumberText(extent->south),
+                                       NumberText(extent->east), NumberText(extent->north)});
+    }
+    return options;
+}
+
+std::string EosGridLayer(const std::string& file, const std::string& grid,
+                         const std::string& layer) {
+    return "HDF4_EOS:EOS_GRID:\"" + file + "\":" + grid + ":" + layer;
+}
+
+std::string GdalOutputName(const std::string& stem, const std::string& layer) {
+    std::string name = stem + "_res." + layer + ".tif";
+    std::replace(name.begin(), name.end(), ' ', '_');
+    return FileArgument(name);
+}
+
+std::string FileArgument(const std::string& name) {
+    return !name.empty() && name.front() == '-' ? "./" + name : name;
+}
+
+std::string NumberText(double value) {
+    if (value == 0) {
+        return "0"; // also for -0
+    }
+    char text[400]; // any double in fixed notation
+    const auto [end, error] =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+    if (error != std::errc()) {
+        return std::to_string(value);
+    }
+    return std::string(text, end);
+}
+
+} // namespace quarvel

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# The GDAL engine for real: tiles made by make-modis-tile, the sh script written by
+# quarvel-batch --engine gdal, run with Debian's gdalwarp and gdalbuildvrt, and every output
+# pixel checked by arithmetic (check-gdal-output): at least 99.9 % must hold the column or
+# row of the input pixel that holds their centre, every other one must lie on an edge of its
+# input pixel, and the pixels checked must cover the output nearly whole.
+#
+#   gdal-engine-end-to-end.sh QUARVEL_BATCH MAKE_MODIS_TILE CHECK_GDAL_OUTPUT WORK_DIR
+set -euo pipefail
+batch=$1
+make_tile=$2
+check=$3
+work=$4
+
+for program in gdalwarp gdalbuildvrt; do
+    if ! command -v "$program" >/dev/null; then
+        echo "GDAL ENGINE TESTS SKIPPED: $program not found (apt-get install gdal-bin)"
+        exit 0
+    fi
+done
+
+size=240
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+tile() { # FOLDER H V
+    "$make_tile" --output "$1/MOD09Q1.A2009001.h$(printf %02d "$2")v$(printf %02d "$3").005.2009010000000.hdf" \
+        --kind mod09q1 --h "$2" --v "$3" --size "$size"
+}
+
+# check TIF column|row MIN_COVER TILES...: the share of equal pixels, and of pixels checked.
+check_output() {
+    local tif=$1 what=$2 cover=$3
+    shift 3
+    [ -f "$tif" ] || {
+        fail "no output $tif"
+        return
+    }
+    local line
+    line=$("$check" "$tif" "$what" "$size" "$@")
+    echo "$(basename "$tif") ($what): $line"
+    read -r _ checked _ equal _ share _ pixels _ off <<<"$line"
+    # A pixel may differ only where its centre lies on an edge of an input pixel: within the
+    # two thousandths of a pixel that gdalwarp's interpolation (-et 0.001) may move it.
+    awk -v c="$checked" -v e="$equal" -v p="$pixels" -v cover="$cover" -v off="$off" \
+        'BEGIN { exit !(c > 0 && e / c >= 0.999 && c / p >= cover && off <= 0.002) }' ||
+        fail "$(basename "$tif") $what: $equal of $checked checked pixels equal ($pixels in all), one $off pixels off an edge"
+}
+
+run_case() { # NAME "H,V ..." QUARVEL-BATCH-OPTIONS...
+    local name=$1 hv
+    src="$work/$name/src"
+    rm -rf "$work/$name"
+    mkdir -p "$src/week01"
+    for hv in $2; do
+        tile "$src/week01" "${hv%,*}" "${hv#*,}"
+    done
+    shift 2
+    "$batch" --source "$src" --engine gdal --script sh --bands "1 1 0" "$@" \
+        >"$work/$name/batch.out" 2>&1 || {
+        cat "$work/$name/batch.out" >&2
+        fail "$name: quarvel-batch failed"
+        return 1
+    }
+    (cd "$src" && sh ./!process-modis*.sh >"$work/$name/script.out" 2>&1) || {
+        tail -n 20 "$work/$name/script.out" >&2
+        fail "$name: the script failed"
+    }
+}
+
+rm -rf "$work"
+mkdir -p "$work"
+
+# One tile, geographic output at 0.02 degrees over a window inside it.
+geographic=(--projection geographic --pixel-size 0.02 --north 45 --west 22 --south 41 --east 25)
+run_case geographic "19,4" "${geographic[@]}" || true
+out="$src/week01/MOD09Q1.A2009001.H19V04.005.2009010000000_res"
+check_output "$out.sur_refl_b01.tif" column 0.999 19,4
+check_output "$out.sur_refl_b02.tif" row 0.999 19,4
+
+# The same window in Albers: the output grid is the box of its four projected corners.
+albers=(--projection albers --pixel-size 1000 --central-meridian 24 --standard-parallel-1 38
+        --standard-parallel-2 46 --false-easting 0 --north 45 --west 22 --south 41 --east 25)
+run_case albers "19,4" "${albers[@]}" || true
+out="$src/week01/MOD09Q1.A2009001.H19V04.005.2009010000000_res"
+check_output "$out.sur_refl_b01.tif" column 0.99 19,4
+check_output "$out.sur_refl_b02.tif" row 0.99 19,4
+grep -q -- "-te " "$src/!process-modis.sh" || fail "albers: the script passes no -te"
+
+# Two neighbouring tiles mosaicked, over a window across their common edge: no seam.
+mosaic=(--mosaic --projection geographic --pixel-size 0.02 --north 45 --west 25 --south 41
+        --east 30)
+run_case mosaic "19,4 20,4" "${mosaic[@]}" || true
+check_output "$src/week01/week01_mos_b1_res.sur_refl_b01.tif" column 0.999 19,4 20,4
+check_output "$src/week01/week01_mos_b2_res.sur_refl_b02.tif" row 0.999 19,4 20,4
+left=$(cd "$src/week01" && ls | grep -E '\.(vrt|txt|prm)$' || true)
+[ -z "$left" ] || fail "mosaic: intermediates left behind: $left"
+
+if [ "$failures" -gt 0 ]; then
+    echo "$failures check(s) failed" >&2
+    exit 1
+fi
+echo "gdal engine end to end: passed"
