@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include "app/RunFromCommandLine.h"
 #include "core/BatchError.h"
 #include "core/CreateBatch.h"
 #include "core/Defaults.h"
@@ -46,6 +47,9 @@ const std::map<std::string, FlagOption>& FlagOptions() {
         {"--help", &CommandLineOptions::help},
         {"-h", &CommandLineOptions::help},
         {"--version", &CommandLineOptions::version},
+        {"--run", &CommandLineOptions::run},
+        {"--overwrite", &CommandLineOptions::overwrite},
+        {"--quiet", &CommandLineOptions::quiet},
     };
     return options;
 }
@@ -112,6 +116,10 @@ CommandLineOptions ParseCommandLine(const std::vector<std::string>& args) {
             options.projection = ParseProjection(takeValue());
         } else if (name == "--script") {
             options.script = ParseScript(takeValue());
+        } else if (name == "--jobs") {
+            options.jobs = ParseJobCount(takeValue());
+        } else if (name == "--job-timeout") {
+            options.jobTimeout = ParseJobTimeout(takeValue());
         } else {
             throw UsageError("unknown argument \"" + args[i] + "\"");
         }
@@ -222,12 +230,19 @@ std::string UsageText() {
            "  --from-settings           start from the choices stored by the window\n"
            "  --settings-file PATH      with --from-settings: read this INI file instead\n"
            "  --strict                  exit with 3 when the run has warnings\n"
+           "  --run                     then run the jobs (the script stays for running by hand)\n"
+           "  --jobs N                  with --run: run up to N jobs at once (default: the\n"
+           "                            number of logical CPUs)\n"
+           "  --overwrite               with --run: run every job again, even those done\n"
+           "  --job-timeout SECONDS     with --run: stop a job that runs longer\n"
+           "  --quiet                   with --run: show only the summary\n"
            "  -h, --help                show this text\n"
            "  --version                 show the version\n"
            "\n"
            "Relative folders are taken from the current folder; a separator is added to a\n"
            "folder that does not end with one.\n"
-           "Exit codes: 0 done, 1 the run failed, 2 a usage error, 3 warnings under --strict.\n";
+           "Exit codes: 0 done, 1 the run failed, 2 a usage error, 3 warnings under --strict,\n"
+           "4 a job failed under --run, 130 --run was interrupted.\n";
 }
 
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
@@ -245,6 +260,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
             out << "quarvel-batch " << QUARVEL_VERSION << "\n";
             return ExitDone;
         }
+        CheckRunOptions(options);
         if (options.settingsFile && !options.fromSettings) {
             throw UsageError("--settings-file goes with --from-settings");
         }
@@ -278,8 +294,9 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     settings.sourceFolder = AbsoluteFolderText(settings.sourceFolder);
     settings.mrtFolder = AbsoluteFolderText(settings.mrtFolder);
     DiskFileSystem disk;
+    Plan plan;
     try {
-        RunSummary summary = CreateBatch(settings, disk);
+        RunSummary summary = CreateBatch(settings, disk, plan);
         summary.warnings.insert(summary.warnings.begin(), storeWarnings.begin(),
                                 storeWarnings.end());
         out << "Done!\n"
@@ -296,6 +313,9 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     } catch (const BatchError& e) {
         err << "quarvel-batch: " << e.what() << "\n";
         return ExitFailed;
+    }
+    if (options.run) {
+        return RunPlannedJobs(plan, settings, options, disk, out, err);
     }
     return ExitDone;
 }

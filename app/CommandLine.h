@@ -42,6 +42,12 @@ struct CommandLineOptions {
     bool strict = false;
     bool help = false;
     bool version = false;
+    // Running the written plan's jobs.
+    bool run = false;
+    bool overwrite = false;
+    bool quiet = false;
+    std::optional<std::size_t> jobs;
+    std::optional<double> jobTimeout;
 };
 
 // Reads the arguments after the program name; each text is taken exactly as given.
@@ -61,7 +67,14 @@ using StoredChoicesLoader = std::function<RunSettings(
     const std::optional<std::string>& settingsFile, std::vector<std::string>& warnings)>;
 
 // How quarvel-batch ends.
-enum ExitCode : int { ExitDone = 0, ExitFailed = 1, ExitUsage = 2, ExitWarnings = 3 };
+enum ExitCode : int {
+    ExitDone = 0,
+    ExitFailed = 1,
+    ExitUsage = 2,
+    ExitWarnings = 3,
+    ExitJobsFailed = 4,
+    ExitInterrupted = 130,
+};
 
 // The whole of quarvel-batch: parses, runs, reports. Returns the ExitCode.
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
