@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <sstream>
 
 namespace quarvel {
 
@@ -20,6 +21,13 @@ bool IsAbsolute(const std::string& path) {
 std::string InFolder(const std::string& folder, const std::string& name,
                      const std::string& separator) {
     return IsAbsolute(name) ? name : folder + separator + name;
+}
+
+// "60", "0.5": as the user would have typed it.
+std::string SecondsText(double seconds) {
+    std::ostringstream text;
+    text << seconds;
+    return text.str();
 }
 
 // What a job is doing while the run holds it.
@@ -225,8 +233,7 @@ private:
             removeBegun(job);
             if (active.timedOut) {
                 fail(job, active, ProgramName(step), std::nullopt,
-                     ProgramName(step) + " was stopped after " +
-                         std::to_string(static_cast<long long>(*options_.jobTimeout)) +
+                     ProgramName(step) + " was stopped after " + SecondsText(*options_.jobTimeout) +
                          " s (--job-timeout)");
             } else {
                 JobResult& result = report_.jobs[job.id];
