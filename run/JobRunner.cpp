@@ -348,7 +348,8 @@ private:
             try {
                 const std::optional<std::string> text = fs_.read(logOf(job));
                 if (text && !text->empty()) {
-                    fs_.write(plan_.logPath, *text, WriteMode::Append);
+                    // The programs' own bytes, in whatever code page they wrote.
+                    fs_.write(plan_.logPath, *text, WriteMode::Append, TextEncoding::Bytes);
                 }
             } catch (const BatchError& e) {
                 report_.problems.push_back(e.what());

@@ -315,6 +315,8 @@ TEST_F(JobRunnerTest, TheJobLogsJoinTheRunsLogInPlanOrderWhateverOrderTheyEndedI
     run(launcher);
     EXPECT_EQ(fs.file(plan.logPath), "earlier run\nresample a.hdf\nresample b.hdf\n"
                                      "resample c.hdf\nresample d.hdf\nresample e.hdf\n");
+    // Copied on as the programs wrote it, not turned into another code page.
+    EXPECT_EQ(fs.encodingOf(plan.logPath), TextEncoding::Bytes);
 }
 
 // --- Resuming ---
