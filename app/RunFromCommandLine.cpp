@@ -74,6 +74,8 @@ int RunPlannedJobs(const Plan& plan, const RunSettings& settings, const CommandL
     run.jobTimeout = options.jobTimeout;
     run.separator = writer->separator();
     run.host = writer->host();
+    const std::unique_ptr<OutputFinder> outputs = MakeDiskOutputFinder();
+    run.outputs = outputs.get();
 
     const ProgressStyle style = options.quiet ? ProgressStyle::Quiet
                                 : &out == &std::cout && StandardOutputIsTerminal()

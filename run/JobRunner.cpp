@@ -46,7 +46,8 @@ public:
     Runner(const Plan& plan, FileSystem& fs, ProcessLauncher& launcher, const RunOptions& options,
            RunObserver& observer, const std::atomic<bool>& cancel)
         : plan_(plan), fs_(fs), launcher_(launcher), options_(options), observer_(observer),
-          cancel_(cancel) {
+          cancel_(cancel), listing_(fs),
+          finder_(options.outputs != nullptr ? *options.outputs : listing_) {
         report_.jobs.resize(plan.jobs.size());
         report_.progress.total = plan.jobs.size();
         folderLeft_.resize(plan.folders.size());
@@ -116,19 +117,14 @@ private:
     std::string logOf(const Job& job) const { return JobLogPathOf(plan_, job, options_.separator); }
 
     bool outputsThere(const Job& job) {
-        std::vector<std::string> names;
         try {
-            names = fs_.files(job.workingFolder);
+            for (const std::string& pattern : job.expectedOutputs) {
+                if (!finder_.any(job.workingFolder, pattern)) {
+                    return false;
+                }
+            }
         } catch (const BatchError&) {
             return false;
-        }
-        for (const std::string& pattern : job.expectedOutputs) {
-            const bool found = std::any_of(names.begin(), names.end(), [&](const std::string& n) {
-                return MatchesPattern(n, pattern);
-            });
-            if (!found) {
-                return false;
-            }
         }
         return true;
     }
@@ -300,12 +296,9 @@ private:
     // makes.
     void removeBegun(const Job& job) {
         try {
-            for (const std::string& name : fs_.files(job.workingFolder)) {
-                for (const std::string& pattern : job.expectedOutputs) {
-                    if (MatchesPattern(name, pattern)) {
-                        fs_.remove(InFolder(job.workingFolder, name, options_.separator));
-                        break;
-                    }
+            for (const std::string& pattern : job.expectedOutputs) {
+                for (const std::string& name : finder_.find(job.workingFolder, pattern)) {
+                    fs_.remove(InFolder(job.workingFolder, name, options_.separator));
                 }
             }
             for (const Step& step : job.steps) {
@@ -375,6 +368,8 @@ private:
     const RunOptions& options_;
     RunObserver& observer_;
     const std::atomic<bool>& cancel_;
+    ListingOutputFinder listing_;
+    const OutputFinder& finder_;
     std::vector<std::pair<std::string, std::string>> environment_;
     RunReport report_;
     std::vector<std::size_t> folderLeft_;

@@ -3,6 +3,7 @@
 #include "core/FileSystem.h"
 #include "core/ParameterFile.h"
 #include "core/Plan.h"
+#include "run/OutputFinder.h"
 #include "run/ProcessLauncher.h"
 
 #include <atomic>
@@ -54,6 +55,8 @@ struct RunOptions {
     MrtHost host = MrtHost::Posix;       // where MRT runs: where MRTDATADIR points
     std::chrono::milliseconds tick{250}; // how often a waiting run looks up
     std::function<double()> clock;       // seconds; the steady clock when empty
+    // How a job's outputs are looked for; through the file system's listing when null.
+    const OutputFinder* outputs = nullptr;
 };
 
 // Told of the run as it goes, on the thread that runs it.

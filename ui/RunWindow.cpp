@@ -137,6 +137,8 @@ void RunWindow::work() {
     DiskFileSystem disk;
     const std::unique_ptr<ProcessLauncher> launcher = MakeSystemLauncher();
     SignalObserver observer(*this, plan_);
+    const std::unique_ptr<OutputFinder> outputs = MakeDiskOutputFinder();
+    options_.outputs = outputs.get();
     try {
         const std::unique_ptr<FolderLock> lock = disk.lockFolder(plan_.sourceFolder);
         const RunReport report = RunJobs(plan_, disk, *launcher, options_, observer, cancel_);
