@@ -208,6 +208,7 @@ private:
         result.seconds = now() - active.started;
         ++report_.progress.succeeded;
         ++ran_;
+        ranSeconds_ += result.seconds;
         active_.erase(job.id);
         observer_.jobFinished(job, result, progress());
         if (--folderLeft_[job.folder] == 0) {
@@ -260,6 +261,7 @@ private:
         result.seconds = now() - active.started;
         ++report_.progress.failed;
         ++ran_;
+        ranSeconds_ += result.seconds;
         folderFailed_[job.folder] = true;
         active_.erase(job.id);
         observer_.jobFinished(job, result, progress());
@@ -354,10 +356,18 @@ private:
         RunProgress out = report_.progress;
         out.running = active_.size();
         out.elapsed = now() - start_;
-        if (ran_ > 0 && out.elapsed > 0) {
-            const double rate = static_cast<double>(ran_) / out.elapsed;
-            const std::size_t left = out.total - out.finished() - out.cancelled;
-            out.remaining = static_cast<double>(left) / rate;
+        // The jobs not started yet take the mean job's time, as many at once as the run
+        // allows; the running ones what is left of the mean after their age.
+        if (ran_ > 0) {
+            const double mean = ranSeconds_ / static_cast<double>(ran_);
+            const std::size_t notStarted = out.total - out.finished() - out.cancelled - out.running;
+            double runningLeft = 0;
+            for (const auto& [id, active] : active_) {
+                runningLeft = std::max(runningLeft, mean - (out.elapsed + start_ - active.started));
+            }
+            out.remaining = static_cast<double>(notStarted) * mean /
+                                static_cast<double>(std::max<std::size_t>(options_.jobs, 1)) +
+                            runningLeft;
         }
         return out;
     }
@@ -377,6 +387,7 @@ private:
     std::map<std::size_t, Active> active_;
     std::map<ProcessHandle, std::size_t> processes_;
     std::size_t ran_ = 0;
+    double ranSeconds_ = 0;
     double start_ = 0;
 };
 

@@ -48,7 +48,8 @@ public:
     // time ran out). Each started program is handed back exactly once.
     virtual std::vector<ProcessExit> wait(std::chrono::milliseconds timeout) = 0;
 
-    // Asks a running program to stop (SIGTERM to its group); kill() stops it for certain.
+    // Asks a running program to stop (SIGTERM to its group on POSIX, Ctrl-Break to its console
+    // group on Windows); kill() stops it for certain.
     virtual void terminate(ProcessHandle process) = 0;
     virtual void kill(ProcessHandle process) = 0;
 

@@ -166,9 +166,12 @@ public:
     }
 
     void terminate(ProcessHandle process) override {
-        // Windows has no polite stop for a console program in another group; MRT is stopped
-        // at once, as kill() does.
-        kill(process);
+        // Each program leads a console process group of its own: Ctrl-Break reaches it alone.
+        // Without a console to send it through (the window), it is stopped at once.
+        if (running_.count(process) != 0 &&
+            !GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, static_cast<DWORD>(process))) {
+            kill(process);
+        }
     }
 
     void kill(ProcessHandle process) override {

@@ -143,9 +143,10 @@ void RunWindow::work() {
         const std::unique_ptr<FolderLock> lock = disk.lockFolder(plan_.sourceFolder);
         const RunReport report = RunJobs(plan_, disk, *launcher, options_, observer, cancel_);
         emit ended(Text(SummaryText(plan_, report, disk, options_.separator)),
-                   static_cast<int>(report.progress.failed), report.cancelled);
+                   static_cast<int>(report.progress.failed), report.cancelled,
+                   report.progress.elapsed);
     } catch (const BatchError& e) {
-        emit ended(QStringLiteral("The run could not start: ") + Text(e.what()), 0, false);
+        emit ended(QStringLiteral("The run could not start: ") + Text(e.what()), 0, false, 0);
     }
 }
 
@@ -169,13 +170,14 @@ void RunWindow::showProgress(int done, int failed, int running, int total, doubl
     lstRunningJobs->addItems(runningJobs);
 }
 
-void RunWindow::showEnd(const QString& summary, int failed, bool cancelled) {
+void RunWindow::showEnd(const QString& summary, int failed, bool cancelled, double elapsed) {
     finished_ = true;
     failed_ = failed;
     const QString head = cancelled ? QStringLiteral("Stopped.")
                          : failed  ? QStringLiteral("Done, with failures.")
                                    : QStringLiteral("Done!");
     lblRunCounts->setText(head);
+    lblRunTimes->setText(Text(DurationText(elapsed)) + QStringLiteral(" in all"));
     lstRunningJobs->hide();
     txtRunSummary->setPlainText((notes_.isEmpty() ? QString()
                                                   : QStringLiteral("Warnings:\n") +

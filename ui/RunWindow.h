@@ -43,14 +43,14 @@ signals:
     // From the run's thread.
     void progressed(int done, int failed, int running, int total, double elapsed, double remaining,
                     const QStringList& runningJobs);
-    void ended(const QString& summary, int failed, bool cancelled);
+    void ended(const QString& summary, int failed, bool cancelled, double elapsed);
     // Once the summary shows.
     void runFinished();
 
 private:
     void showProgress(int done, int failed, int running, int total, double elapsed,
                       double remaining, const QStringList& runningJobs);
-    void showEnd(const QString& summary, int failed, bool cancelled);
+    void showEnd(const QString& summary, int failed, bool cancelled, double elapsed);
     void cancel();
     void work();
 
