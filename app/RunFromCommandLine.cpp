@@ -85,7 +85,7 @@ int RunPlannedJobs(const Plan& plan, const RunSettings& settings, const CommandL
     const InterruptWatch interrupt;
     RunReport report;
     try {
-        const std::unique_ptr<FolderLock> lock = fs.lockFolder(settings.sourceFolder);
+        const std::unique_ptr<FolderLock> lock = fs.lockFolder(plan.sourceFolder);
         report = RunJobs(plan, fs, *launcher, run, progress, interrupt.requested());
     } catch (const BatchError& e) {
         progress.finish();
