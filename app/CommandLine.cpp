@@ -4,6 +4,7 @@
 #include "cluster/RunStatus.h"
 #include "cluster/SlurmWriter.h"
 
+#include "app/RunFromCommandLine.h"
 #include "core/BatchError.h"
 #include "core/CreateBatch.h"
 #include "core/Defaults.h"
@@ -62,6 +63,8 @@ const std::map<std::string, FlagOption>& FlagOptions() {
         {"--help", &CommandLineOptions::help},
         {"-h", &CommandLineOptions::help},
         {"--version", &CommandLineOptions::version},
+        {"--run", &CommandLineOptions::run},
+        {"--quiet", &CommandLineOptions::quiet},
     };
     return options;
 }
@@ -149,6 +152,10 @@ CommandLineOptions ParseCommandLine(const std::vector<std::string>& args) {
             options.script = ParseScript(takeValue());
         } else if (name == "--engine") {
             options.engine = ParseEngine(takeValue());
+        } else if (name == "--jobs") {
+            options.jobs = ParseJobCount(takeValue());
+        } else if (name == "--job-timeout") {
+            options.jobTimeout = ParseJobTimeout(takeValue());
         } else {
             throw UsageError("unknown argument \"" + args[i] + "\"");
         }
@@ -278,11 +285,18 @@ std::string UsageText() {
            "  --slurm-time TEXT         SLURM's time limit per task, such as 1:00:00\n"
            "  --slurm-mem TEXT          SLURM's memory per task, such as 2G\n"
            "  --slurm-max-running N     the most tasks of an array running at once\n"
-           "  --overwrite               list every job again, also those already done\n"
+           "  --overwrite               run (--run) or list (slurm) every job again, also those\n"
+           "                            already done\n"
            "  --status                  count the jobs done, failed and not run; write nothing\n"
            "  --from-settings           start from the choices stored by the window\n"
            "  --settings-file PATH      with --from-settings: read this INI file instead\n"
            "  --strict                  exit with 3 when the run has warnings\n"
+           "  --run                     then run the jobs (the script stays for running by hand)\n"
+           "  --jobs N                  with --run: run up to N jobs at once (default: the\n"
+           "                            number of logical CPUs)\n"
+
+           "  --job-timeout SECONDS     with --run: stop a job that runs longer\n"
+           "  --quiet                   with --run: show only the summary\n"
            "  -h, --help                show this text\n"
            "  --version                 show the version\n"
            "\n"
@@ -290,7 +304,7 @@ std::string UsageText() {
            "folder that does not end with one.\n"
            "Without --product, a build with GDAL takes the band count from the first granule.\n"
            "Exit codes: 0 done, 1 the run failed, 2 a usage error or an unreadable granule,\n"
-           "3 warnings under --strict.\n";
+           "3 warnings under --strict, 4 a job failed under --run, 130 --run was interrupted.\n";
 }
 
 namespace {
@@ -357,6 +371,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
             out << "quarvel-batch " << QUARVEL_VERSION << "\n";
             return ExitDone;
         }
+        CheckRunOptions(options);
         if (options.settingsFile && !options.fromSettings) {
             throw UsageError("--settings-file goes with --from-settings");
         }
@@ -425,8 +440,8 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     if (options.status) {
         return ReportStatus(settings, disk, out, err);
     }
+    Plan plan;
     try {
-        Plan plan;
         const bool withGdal = settings.engine == Engine::Gdal;
         const std::string& folder = settings.gdalFolder;
         const GdalinfoGranuleReader gdalinfo(
@@ -461,6 +476,9 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     } catch (const BatchError& e) {
         err << "quarvel-batch: " << e.what() << "\n";
         return ExitFailed;
+    }
+    if (options.run) {
+        return RunPlannedJobs(plan, settings, options, disk, out, err);
     }
     return ExitDone;
 }

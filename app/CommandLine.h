@@ -46,6 +46,7 @@ struct CommandLineOptions {
     std::optional<std::string> slurmTime;
     std::optional<std::string> slurmMemory;
     std::optional<std::string> slurmMaxRunning;
+    // Every job again, even those whose records say they are done (--run and SLURM lists).
     bool overwrite = false;
     bool status = false;
     bool mosaic = false;
@@ -54,6 +55,11 @@ struct CommandLineOptions {
     bool strict = false;
     bool help = false;
     bool version = false;
+    // Running the written plan's jobs.
+    bool run = false;
+    bool quiet = false;
+    std::optional<std::size_t> jobs;
+    std::optional<double> jobTimeout;
 };
 
 // Reads the arguments after the program name; each text is taken exactly as given.
@@ -73,7 +79,14 @@ using StoredChoicesLoader = std::function<RunSettings(
     const std::optional<std::string>& settingsFile, std::vector<std::string>& warnings)>;
 
 // How quarvel-batch ends.
-enum ExitCode : int { ExitDone = 0, ExitFailed = 1, ExitUsage = 2, ExitWarnings = 3 };
+enum ExitCode : int {
+    ExitDone = 0,
+    ExitFailed = 1,
+    ExitUsage = 2,
+    ExitWarnings = 3,
+    ExitJobsFailed = 4,
+    ExitInterrupted = 130,
+};
 
 // What the build can do with GDAL: a reader of granules (for --list-layers, --layers, the band
 // count without --product, the checks of every granule, and the GDAL engine's layer names),

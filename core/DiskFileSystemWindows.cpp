@@ -246,7 +246,9 @@ bool LongPathsEnabled() {
 void DiskFileSystem::write(const std::string& path, const std::string& text, WriteMode mode,
                            TextEncoding encoding) {
     std::string bytes;
-    if (!Encode(text, CodePageOf(encoding), bytes)) {
+    if (encoding == TextEncoding::Bytes) {
+        bytes = text;
+    } else if (!Encode(text, CodePageOf(encoding), bytes)) {
         throw BatchError("The system's code page cannot write a name into", path);
     }
     const OpenedFile file =

@@ -16,7 +16,9 @@ enum class WriteMode { Create, Append };
 
 // The code page a text is written in on Windows: the system's (ANSI), in which MRT reads its
 // files, or the console's (OEM), in which cmd reads a script. Elsewhere every text is UTF-8.
-enum class TextEncoding { System, Console };
+// Bytes writes the text as it is, on every system: for what the program itself reads back
+// (its records) and for what other programs wrote (their logs, copied on).
+enum class TextEncoding { System, Console, Bytes };
 
 // The longest name (one folder entry) and the longest path the system opens, each measured
 // with FileSystem::measureName / measurePath and never counting a terminating NUL: a name or

@@ -116,8 +116,9 @@ bool RecordMatches(const Plan& plan, const Job& job, const std::string& separato
 void WriteRecord(const Plan& plan, const Job& job, const std::string& separator, FileSystem& fs) {
     const std::string path = RecordPathOf(plan, job, separator);
     const std::string temporary = path + ".partial";
+    // Read back as it was written: in UTF-8, whatever the system's code page.
     fs.write(temporary, RecordText(plan, job, JobFingerprint(plan, job, InputStamps(job, fs))),
-             WriteMode::Create);
+             WriteMode::Create, TextEncoding::Bytes);
     fs.rename(temporary, path);
 }
 

@@ -8,6 +8,9 @@
 #include "core/FolderText.h"
 #include "core/Plan.h"
 #include "core/ProductTypes.h"
+#include "core/ScriptWriter.h"
+#include "run/JobRunner.h"
+#include "run/ProcessLauncher.h"
 #include "settings/StoredChoices.h"
 #include "ui/AlbersWindow.h"
 #include "ui/AppIcon.h"
@@ -16,6 +19,7 @@
 #include "ui/Controls.h"
 #include "ui/LayerList.h"
 #include "ui/LinkLabel.h"
+#include "ui/RunWindow.h"
 #include "ui/SlurmWindow.h"
 
 #include <QCheckBox>
@@ -34,6 +38,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <thread>
 
 namespace quarvel {
 
@@ -150,6 +155,7 @@ void MainWindow::buildControls() {
     chkMosaic = MakeCheckBox(this, "chkMosaic", "Mosaic then Reproject", false);
     chkRemoveHDFs = MakeCheckBox(this, "chkRemoveHDFs", "Remove temporary HDFs and prms", true);
     start = MakeButton(this, "start", "Create Batch");
+    cmdRun = MakeButton(this, "cmdRun", "Run");
     lblScript = MakeLabel(this, "lblScript", "Script:");
     cmbScript = MakeList(this, "cmbScript", false);
     cmbScript->addItem(QStringLiteral("Windows batch"), static_cast<int>(ScriptType::WindowsBatch));
@@ -238,6 +244,7 @@ void MainWindow::layOutControls() {
 
     auto* startRow = new QHBoxLayout;
     startRow->addWidget(start);
+    startRow->addWidget(cmdRun);
     startRow->addStretch();
     startRow->addWidget(Label2);
 
@@ -261,11 +268,11 @@ void MainWindow::layOutControls() {
 }
 
 void MainWindow::orderTabs() {
-    QWidget* const order[] = {start,     txtSourceDir, cmdBrowseSourceDir, chkOverwrite,
-                              optGeogr,  optAlbers,    chkMosaic,          cmbImgType,
-                              cmbRes,    txtMRTDir,    cmdBrowseMRT,       txtBands,
-                              cmdAOI,    optSin,       chkRemoveHDFs,      cmdAlbersParams,
-                              cmbScript, cmbEngine};
+    QWidget* const order[] = {start,           cmdRun,    txtSourceDir, cmdBrowseSourceDir,
+                              chkOverwrite,    optGeogr,  optAlbers,    chkMosaic,
+                              cmbImgType,      cmbRes,    txtMRTDir,    cmdBrowseMRT,
+                              txtBands,        cmdAOI,    optSin,       chkRemoveHDFs,
+                              cmdAlbersParams, cmbScript, cmbEngine};
     for (std::size_t i = 1; i < std::size(order); ++i) {
         QWidget::setTabOrder(order[i - 1], order[i]);
     }
@@ -285,6 +292,7 @@ void MainWindow::connectHandlers() {
     connect(cmdBrowseMRT, &QPushButton::clicked, this, &MainWindow::browseMrt);
     connect(cmdBrowseSourceDir, &QPushButton::clicked, this, &MainWindow::browseSourceDir);
     connect(start, &QPushButton::clicked, this, &MainWindow::createBatch);
+    connect(cmdRun, &QPushButton::clicked, this, &MainWindow::runBatch);
     connect(cmdAOI, &QPushButton::clicked, this, &MainWindow::openAoiWindow);
     connect(cmdAlbersParams, &QPushButton::clicked, this, &MainWindow::openAlbersWindow);
 
@@ -482,6 +490,59 @@ void MainWindow::createBatch() {
         storeWarnings_.clear();
         lastProjection_ = summary.projection;
         dialogs_.messages.inform(this, QStringLiteral("Done!"), SummaryText(summary));
+    } catch (const BatchError& error) {
+        dialogs_.messages.reportError(this, failed, QString::fromStdString(error.what()));
+    } catch (const std::exception& error) {
+        dialogs_.messages.reportError(this, failed, QString::fromLocal8Bit(error.what()));
+    }
+}
+
+void MainWindow::runBatch() {
+    if (runWindow_ != nullptr && !runWindow_->finished()) {
+        runWindow_->show();
+        runWindow_->raise();
+        return;
+    }
+    const RunSettings settings = runSettings();
+    StoreBands(store_, settings.bandPattern);
+    const QString failed = QStringLiteral("Run failed; the files written so far stay.");
+    const std::unique_ptr<ScriptWriter> native = MakeScriptWriter(NativeScriptType);
+    if (settings.scriptType != NativeScriptType) {
+        dialogs_.messages.reportError(
+            this, failed,
+            QStringLiteral("Run starts MRT on this system, whose script is %1: choose it first.")
+                .arg(QString::fromStdString(native->scriptName(settings.mosaic))));
+        return;
+    }
+    try {
+        DiskFileSystem disk;
+        Plan plan;
+        RunSummary summary = CreateBatch(settings, disk, plan);
+        summary.warnings.insert(summary.warnings.begin(), storeWarnings_.begin(),
+                                storeWarnings_.end());
+        storeWarnings_.clear();
+        lastProjection_ = summary.projection;
+        const std::vector<std::string> missing = MissingPrograms(plan, *MakeSystemLauncher());
+        if (!missing.empty()) {
+            dialogs_.messages.reportError(
+                this, failed,
+                QStringLiteral("MRT's program %1 is not there; no job was run.")
+                    .arg(QString::fromStdString(missing.front())));
+            return;
+        }
+        RunOptions options;
+        options.jobs = std::max(1u, std::thread::hardware_concurrency());
+        options.overwrite = FullTick(chkOverwrite);
+        options.separator = native->separator();
+        options.host = native->host();
+        QStringList notes;
+        for (const std::string& warning : summary.warnings) {
+            notes.push_back(QString::fromStdString(warning));
+        }
+        runWindow_.reset();
+        runWindow_ = std::make_unique<RunWindow>(std::move(plan), options, dialogs_.links, notes);
+        runWindow_->show();
+        runWindow_->start();
     } catch (const BatchError& error) {
         dialogs_.messages.reportError(this, failed, QString::fromStdString(error.what()));
     } catch (const std::exception& error) {

@@ -21,6 +21,7 @@ class QRadioButton;
 
 namespace quarvel {
 
+class RunWindow;
 class AreaOfInterestWindow;
 class BackgroundGranuleRead;
 class LayerList;
@@ -45,6 +46,8 @@ public:
     // The dialogs once created (by their first opening or the first run), else null.
     AreaOfInterestWindow* aoiWindowIfCreated() const { return aoiWindow_.get(); }
     AlbersWindow* albersWindowIfCreated() const { return albersWindow_.get(); }
+    // The window of the last run started with "Run", else null.
+    RunWindow* runWindowIfCreated() const { return runWindow_.get(); }
 
     // The band count of the product last chosen (0 before any was), which runs use.
     std::size_t productBandCount() const { return productBandCount_; }
@@ -79,6 +82,8 @@ private:
     void browseMrt();
     void browseSourceDir();
     void createBatch();
+    // Create Batch, then the jobs run in the run window.
+    void runBatch();
     void openAoiWindow();
     void openAlbersWindow();
     void openLink();
@@ -101,6 +106,7 @@ private:
     const GranuleReader* reader_ = nullptr;
     BackgroundGranuleRead* granuleRead_ = nullptr;
     std::string layersRequestedFor_;
+    std::unique_ptr<RunWindow> runWindow_;
 
     QLabel* Label3 = nullptr;
     QLineEdit* txtMRTDir = nullptr;
@@ -124,6 +130,7 @@ private:
     QCheckBox* chkMosaic = nullptr;
     QCheckBox* chkRemoveHDFs = nullptr;
     QPushButton* start = nullptr;
+    QPushButton* cmdRun = nullptr;
     QLabel* Label2 = nullptr;
     // The kind of script, beside the designed controls: Windows batch or POSIX shell.
     QLabel* lblScript = nullptr;

@@ -72,6 +72,19 @@ TEST_F(JobRecordTest, AJobKeepsItsKeyWhenOtherGranulesArrive) {
     EXPECT_NE(JobKey(mosaic, mosaic.jobs.at(0)), JobKey(first, first.jobs.at(0)));
 }
 
+TEST_F(JobRecordTest, ARecordOfAFolderOutsideAsciiIsWrittenAsItIsReadBack) {
+    // On Windows a text written in the system's code page would come back in it, and the
+    // record of "Süd" would never match the one the run expects.
+    fs.addFile("/data/modis/S\xC3\xBC"
+               "d",
+               "c.hdf", "granule c");
+    const Plan made = plan();
+    const Job& c = made.jobs.back();
+    WriteRecord(made, c, "/", fs);
+    EXPECT_EQ(fs.encodingOf(RecordPathOf(made, c, "/")), TextEncoding::Bytes);
+    EXPECT_TRUE(RecordMatches(made, c, "/", fs));
+}
+
 TEST_F(JobRecordTest, ARecordCutShortDoesNotMatch) {
     const Plan first = plan();
     const Job& a = first.jobs.at(0);

@@ -18,6 +18,11 @@
 // to ./resample.log. resample also holds a uniquely named temporary file in the working
 // folder while it runs, as MRT does.
 //
+// Test hooks (MRT has none). STANDIN_FAIL_INPUT: a run that reads an input whose name holds
+// this text fails as MRT fails on an unreadable input (exit 18, nothing written).
+// STANDIN_DELAY_MS: resample waits this long after writing its first output and before the
+// rest (a run stopped meanwhile leaves an output begun); mrtmosaic waits before writing.
+//
 // Records. Each run appends one line to the file named by STANDIN_LOG, fields separated by
 // tabs (Windows names cannot hold a tab): program, exit code, working folder, MRT data folder
 // (MRT_DATA_DIR, else MRTDATADIR, else "<unset>"), message, arguments... UTF-8, "\n" ends.
@@ -25,6 +30,7 @@
 #include "MrtReading.h"
 #include "Platform.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -32,6 +38,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -93,7 +100,25 @@ std::vector<std::string> DefaultLayers() {
     return out;
 }
 
+void Delay() {
+    std::string text;
+    if (Environment("STANDIN_DELAY_MS", text) && !text.empty()) {
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(std::strtol(text.c_str(), nullptr, 10)));
+    }
+}
+
+void FailIfTold(const std::string& input) {
+    std::string text;
+    if (Environment("STANDIN_FAIL_INPUT", text) && !text.empty() &&
+        input.find(text) != std::string::npos) {
+        throw Failure(ExitCannotOpenInput,
+                      "cannot open input file " + input + " (STANDIN_FAIL_INPUT)");
+    }
+}
+
 std::vector<std::string> LayersOf(const fs::path& input) {
+    FailIfTold(PathToUtf8(input));
     std::error_code error;
     std::string text;
     if (!fs::is_regular_file(input, error) || !ReadWhole(input, text)) {
@@ -315,8 +340,12 @@ std::string Resample(const std::vector<std::string>& args, RunLog& log) {
             const std::string name = stem + "." + layer + ".tif";
             WriteFile(PathFromFileText(name), "");
             written.push_back(FileTextToUtf8(name));
+            if (written.size() == 1) {
+                Delay();
+            }
         }
     } else {
+        Delay();
         WriteLayerFile(PathFromFileText(output), layers);
         written.push_back(FileTextToUtf8(output));
     }
@@ -357,6 +386,7 @@ std::string Mosaic(const std::vector<std::string>& args, RunLog& log) {
     if (options.has("-s")) {
         layers = Selected(layers, Words(options.value("-s")), log);
     }
+    Delay();
     WriteLayerFile(PathFromUtf8(output), layers);
     log.add("Output: " + output);
     return std::to_string(inputs.size()) + " files -> " + output;

@@ -242,7 +242,8 @@ private slots:
         QCOMPARE(note(), QStringLiteral("Reading the layers of the first granule..."));
 
         auto* overwrite = find<QCheckBox>("chkOverwrite");
-        QTest::mouseClick(overwrite, Qt::LeftButton);
+        // On its box: a check box that spans the window takes clicks on its box and text only.
+        QTest::mouseClick(overwrite, Qt::LeftButton, {}, QPoint(8, overwrite->height() / 2));
         QVERIFY(overwrite->isChecked());
         QTest::keyClicks(find<QLineEdit>("txtBands"), QStringLiteral("1 1"));
         QCOMPARE(bands(), QStringLiteral("1 1"));

@@ -1,0 +1,42 @@
+#include "run/Interrupt.h"
+
+#include <csignal>
+#include <unistd.h>
+
+namespace quarvel {
+
+namespace {
+
+std::atomic<bool> interrupted{false};
+struct sigaction previousInt {};
+struct sigaction previousTerm {};
+
+void Note(int) {
+    interrupted = true;
+}
+
+} // namespace
+
+InterruptWatch::InterruptWatch() {
+    interrupted = false;
+    struct sigaction action {};
+    action.sa_handler = Note;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &previousInt);
+    sigaction(SIGTERM, &action, &previousTerm);
+}
+
+InterruptWatch::~InterruptWatch() {
+    sigaction(SIGINT, &previousInt, nullptr);
+    sigaction(SIGTERM, &previousTerm, nullptr);
+}
+
+const std::atomic<bool>& InterruptWatch::requested() const {
+    return interrupted;
+}
+
+bool StandardOutputIsTerminal() {
+    return isatty(STDOUT_FILENO) == 1;
+}
+
+} // namespace quarvel

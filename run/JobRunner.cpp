@@ -1,0 +1,460 @@
+#include "run/JobRunner.h"
+
+#include "core/BatchError.h"
+#include "core/ScriptWriter.h"
+#include "run/JobRecord.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace quarvel {
+
+namespace {
+
+bool IsAbsolute(const std::string& path) {
+    return (!path.empty() && (path[0] == '/' || path[0] == '\\')) ||
+           (path.size() > 1 && path[1] == ':');
+}
+
+std::string InFolder(const std::string& folder, const std::string& name,
+                     const std::string& separator) {
+    return IsAbsolute(name) ? name : folder + separator + name;
+}
+
+// "60", "0.5": as the user would have typed it.
+std::string SecondsText(double seconds) {
+    std::ostringstream text;
+    text << seconds;
+    return text.str();
+}
+
+// What a job is doing while the run holds it.
+struct Active {
+    std::size_t step = 0;
+    double started = 0;
+    std::optional<ProcessHandle> process;
+    bool stopping = false; // terminate was sent
+    bool killed = false;   // kill was sent
+    double stopSent = 0;
+    bool timedOut = false;
+};
+
+class Runner {
+public:
+    Runner(const Plan& plan, FileSystem& fs, ProcessLauncher& launcher, const RunOptions& options,
+           RunObserver& observer, const std::atomic<bool>& cancel)
+        : plan_(plan), fs_(fs), launcher_(launcher), options_(options), observer_(observer),
+          cancel_(cancel), listing_(fs),
+          finder_(options.outputs != nullptr ? *options.outputs : listing_) {
+        report_.jobs.resize(plan.jobs.size());
+        report_.progress.total = plan.jobs.size();
+        folderLeft_.resize(plan.folders.size());
+        folderFailed_.resize(plan.folders.size(), false);
+        for (std::size_t f = 0; f < plan.folders.size(); ++f) {
+            folderLeft_[f] = plan.folders[f].jobs.size();
+        }
+        environment_ = {{"MRTDATADIR", DataFolderOf(plan.mrtFolder, options.host)}};
+    }
+
+    RunReport run() {
+        start_ = now();
+        fs_.makeFolder(RunFolderOf(plan_, options_.separator)
+                           .substr(0, RunFolderOf(plan_, options_.separator).size() -
+                                          options_.separator.size()));
+        std::vector<std::size_t> queue;
+        for (const Job& job : plan_.jobs) {
+            if (!options_.overwrite && doneBefore(job)) {
+                report_.jobs[job.id].outcome = JobOutcome::Skipped;
+                ++report_.progress.skipped;
+                if (--folderLeft_[job.folder] == 0) {
+                    cleanUp(job.folder);
+                }
+            } else {
+                queue.push_back(job.id);
+            }
+        }
+        const std::size_t limit = std::max<std::size_t>(options_.jobs, 1);
+        std::size_t next = 0;
+        double lastTick = now();
+        while (true) {
+            if (cancel_ && !report_.cancelled) {
+                report_.cancelled = true;
+                for (auto& [id, active] : active_) {
+                    stop(id, active);
+                }
+            }
+            while (!report_.cancelled && active_.size() < limit && next < queue.size()) {
+                begin(plan_.jobs[queue[next++]]);
+            }
+            if (active_.empty() && (report_.cancelled || next >= queue.size())) {
+                break;
+            }
+            for (const ProcessExit& exit : launcher_.wait(options_.tick)) {
+                ended(exit);
+            }
+            watchClocks();
+            if (now() - lastTick >= options_.tick.count() / 1000.0) {
+                lastTick = now();
+                observer_.tick(progress());
+            }
+        }
+        appendLogs();
+        report_.progress = progress();
+        return std::move(report_);
+    }
+
+private:
+    double now() const {
+        if (options_.clock) {
+            return options_.clock();
+        }
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+
+    std::string logOf(const Job& job) const { return JobLogPathOf(plan_, job, options_.separator); }
+
+    bool outputsThere(const Job& job) {
+        try {
+            for (const std::string& pattern : job.expectedOutputs) {
+                if (!finder_.any(job.workingFolder, pattern)) {
+                    return false;
+                }
+            }
+        } catch (const BatchError&) {
+            return false;
+        }
+        return true;
+    }
+
+    bool doneBefore(const Job& job) {
+        try {
+            return RecordMatches(plan_, job, options_.separator, fs_) && outputsThere(job);
+        } catch (const BatchError&) {
+            return false;
+        }
+    }
+
+    void begin(const Job& job) {
+        Active& active = active_[job.id];
+        active.started = now();
+        try {
+            // An earlier record goes first: a job stopped from here on leaves none.
+            fs_.remove(RecordPathOf(plan_, job, options_.separator));
+            fs_.write(logOf(job), "", WriteMode::Create);
+        } catch (const BatchError& e) {
+            fail(job, active, "", std::nullopt, e.what());
+            return;
+        }
+        observer_.jobStarted(job, progress());
+        advance(job, active);
+    }
+
+    // Starts the job's next step, or finishes the job when none is left.
+    void advance(const Job& job, Active& active) {
+        while (active.step < job.steps.size()) {
+            const Step& step = job.steps[active.step];
+            if (step.kind == StepKind::Remove) {
+                try {
+                    if (!step.arguments.empty()) {
+                        fs_.remove(
+                            InFolder(job.workingFolder, step.arguments[0], options_.separator));
+                    }
+                } catch (const BatchError& e) {
+                    fail(job, active, "", std::nullopt, e.what());
+                    return;
+                }
+                ++active.step;
+                continue;
+            }
+            ProcessRequest request{step.program, step.arguments, job.workingFolder, environment_,
+                                   logOf(job)};
+            if (step.kind == StepKind::Resample) {
+                for (std::size_t i = 0; i + 1 < request.arguments.size(); ++i) {
+                    if (request.arguments[i] == "-g") {
+                        request.arguments[i + 1] = logOf(job);
+                    }
+                }
+            }
+            try {
+                active.process = launcher_.start(request);
+            } catch (const LaunchError& e) {
+                fail(job, active, ProgramName(step), std::nullopt, e.what());
+                return;
+            }
+            processes_[*active.process] = job.id;
+            return;
+        }
+        if (!outputsThere(job)) {
+            std::string patterns;
+            for (const std::string& pattern : job.expectedOutputs) {
+                patterns += (patterns.empty() ? "" : ", ") + pattern;
+            }
+            fail(job, active, "", std::nullopt,
+                 "no output matches " + patterns + " in " + job.workingFolder);
+            return;
+        }
+        try {
+            WriteRecord(plan_, job, options_.separator, fs_);
+        } catch (const BatchError& e) {
+            fail(job, active, "", std::nullopt,
+                 std::string("its record cannot be written: ") + e.what());
+            return;
+        }
+        JobResult& result = report_.jobs[job.id];
+        result.outcome = JobOutcome::Succeeded;
+        result.seconds = now() - active.started;
+        ++report_.progress.succeeded;
+        ++ran_;
+        ranSeconds_ += result.seconds;
+        active_.erase(job.id);
+        observer_.jobFinished(job, result, progress());
+        if (--folderLeft_[job.folder] == 0) {
+            cleanUp(job.folder);
+        }
+    }
+
+    void ended(const ProcessExit& exit) {
+        const auto found = processes_.find(exit.process);
+        if (found == processes_.end()) {
+            return;
+        }
+        const Job& job = plan_.jobs[found->second];
+        processes_.erase(found);
+        Active& active = active_.at(job.id);
+        active.process.reset();
+        const Step& step = job.steps[active.step];
+        if (active.stopping) {
+            removeBegun(job);
+            if (active.timedOut) {
+                fail(job, active, ProgramName(step), std::nullopt,
+                     ProgramName(step) + " was stopped after " + SecondsText(*options_.jobTimeout) +
+                         " s (--job-timeout)");
+            } else {
+                JobResult& result = report_.jobs[job.id];
+                result.outcome = JobOutcome::Cancelled;
+                result.seconds = now() - active.started;
+                ++report_.progress.cancelled;
+                active_.erase(job.id);
+                observer_.jobFinished(job, result, progress());
+            }
+            return;
+        }
+        if (exit.exitCode != 0) {
+            fail(job, active, ProgramName(step), exit.exitCode,
+                 ProgramName(step) + " exited with " + std::to_string(exit.exitCode));
+            return;
+        }
+        ++active.step;
+        advance(job, active);
+    }
+
+    void fail(const Job& job, Active& active, const std::string& step, std::optional<int> exitCode,
+              const std::string& reason) {
+        JobResult& result = report_.jobs[job.id];
+        result.outcome = JobOutcome::Failed;
+        result.step = step;
+        result.exitCode = exitCode;
+        result.reason = reason;
+        result.seconds = now() - active.started;
+        ++report_.progress.failed;
+        ++ran_;
+        ranSeconds_ += result.seconds;
+        folderFailed_[job.folder] = true;
+        active_.erase(job.id);
+        observer_.jobFinished(job, result, progress());
+    }
+
+    void stop(std::size_t, Active& active) {
+        if (!active.process || active.stopping) {
+            return;
+        }
+        active.stopping = true;
+        active.stopSent = now();
+        launcher_.terminate(*active.process);
+    }
+
+    void watchClocks() {
+        const double at = now();
+        for (auto& [id, active] : active_) {
+            if (!active.process) {
+                continue;
+            }
+            if (options_.jobTimeout && !active.stopping &&
+                at - active.started >= *options_.jobTimeout) {
+                active.timedOut = true;
+                stop(id, active);
+            }
+            if (active.stopping && !active.killed && at - active.stopSent >= options_.stopGrace) {
+                active.killed = true;
+                launcher_.kill(*active.process);
+            }
+        }
+    }
+
+    // What a stopped job had begun to write: its outputs, and the mosaic its mosaic step
+    // makes.
+    void removeBegun(const Job& job) {
+        try {
+            for (const std::string& pattern : job.expectedOutputs) {
+                for (const std::string& name : finder_.find(job.workingFolder, pattern)) {
+                    fs_.remove(InFolder(job.workingFolder, name, options_.separator));
+                }
+            }
+            for (const Step& step : job.steps) {
+                for (std::size_t i = 0;
+                     step.kind == StepKind::Mosaic && i + 1 < step.arguments.size(); ++i) {
+                    if (step.arguments[i] == "-o") {
+                        fs_.remove(
+                            InFolder(job.workingFolder, step.arguments[i + 1], options_.separator));
+                    }
+                }
+            }
+        } catch (const BatchError& e) {
+            report_.problems.push_back(e.what());
+        }
+    }
+
+    void cleanUp(std::size_t folder) {
+        if (folderFailed_[folder]) {
+            return;
+        }
+        const FolderPlan& plan = plan_.folders[folder];
+        for (const Step& step : plan.cleanup) {
+            if (step.kind != StepKind::Remove || step.arguments.empty()) {
+                continue;
+            }
+            try {
+                fs_.remove(InFolder(plan.path, step.arguments[0], options_.separator));
+            } catch (const BatchError& e) {
+                report_.problems.push_back(e.what());
+            }
+        }
+    }
+
+    void appendLogs() {
+        for (const Job& job : plan_.jobs) {
+            const JobOutcome outcome = report_.jobs[job.id].outcome;
+            if (outcome == JobOutcome::NotRun || outcome == JobOutcome::Skipped) {
+                continue;
+            }
+            try {
+                const std::optional<std::string> text = fs_.read(logOf(job));
+                if (text && !text->empty()) {
+                    // The programs' own bytes, in whatever code page they wrote.
+                    fs_.write(plan_.logPath, *text, WriteMode::Append, TextEncoding::Bytes);
+                }
+            } catch (const BatchError& e) {
+                report_.problems.push_back(e.what());
+            }
+        }
+    }
+
+    RunProgress progress() const {
+        RunProgress out = report_.progress;
+        out.running = active_.size();
+        out.elapsed = now() - start_;
+        // The jobs not started yet take the mean job's time, as many at once as the run
+        // allows; the running ones what is left of the mean after their age.
+        if (ran_ > 0) {
+            const double mean = ranSeconds_ / static_cast<double>(ran_);
+            const std::size_t notStarted = out.total - out.finished() - out.cancelled - out.running;
+            double runningLeft = 0;
+            for (const auto& [id, active] : active_) {
+                runningLeft = std::max(runningLeft, mean - (out.elapsed + start_ - active.started));
+            }
+            out.remaining = static_cast<double>(notStarted) * mean /
+                                static_cast<double>(std::max<std::size_t>(options_.jobs, 1)) +
+                            runningLeft;
+        }
+        return out;
+    }
+
+    const Plan& plan_;
+    FileSystem& fs_;
+    ProcessLauncher& launcher_;
+    const RunOptions& options_;
+    RunObserver& observer_;
+    const std::atomic<bool>& cancel_;
+    ListingOutputFinder listing_;
+    const OutputFinder& finder_;
+    std::vector<std::pair<std::string, std::string>> environment_;
+    RunReport report_;
+    std::vector<std::size_t> folderLeft_;
+    std::vector<bool> folderFailed_;
+    std::map<std::size_t, Active> active_;
+    std::map<ProcessHandle, std::size_t> processes_;
+    std::size_t ran_ = 0;
+    double ranSeconds_ = 0;
+    double start_ = 0;
+};
+
+} // namespace
+
+RunReport RunJobs(const Plan& plan, FileSystem& fs, ProcessLauncher& launcher,
+                  const RunOptions& options, RunObserver& observer,
+                  const std::atomic<bool>& cancel) {
+    return Runner(plan, fs, launcher, options, observer, cancel).run();
+}
+
+std::vector<std::string> MissingPrograms(const Plan& plan, const ProcessLauncher& launcher) {
+    std::set<std::string> seen;
+    std::vector<std::string> missing;
+    for (const Job& job : plan.jobs) {
+        for (const Step& step : job.steps) {
+            if (step.kind == StepKind::Remove || !seen.insert(step.program).second) {
+                continue;
+            }
+            if (!launcher.programExists(step.program)) {
+                missing.push_back(step.program);
+            }
+        }
+    }
+    return missing;
+}
+
+bool MatchesPattern(const std::string& name, const std::string& pattern) {
+    std::size_t n = 0;
+    std::size_t p = 0;
+    std::size_t star = std::string::npos;
+    std::size_t resume = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
+            ++n;
+            ++p;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            resume = n;
+        } else if (star != std::string::npos) {
+            p = star + 1;
+            n = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') {
+        ++p;
+    }
+    return p == pattern.size();
+}
+
+std::string ProgramName(const Step& step) {
+    std::string name = step.program;
+    const std::size_t cut = name.find_last_of("\\/");
+    if (cut != std::string::npos) {
+        name.erase(0, cut + 1);
+    }
+    if (name.size() > 4) {
+        std::string end = name.substr(name.size() - 4);
+        std::transform(end.begin(), end.end(), end.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (end == ".exe") {
+            name.erase(name.size() - 4);
+        }
+    }
+    return name;
+}
+
+} // namespace quarvel

@@ -1,0 +1,576 @@
+#include "run/JobRunner.h"
+
+#include "core/CreateBatch.h"
+#include "core/Defaults.h"
+#include "run/JobRecord.h"
+#include "tests/run/FakeLauncher.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace quarvel {
+namespace {
+
+using test::FakeLauncher;
+using test::FakeProgram;
+using test::MemoryFileSystem;
+
+constexpr double Forever = std::numeric_limits<double>::infinity();
+
+// A source folder of two subfolders of granules, planned by CreateBatch as the command line
+// plans it, and run against the fake launcher on its fake clock.
+class JobRunnerTest : public ::testing::Test {
+public:
+    JobRunnerTest() {
+        in = InitialRunSettings();
+        in.scriptType = ScriptType::PosixShell;
+        in.sourceFolder = "/data/modis/";
+        in.mrtFolder = "/opt/mrt/bin/";
+        in.bandPattern = "1 1 1";
+        in.productBandCount = 3;
+        for (const char* granule : {"a.hdf", "b.hdf", "c.hdf"}) {
+            fs.addFile("/data/modis/w1", granule, std::string("granule ") + granule);
+        }
+        for (const char* granule : {"d.hdf", "e.hdf"}) {
+            fs.addFile("/data/modis/w2", granule, std::string("granule ") + granule);
+        }
+    }
+
+    void makePlan() {
+        plan = Plan();
+        CreateBatch(in, fs, plan);
+    }
+
+    RunReport run(FakeLauncher& launcher) {
+        options.clock = [&launcher] { return launcher.clock; };
+        return RunJobs(plan, fs, launcher, options, observer, cancel);
+    }
+
+    RunReport runPlan() {
+        FakeLauncher launcher(plan, fs);
+        return run(launcher);
+    }
+
+    const Job& jobLabelled(const std::string& label) const {
+        for (const Job& job : plan.jobs) {
+            if (job.label == label) {
+                return job;
+            }
+        }
+        throw std::logic_error("no job " + label);
+    }
+
+    JobOutcome outcomeOf(const RunReport& report, const std::string& label) const {
+        return report.jobs.at(jobLabelled(label).id).outcome;
+    }
+
+    bool outputOf(const std::string& label) const {
+        const Job& job = jobLabelled(label);
+        return fs.hasFile(job.workingFolder + "/" +
+                          FakeLauncher::OutputName(job.expectedOutputs.at(0)));
+    }
+
+    RunSettings in;
+    MemoryFileSystem fs;
+    Plan plan;
+    RunOptions options;
+    RunObserver observer;
+    std::atomic<bool> cancel{false};
+};
+
+// --- How many run at once ---
+
+struct ConcurrencyCase {
+    const char* name;
+    std::size_t jobs;
+    bool mosaic;
+    std::size_t expectedAtOnce;
+};
+
+class Concurrency : public JobRunnerTest, public ::testing::WithParamInterface<ConcurrencyCase> {};
+
+TEST_P(Concurrency, NeverMoreThanAskedAndAsManyAsThereIsWorkFor) {
+    in.mosaic = GetParam().mosaic;
+    makePlan();
+    options.jobs = GetParam().jobs;
+    FakeLauncher launcher(plan, fs);
+    // Programs of different lengths, so that the run keeps refilling free places.
+    launcher.behave = [](const ProcessRequest&, const Job& job) {
+        FakeProgram program;
+        program.runsFor = 1 + static_cast<double>(job.id % 3);
+        return program;
+    };
+    const RunReport report = run(launcher);
+    EXPECT_EQ(launcher.mostAtOnce, GetParam().expectedAtOnce);
+    EXPECT_EQ(report.progress.succeeded, plan.jobs.size());
+    EXPECT_EQ(report.progress.failed, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(JobRunner, Concurrency,
+                         ::testing::Values(ConcurrencyCase{"OneAtATime", 1, false, 1},
+                                           ConcurrencyCase{"TwoOfFiveGranules", 2, false, 2},
+                                           ConcurrencyCase{"FourOfFiveGranules", 4, false, 4},
+                                           ConcurrencyCase{"MorePlacesThanGranules", 8, false, 5},
+                                           ConcurrencyCase{"BandsOfBothFoldersSideBySide", 6, true,
+                                                           6},
+                                           ConcurrencyCase{"MorePlacesThanBands", 16, true, 6}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- Steps, their folder, their environment, their log ---
+
+TEST_F(JobRunnerTest, AStepStartsInItsFolderWithMrtsDataFolderAndLogsToItsJobLog) {
+    makePlan();
+    FakeLauncher launcher(plan, fs);
+    run(launcher);
+    ASSERT_EQ(launcher.requests.size(), 5u);
+    for (const ProcessRequest& request : launcher.requests) {
+        const Job& job = launcher.jobOf(request);
+        const std::string jobLog = JobLogPathOf(plan, job, "/");
+        EXPECT_EQ(request.program, "/opt/mrt/bin/resample");
+        EXPECT_EQ(request.workingFolder, job.workingFolder);
+        EXPECT_EQ(FakeLauncher::Named(request.arguments, "-g"), jobLog);
+        EXPECT_EQ(request.outputPath, jobLog);
+        EXPECT_EQ(request.environment, (std::vector<std::pair<std::string, std::string>>{
+                                           {"MRTDATADIR", "/opt/mrt/data/"}}));
+    }
+    // The plan itself, which the script was rendered from, keeps the one log.
+    EXPECT_EQ(plan.jobs.at(0).steps.at(0).arguments.at(3), "/data/modis/resample.log");
+}
+
+TEST_F(JobRunnerTest, AMosaicBandMakesItsMosaicBeforeItsResampleStarts) {
+    in.mosaic = true;
+    makePlan();
+    options.jobs = 1;
+    FakeLauncher launcher(plan, fs);
+    run(launcher);
+    const std::vector<std::string> firstBand(launcher.events.begin(), launcher.events.begin() + 4);
+    EXPECT_EQ(firstBand,
+              (std::vector<std::string>{"start mrtmosaic band 1", "end mrtmosaic band 1 0",
+                                        "start resample band 1", "end resample band 1 0"}));
+}
+
+TEST_F(JobRunnerTest, AFailedMosaicStopsItsResampleAndTheOtherBandsGoOn) {
+    in.mosaic = true;
+    makePlan();
+    options.jobs = 3;
+    FakeLauncher launcher(plan, fs);
+    launcher.behave = [](const ProcessRequest& request, const Job& job) {
+        FakeProgram program;
+        if (job.label == "band 2" && job.workingFolder == "/data/modis/w1" &&
+            request.program == "/opt/mrt/bin/mrtmosaic") {
+            program.exitCode = 18;
+        }
+        return program;
+    };
+    const RunReport report = run(launcher);
+    std::size_t resamplesOfBand2InW1 = 0;
+    for (const ProcessRequest& request : launcher.requests) {
+        const Job& job = launcher.jobOf(request);
+        resamplesOfBand2InW1 += job.label == "band 2" && job.workingFolder == "/data/modis/w1" &&
+                                request.program == "/opt/mrt/bin/resample";
+    }
+    EXPECT_EQ(resamplesOfBand2InW1, 0u);
+    EXPECT_EQ(report.progress.failed, 1u);
+    EXPECT_EQ(report.progress.succeeded, 5u);
+    const JobResult& failed = report.jobs.at(1);
+    EXPECT_EQ(failed.outcome, JobOutcome::Failed);
+    EXPECT_EQ(failed.step, "mrtmosaic");
+    EXPECT_EQ(failed.exitCode, 18);
+    EXPECT_EQ(failed.reason, "mrtmosaic exited with 18");
+}
+
+// --- What makes a job fail ---
+
+struct FailureCase {
+    const char* name;
+    FakeProgram program;
+    bool brokenFolder;
+    std::string reason;
+};
+
+class Failures : public JobRunnerTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(Failures, TheJobFailsSayingWhyAndTheOthersGoOn) {
+    makePlan();
+    options.jobs = 2;
+    FakeLauncher launcher(plan, fs);
+    const FailureCase& c = GetParam();
+    launcher.behave = [&c](const ProcessRequest&, const Job& job) {
+        return job.label == "b.hdf" ? c.program : FakeProgram{};
+    };
+    if (c.brokenFolder) {
+        launcher.brokenFolders = {"/data/modis/w2"};
+    }
+    const RunReport report = run(launcher);
+    const std::string failing = c.brokenFolder ? "d.hdf" : "b.hdf";
+    EXPECT_EQ(outcomeOf(report, failing), JobOutcome::Failed);
+    EXPECT_EQ(report.jobs.at(jobLabelled(failing).id).reason, c.reason);
+    EXPECT_FALSE(fs.hasFile(RecordPathOf(plan, jobLabelled(failing), "/")));
+    EXPECT_EQ(outcomeOf(report, "a.hdf"), JobOutcome::Succeeded);
+    EXPECT_EQ(outcomeOf(report, "c.hdf"), JobOutcome::Succeeded);
+    EXPECT_TRUE(fs.hasFile(RecordPathOf(plan, jobLabelled("c.hdf"), "/")));
+}
+
+FakeProgram ExitsWith(int code) {
+    FakeProgram program;
+    program.exitCode = code;
+    return program;
+}
+
+FakeProgram WritesNothing() {
+    FakeProgram program;
+    program.writesOutputs = false;
+    return program;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    JobRunner, Failures,
+    ::testing::Values(
+        FailureCase{"ExitCodeNotZero", ExitsWith(26), false, "resample exited with 26"},
+        FailureCase{"KilledBySignal", ExitsWith(137), false, "resample exited with 137"},
+        FailureCase{"ExitZeroButNoOutput", WritesNothing(), false,
+                    "no output matches B_res.*.tif in /data/modis/w1"},
+        FailureCase{"WorkingFolderGone", FakeProgram{}, true,
+                    "the working folder /data/modis/w2 is missing"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- A folder's cleanup ---
+
+struct CleanupCase {
+    const char* name;
+    bool mosaic;
+    std::string failingLabel; // in w1; empty when nothing fails
+    std::vector<std::string> goneFromW1;
+    std::vector<std::string> keptInW1;
+};
+
+class Cleanup : public JobRunnerTest, public ::testing::WithParamInterface<CleanupCase> {};
+
+TEST_P(Cleanup, RunsOnlyOnceEveryJobOfTheFolderSucceeded) {
+    const CleanupCase& c = GetParam();
+    in.mosaic = c.mosaic;
+    makePlan();
+    options.jobs = 2;
+    FakeLauncher launcher(plan, fs);
+    // Every start of a w1 job still finds the files the folder's cleanup removes.
+    std::vector<std::string> written;
+    for (const std::string& name : c.goneFromW1) {
+        if (fs.hasFile("/data/modis/w1/" + name)) {
+            written.push_back(name);
+        }
+    }
+    bool cleanedEarly = false;
+    launcher.behave = [&](const ProcessRequest& request, const Job& job) {
+        for (const std::string& name : written) {
+            cleanedEarly = cleanedEarly || (request.workingFolder == "/data/modis/w1" &&
+                                            !fs.hasFile("/data/modis/w1/" + name));
+        }
+        return job.label == c.failingLabel && job.workingFolder == "/data/modis/w1" &&
+                       (!c.mosaic || request.program == "/opt/mrt/bin/resample")
+                   ? ExitsWith(1)
+                   : FakeProgram{};
+    };
+    run(launcher);
+    EXPECT_FALSE(cleanedEarly);
+    for (const std::string& name : c.goneFromW1) {
+        EXPECT_FALSE(fs.hasFile("/data/modis/w1/" + name)) << name;
+    }
+    for (const std::string& name : c.keptInW1) {
+        EXPECT_TRUE(fs.hasFile("/data/modis/w1/" + name)) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    JobRunner, Cleanup,
+    ::testing::Values(
+        CleanupCase{"GranulesAllSucceeded", false, "", {"A.prm", "B.prm", "C.prm"}, {}},
+        CleanupCase{"OneGranuleFailed", false, "b.hdf", {}, {"A.prm", "B.prm", "C.prm"}},
+        CleanupCase{"BandsAllSucceeded",
+                    true,
+                    "",
+                    {"files.prm", "mosaic_b1.prm", "w1_mos_b1.hdf", "w1_mos_b3.hdf"},
+                    {}},
+        CleanupCase{"OneBandFailed",
+                    true,
+                    "band 3",
+                    {},
+                    {"files.prm", "mosaic_b1.prm", "w1_mos_b1.hdf", "w1_mos_b3.hdf"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- Logs ---
+
+TEST_F(JobRunnerTest, TheJobLogsJoinTheRunsLogInPlanOrderWhateverOrderTheyEndedIn) {
+    makePlan();
+    options.jobs = 5;
+    FakeLauncher launcher(plan, fs);
+    // The first granule takes longest, so the jobs end in the reverse of plan order.
+    launcher.behave = [](const ProcessRequest&, const Job& job) {
+        FakeProgram program;
+        program.runsFor = 10 - static_cast<double>(job.id);
+        return program;
+    };
+    fs.write(plan.logPath, "earlier run\n", WriteMode::Create);
+    run(launcher);
+    EXPECT_EQ(fs.file(plan.logPath), "earlier run\nresample a.hdf\nresample b.hdf\n"
+                                     "resample c.hdf\nresample d.hdf\nresample e.hdf\n");
+    // Copied on as the programs wrote it, not turned into another code page.
+    EXPECT_EQ(fs.encodingOf(plan.logPath), TextEncoding::Bytes);
+}
+
+// --- Resuming ---
+
+TEST_F(JobRunnerTest, ASecondRunSkipsWhatSucceededAndRunsWhatFailed) {
+    makePlan();
+    FakeLauncher first(plan, fs);
+    first.behave = [](const ProcessRequest&, const Job& job) {
+        return job.label == "d.hdf" ? ExitsWith(18) : FakeProgram{};
+    };
+    run(first);
+
+    makePlan();
+    FakeLauncher second(plan, fs);
+    const RunReport report = run(second);
+    ASSERT_EQ(second.requests.size(), 1u);
+    EXPECT_EQ(second.jobOf(second.requests[0]).label, "d.hdf");
+    EXPECT_EQ(report.progress.skipped, 4u);
+    EXPECT_EQ(report.progress.succeeded, 1u);
+    EXPECT_EQ(outcomeOf(report, "a.hdf"), JobOutcome::Skipped);
+}
+
+struct ResumeCase {
+    const char* name;
+    std::function<void(JobRunnerTest&)> between; // what happens between the two runs
+    bool overwrite;
+    std::vector<std::string> rerun;
+};
+
+class Resuming : public JobRunnerTest, public ::testing::WithParamInterface<ResumeCase> {};
+
+TEST_P(Resuming, RunsAgainExactlyTheJobsWhoseRecordOrOutputsNoLongerHold) {
+    makePlan();
+    runPlan();
+    GetParam().between(*this);
+    makePlan();
+    options.overwrite = GetParam().overwrite;
+    FakeLauncher second(plan, fs);
+    run(second);
+    std::vector<std::string> rerun;
+    for (const ProcessRequest& request : second.requests) {
+        rerun.push_back(second.jobOf(request).label);
+    }
+    std::sort(rerun.begin(), rerun.end());
+    EXPECT_EQ(rerun, GetParam().rerun);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    JobRunner, Resuming,
+    ::testing::Values(
+        ResumeCase{"NothingChanged", [](JobRunnerTest&) {}, false, {}},
+        ResumeCase{"Overwrite",
+                   [](JobRunnerTest&) {},
+                   true,
+                   {"a.hdf", "b.hdf", "c.hdf", "d.hdf", "e.hdf"}},
+        ResumeCase{"GranuleDownloadedAgain",
+                   [](JobRunnerTest& t) {
+                       t.fs.write("/data/modis/w1/b.hdf", "granule b again", WriteMode::Create);
+                   },
+                   false,
+                   {"b.hdf"}},
+        ResumeCase{"OutputRemoved",
+                   [](JobRunnerTest& t) { t.fs.remove("/data/modis/w2/E_res.layer1.tif"); },
+                   false,
+                   {"e.hdf"}},
+        ResumeCase{"PixelSizeChanged",
+                   [](JobRunnerTest& t) { t.in.pixelSize = "1000"; },
+                   false,
+                   {"a.hdf", "b.hdf", "c.hdf", "d.hdf", "e.hdf"}},
+        ResumeCase{"RecordCutShort",
+                   [](JobRunnerTest& t) {
+                       const std::string path = RecordPathOf(t.plan, t.jobLabelled("c.hdf"), "/");
+                       const std::string whole = t.fs.file(path);
+                       t.fs.write(path, whole.substr(0, whole.size() / 2), WriteMode::Create);
+                   },
+                   false,
+                   {"c.hdf"}},
+        ResumeCase{"RecordNeverRenamedIntoPlace",
+                   [](JobRunnerTest& t) {
+                       const std::string path = RecordPathOf(t.plan, t.jobLabelled("a.hdf"), "/");
+                       t.fs.rename(path, path + ".partial");
+                   },
+                   false,
+                   {"a.hdf"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- Stopping ---
+
+struct CancelCase {
+    const char* name;
+    std::size_t afterStarts; // the run is asked to stop once this many programs started
+    bool ignoresTerminate;
+    std::size_t started;
+    std::size_t cancelled;
+};
+
+class Cancelling : public JobRunnerTest, public ::testing::WithParamInterface<CancelCase> {};
+
+TEST_P(Cancelling, StartsNothingMoreStopsWhatRunsAndLeavesNoRecordOrOutputOfIt) {
+    const CancelCase& c = GetParam();
+    makePlan();
+    options.jobs = 2;
+    options.stopGrace = 3;
+    FakeLauncher launcher(plan, fs);
+    launcher.behave = [&c](const ProcessRequest&, const Job& job) {
+        FakeProgram program;
+        program.runsFor = job.id == 0 ? 1 : Forever;
+        program.ignoresTerminate = c.ignoresTerminate;
+        return program;
+    };
+    cancel = c.afterStarts == 0;
+    launcher.onWait = [&](FakeLauncher& l) {
+        if (l.requests.size() >= c.afterStarts) {
+            cancel = true;
+        }
+    };
+    const RunReport report = run(launcher);
+    EXPECT_TRUE(report.cancelled);
+    EXPECT_EQ(launcher.requests.size(), c.started);
+    EXPECT_EQ(report.progress.cancelled, c.cancelled);
+    EXPECT_EQ(launcher.runningCount(), 0u);
+    EXPECT_EQ(launcher.killed, c.ignoresTerminate ? c.cancelled : 0u);
+    for (const Job& job : plan.jobs) {
+        const JobOutcome outcome = report.jobs.at(job.id).outcome;
+        EXPECT_EQ(fs.hasFile(RecordPathOf(plan, job, "/")), outcome == JobOutcome::Succeeded)
+            << job.label;
+        if (outcome == JobOutcome::Cancelled || outcome == JobOutcome::NotRun) {
+            EXPECT_FALSE(outputOf(job.label)) << job.label;
+        }
+    }
+    // Nothing is cleaned up while jobs remain.
+    EXPECT_TRUE(fs.hasFile("/data/modis/w1/A.prm"));
+}
+
+INSTANTIATE_TEST_SUITE_P(JobRunner, Cancelling,
+                         ::testing::Values(CancelCase{"BeforeAnyStart", 0, false, 0, 0},
+                                           CancelCase{"WhileTheFirstTwoRun", 2, false, 2, 2},
+                                           CancelCase{"AfterTheFirstEnded", 3, false, 3, 2},
+                                           CancelCase{"ProgramsIgnoringTerminateAreKilled", 3, true,
+                                                      3, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(JobRunnerTest, AStoppedJobsBegunOutputIsRemovedAndTheNextRunRedoesOnlyIt) {
+    makePlan();
+    options.jobs = 1;
+    FakeLauncher first(plan, fs);
+    first.behave = [this](const ProcessRequest& request, const Job& job) {
+        FakeProgram program;
+        if (job.label == "b.hdf") {
+            // MRT has begun its first GeoTIFF when the stop comes.
+            fs.write(request.workingFolder + "/B_res.sur_refl_b01.tif", "", WriteMode::Create);
+            program.runsFor = Forever;
+        }
+        return program;
+    };
+    first.onWait = [this](FakeLauncher& l) { cancel = l.requests.size() == 2; };
+    run(first);
+    EXPECT_FALSE(fs.hasFile("/data/modis/w1/B_res.sur_refl_b01.tif"));
+    EXPECT_FALSE(fs.hasFile(RecordPathOf(plan, jobLabelled("b.hdf"), "/")));
+
+    cancel = false;
+    makePlan();
+    FakeLauncher second(plan, fs);
+    const RunReport report = run(second);
+    std::vector<std::string> rerun;
+    for (const ProcessRequest& request : second.requests) {
+        rerun.push_back(second.jobOf(request).label);
+    }
+    EXPECT_EQ(rerun, (std::vector<std::string>{"b.hdf", "c.hdf", "d.hdf", "e.hdf"}));
+    EXPECT_EQ(report.progress.skipped, 1u);
+    EXPECT_FALSE(report.cancelled);
+}
+
+// --- Time limits ---
+
+TEST_F(JobRunnerTest, AJobPastItsTimeoutIsStoppedAndFailsSayingSo) {
+    makePlan();
+    options.jobTimeout = 60;
+    FakeLauncher launcher(plan, fs);
+    launcher.behave = [](const ProcessRequest&, const Job& job) {
+        FakeProgram program;
+        program.runsFor = job.label == "c.hdf" ? Forever : 5;
+        return program;
+    };
+    const RunReport report = run(launcher);
+    EXPECT_EQ(outcomeOf(report, "c.hdf"), JobOutcome::Failed);
+    EXPECT_EQ(report.jobs.at(jobLabelled("c.hdf").id).reason,
+              "resample was stopped after 60 s (--job-timeout)");
+    EXPECT_EQ(report.progress.succeeded, 4u);
+    EXPECT_FALSE(report.cancelled);
+}
+
+TEST_F(JobRunnerTest, WithoutATimeoutALongJobIsLeftToFinish) {
+    makePlan();
+    FakeLauncher launcher(plan, fs);
+    launcher.behave = [](const ProcessRequest&, const Job& job) {
+        FakeProgram program;
+        program.runsFor = job.label == "c.hdf" ? 86400 : 5;
+        return program;
+    };
+    const RunReport report = run(launcher);
+    EXPECT_EQ(launcher.terminated, 0u);
+    EXPECT_EQ(report.progress.succeeded, 5u);
+}
+
+// --- Before anything runs ---
+
+TEST_F(JobRunnerTest, MissingProgramsAreNamedOnceEach) {
+    in.mosaic = true;
+    makePlan();
+    FakeLauncher launcher(plan, fs);
+    launcher.missing = {"/opt/mrt/bin/mrtmosaic"};
+    EXPECT_EQ(MissingPrograms(plan, launcher), std::vector<std::string>{"/opt/mrt/bin/mrtmosaic"});
+    launcher.missing.clear();
+    EXPECT_TRUE(MissingPrograms(plan, launcher).empty());
+}
+
+// --- Progress ---
+
+class Recording : public RunObserver {
+public:
+    void jobFinished(const Job&, const JobResult&, const RunProgress& progress) override {
+        seen.push_back(progress);
+    }
+    std::vector<RunProgress> seen;
+};
+
+TEST_F(JobRunnerTest, ProgressCountsEveryJobOnceAndEstimatesFromTheJobsThatRan) {
+    makePlan();
+    options.jobs = 1;
+    Recording recording;
+    FakeLauncher launcher(plan, fs);
+    options.clock = [&launcher] { return launcher.clock; };
+    RunJobs(plan, fs, launcher, options, recording, cancel);
+    ASSERT_EQ(recording.seen.size(), 5u);
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(recording.seen[i].succeeded, i + 1);
+        EXPECT_EQ(recording.seen[i].total, 5u);
+    }
+    // One second a job, one at a time: after two jobs, three seconds are left.
+    ASSERT_TRUE(recording.seen[1].remaining.has_value());
+    EXPECT_NEAR(*recording.seen[1].remaining, 3.0, 1e-9);
+    EXPECT_NEAR(recording.seen[4].elapsed, 5.0, 1e-9);
+}
+
+TEST(MatchesPattern, StarsAndQuestionMarks) {
+    EXPECT_TRUE(MatchesPattern("X_res.sur_refl_b01.tif", "X_res.*.tif"));
+    EXPECT_FALSE(MatchesPattern("X_res.tif", "X_res.*.tif"));
+    EXPECT_FALSE(MatchesPattern("X_res.b1.tif.partial", "X_res.*.tif"));
+    EXPECT_FALSE(MatchesPattern("XX_res.b1.tif", "X_res.*.tif"));
+    EXPECT_TRUE(MatchesPattern("a.b.c.tif", "a.*.tif"));
+    EXPECT_TRUE(MatchesPattern("ab", "a?"));
+    EXPECT_FALSE(MatchesPattern("a", "a?"));
+}
+
+} // namespace
+} // namespace quarvel

@@ -1,0 +1,241 @@
+#!/usr/bin/env bash
+# quarvel-batch --run against the stand-in MRT programs on real folders: a full run in both
+# modes, a run with one job told to fail and its rerun, a run interrupted and then resumed,
+# a folder removed while the run goes on, and the usage errors of the running options.
+#
+# usage: RunEndToEnd.sh QUARVEL_BATCH STANDIN_RESAMPLE STANDIN_MRTMOSAIC
+set -u
+
+batch=$1
+resample=$2
+mrtmosaic=$3
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/quarvel-run-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+failures=0
+passed=0
+
+fail() {
+    echo "FAIL [$case_name]: $*"
+    failures=$((failures + 1))
+    case_ok=0
+}
+begin() {
+    case_name=$1
+    case_ok=1
+    rm -rf "$work/src" "$work/records.txt"
+    mkdir -p "$work/src"
+}
+end() { [ "$case_ok" = 1 ] && passed=$((passed + 1)); }
+
+mrt="$work/MRT tools/bin"
+mkdir -p "$mrt" "$work/MRT tools/data"
+cp "$resample" "$mrt/resample"
+cp "$mrtmosaic" "$mrt/mrtmosaic"
+touch "$work/MRT tools/data/datum.txt" "$work/MRT tools/data/spheroid.txt"
+
+export STANDIN_BAND_COUNT=3 STANDIN_LOG="$work/records.txt"
+unset STANDIN_FAIL_INPUT STANDIN_DELAY_MS
+folders=("week 02" "a(b)" "Süd" "plain")
+granules=(MOD09Q1.A2009001.h20v02.005.hdf MOD09Q1.A2009009.h20v02.005.hdf
+          MOD09Q1.A2009017.h21v02.005.hdf)
+
+make_tree() {
+    for f in "$@"; do
+        mkdir -p "$work/src/$f"
+        for g in "${granules[@]}"; do : >"$work/src/$f/$g"; done
+    done
+}
+
+upper_base() {
+    local name
+    name=$(printf '%s' "$1" | tr '[:lower:]' '[:upper:]')
+    printf '%s' "${name%.HDF}"
+}
+
+quarvel() { "$batch" --source "$work/src" --mrt "$mrt" --product MOD09Q1 --bands "1 0 1" "$@"; }
+
+# A granule's parameter files (files.prm, the mosaic list, stays in either mode).
+parameter_files() { ls "$work/src/$1" | grep '\.prm$' | grep -v '^files\.prm$'; }
+
+# expect_granule_outputs FOLDER GRANULE: both selected layers, once.
+expect_granule_outputs() {
+    local base
+    base=$(upper_base "$2")
+    for layer in sur_refl_b01 sur_refl_b03; do
+        [ -f "$work/src/$1/${base}_res.$layer.tif" ] || fail "missing $1/${base}_res.$layer.tif"
+    done
+    [ ! -e "$work/src/$1/${base}_res.sur_refl_b02.tif" ] || fail "unselected layer in $1"
+}
+
+# Lines of the stand-ins' records: program, exit code, working folder, data folder, ...
+successes_of() { grep -c -F "$1" "$work/records.txt" | tr -d ' '; }
+
+# --- A full run, one job per granule ---
+begin full-granule
+make_tree "${folders[@]}"
+quarvel --run --jobs 4 >"$work/out.txt" 2>"$work/err.txt"
+code=$?
+[ "$code" = 0 ] || fail "exit $code: $(cat "$work/err.txt")"
+for f in "${folders[@]}"; do
+    for g in "${granules[@]}"; do expect_granule_outputs "$f" "$g"; done
+    parameter_files "$f" >/dev/null && fail "cleanup left parameter files in $f"
+done
+[ -f "$work/src/!process-modis.sh" ] || fail "the script was not written"
+[ "$(ls "$work/src/.quarvel"/*.done | wc -l)" = 12 ] || fail "not one record per job"
+[ "$(grep -c '^Finished' "$work/src/resample.log")" = 12 ] || fail "resample.log lacks job logs"
+[ "$(grep -c -E '^\[[0-9]+/12\] .* ok [0-9.]+ s$' "$work/out.txt")" = 12 ] ||
+    fail "not one line per job: $(cat "$work/out.txt")"
+grep -q '^12 jobs: 12 succeeded, 0 failed, 0 done before; ' "$work/out.txt" || fail "summary"
+# Each program ran in its granule's folder with MRTDATADIR as the script sets it.
+awk -F'\t' -v data="$work/MRT tools/data/" -v src="$work/src/" '
+    $1 != "resample" || $2 != 0 || index($3, src) != 1 || $4 != data { bad = 1 }
+    END { exit bad }' "$work/records.txt" || fail "a resample ran elsewhere: $(head -3 "$work/records.txt")"
+# The granules' logs went to the job logs; nothing was written to a folder's resample.log.
+ls "$work/src"/*/resample.log >/dev/null 2>&1 && fail "a job logged into its folder"
+# A second run finds every job done.
+quarvel --run --quiet >"$work/out.txt" 2>&1 || fail "rerun exit $?"
+grep -q '^12 jobs: 0 succeeded, 0 failed, 12 done before; ' "$work/out.txt" ||
+    fail "rerun did not skip: $(cat "$work/out.txt")"
+[ "$(wc -l <"$work/records.txt")" = 12 ] || fail "rerun started programs"
+quarvel --run --quiet --overwrite >/dev/null 2>&1 || fail "overwrite exit $?"
+[ "$(wc -l <"$work/records.txt")" = 24 ] || fail "--overwrite did not run every job"
+end
+
+# --- A full run in mosaic mode ---
+begin full-mosaic
+mosaic_folders=("week 02" "Süd" "plain")
+make_tree "${mosaic_folders[@]}"
+quarvel --mosaic --run --jobs 6 >"$work/out.txt" 2>"$work/err.txt"
+code=$?
+[ "$code" = 0 ] || fail "exit $code: $(cat "$work/out.txt" "$work/err.txt")"
+for f in "${mosaic_folders[@]}"; do
+    [ "$(ls "$work/src/$f" | grep -c -E '_mos_b1_res\.sur_refl_b01\.tif$|_mos_b3_res\.sur_refl_b03\.tif$')" = 2 ] ||
+        fail "mosaic outputs of $f: $(ls "$work/src/$f")"
+    ls "$work/src/$f" | grep -q -E '(_mos_b[0-9]+\.hdf|\.prm)$' && fail "intermediates left in $f"
+done
+end
+
+# --- One job fails ---
+begin one-fails
+make_tree "${folders[@]}"
+STANDIN_FAIL_INPUT="week 02/${granules[1]}" quarvel --run --jobs 3 >"$work/out.txt" 2>&1
+code=$?
+[ "$code" = 4 ] || fail "exit $code, not 4"
+grep -q "^Failed:$" "$work/out.txt" || fail "no failures listed"
+grep -q -F "  week 02 ${granules[1]}: resample exited with 18" "$work/out.txt" ||
+    fail "the failed job is not named: $(cat "$work/out.txt")"
+grep -q -F "    | Error 18: cannot open input file" "$work/out.txt" || fail "no log lines"
+grep -q '^12 jobs: 11 succeeded, 1 failed' "$work/out.txt" || fail "counts"
+[ -f "$work/src/week 02/$(upper_base "${granules[0]}").prm" ] ||
+    fail "the failed folder's cleanup ran"
+parameter_files plain >/dev/null && fail "another folder was not cleaned up"
+quarvel --run >"$work/out.txt" 2>&1
+code=$?
+[ "$code" = 0 ] || fail "rerun exit $code"
+grep -q '^12 jobs: 1 succeeded, 0 failed, 11 done before' "$work/out.txt" ||
+    fail "the rerun did more than the failed job: $(cat "$work/out.txt")"
+expect_granule_outputs "week 02" "${granules[1]}"
+end
+
+# --- Interrupted, then resumed ---
+for signal in INT TERM; do
+    begin "interrupt-$signal-then-resume"
+    make_tree "${folders[@]}"
+    STANDIN_DELAY_MS=400 "$batch" --source "$work/src" --mrt "$mrt" --product MOD09Q1 \
+        --bands "1 0 1" --run --jobs 3 >"$work/out.txt" 2>&1 &
+    pid=$!
+    for _ in $(seq 100); do
+        [ "$(ls "$work/src/.quarvel" 2>/dev/null | grep -c '\.done$')" -ge 3 ] && break
+        sleep 0.05
+    done
+    kill -"$signal" "$pid"
+    wait "$pid"
+    code=$?
+    [ "$code" = 130 ] || fail "exit $code, not 130"
+    grep -q '^Interrupted: ' "$work/out.txt" || fail "no word of the interrupt: $(cat "$work/out.txt")"
+    # Each granule has either a record and both layers, or neither a record nor any output.
+    for f in "${folders[@]}"; do
+        for g in "${granules[@]}"; do
+            base=$(upper_base "$g")
+            outputs=$(ls "$work/src/$f" | grep -c -F "${base}_res.")
+            [ "$outputs" = 0 ] || [ "$outputs" = 2 ] || fail "$f/$g left $outputs outputs"
+        done
+    done
+    pgrep -f "$mrt/resample" >/dev/null && fail "a resample still runs"
+    done_before=$(ls "$work/src/.quarvel" | grep -c '\.done$')
+    [ "$done_before" -lt 12 ] || fail "the run was not interrupted in time"
+    quarvel --run --jobs 3 >"$work/out.txt" 2>&1
+    code=$?
+    [ "$code" = 0 ] || fail "resume exit $code"
+    grep -q "^12 jobs: $((12 - done_before)) succeeded, 0 failed, $done_before done before" \
+        "$work/out.txt" || fail "resume: $(cat "$work/out.txt")"
+    for f in "${folders[@]}"; do
+        for g in "${granules[@]}"; do
+            expect_granule_outputs "$f" "$g"
+            n=$(awk -F'\t' -v g="$f/$g" '$1 == "resample" && $2 == 0 && index($0, g) { n++ }
+                                         END { print n + 0 }' "$work/records.txt")
+            [ "$n" = 1 ] || fail "$f/$g succeeded $n times"
+        done
+    done
+    end
+done
+
+# --- A folder removed while the run goes on ---
+begin folder-removed
+make_tree first second
+STANDIN_DELAY_MS=150 "$batch" --source "$work/src" --mrt "$mrt" --product MOD09Q1 \
+    --bands "1 0 1" --run --jobs 1 >"$work/out.txt" 2>&1 &
+pid=$!
+for _ in $(seq 100); do
+    ls "$work/src/.quarvel" 2>/dev/null | grep -q '\.done$' && break
+    sleep 0.02
+done
+# Whichever folder the run began with stays; the other goes.
+if ls "$work/src/first" | grep -q '_res\.'; then gone=second; kept=first; else gone=first; kept=second; fi
+rm -rf "${work:?}/src/$gone"
+wait "$pid"
+code=$?
+[ "$code" = 4 ] || fail "exit $code, not 4: $(cat "$work/out.txt")"
+grep -q -F "the working folder $work/src/$gone is missing" "$work/out.txt" ||
+    fail "the missing folder is not named: $(cat "$work/out.txt")"
+for g in "${granules[@]}"; do expect_granule_outputs "$kept" "$g"; done
+end
+
+# --- What is refused before anything runs ---
+begin usage-errors
+make_tree plain
+for jobs in 0 -1 x 2.5 ""; do
+    quarvel --run --jobs "$jobs" >/dev/null 2>"$work/err.txt"
+    code=$?
+    [ "$code" = 2 ] || fail "--jobs '$jobs': exit $code"
+    grep -q -F "quarvel-batch: --jobs takes a whole number from 1 to 100000, not \"$jobs\"" \
+        "$work/err.txt" || fail "--jobs '$jobs': $(head -1 "$work/err.txt")"
+done
+quarvel --jobs 2 >/dev/null 2>"$work/err.txt"
+[ $? = 2 ] && grep -q -F "quarvel-batch: --jobs goes with --run" "$work/err.txt" ||
+    fail "--jobs without --run"
+quarvel --run --job-timeout 0 >/dev/null 2>"$work/err.txt"
+[ $? = 2 ] && grep -q -F -- "--job-timeout takes a number of seconds above 0, not \"0\"" \
+    "$work/err.txt" || fail "--job-timeout 0"
+"$batch" --source "$work/src" --mrt "$work/nowhere" --run >/dev/null 2>"$work/err.txt"
+code=$?
+[ "$code" = 1 ] || fail "missing MRT: exit $code"
+grep -q -F "quarvel-batch: MRT's program $work/nowhere/resample is not there" "$work/err.txt" ||
+    fail "missing MRT: $(cat "$work/err.txt")"
+[ ! -e "$work/records.txt" ] || fail "a program ran without MRT"
+end
+
+# --- A job that hangs is stopped only when told ---
+begin job-timeout
+make_tree plain
+STANDIN_DELAY_MS=5000 quarvel --run --job-timeout 0.5 >"$work/out.txt" 2>&1
+code=$?
+[ "$code" = 4 ] || fail "exit $code"
+[ "$(grep -c -E '^  plain .*: resample was stopped after 0.5 s \(--job-timeout\)$' \
+    "$work/out.txt")" = 3 ] ||
+    fail "$(cat "$work/out.txt")"
+end
+
+echo "run end-to-end: $passed passed, $failures failed"
+[ "$failures" = 0 ]

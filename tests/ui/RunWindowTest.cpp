@@ -1,0 +1,204 @@
+#include "ui/RunWindow.h"
+#include "UiTestSupport.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace quarvel;
+using namespace quarvel::testing;
+
+namespace {
+
+const QStringList Granules = {QStringLiteral("a.hdf"), QStringLiteral("b.hdf"),
+                              QStringLiteral("c.hdf")};
+
+void Touch(const QString& path) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+}
+
+} // namespace
+
+// The main window's Run against the stand-in MRT programs, on real folders: one folder "w1" of
+// three granules, each granule a job.
+class RunWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void runWritesTheFilesThenRunsEveryJob();
+    void theWindowsStayResponsiveWhileJobsRun();
+    void cancelStopsTheRunningJobsAndRemovesWhatTheyBegan();
+    void overwriteDecidesWhetherDoneJobsRunAgain_data();
+    void overwriteDecidesWhetherDoneJobsRunAgain();
+    void aFailedJobIsNamedWithTheEndOfItsLog();
+    void missingMrtIsToldBeforeAnythingRuns();
+
+private:
+    RunWindow* runAndWait(int timeoutMs = 20000);
+    QString summary() const;
+    QString source() const { return dir_->filePath(QStringLiteral("source")); }
+
+    Harness h;
+    std::unique_ptr<QTemporaryDir> dir_;
+};
+
+void RunWindowTest::init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    const QDir root(dir_->path());
+    QVERIFY(root.mkpath(QStringLiteral("source/w1")));
+    QVERIFY(root.mkpath(QStringLiteral("mrt/bin")));
+    QVERIFY(root.mkpath(QStringLiteral("mrt/data")));
+    for (const QString& granule : Granules) {
+        Touch(root.filePath(QStringLiteral("source/w1/") + granule));
+    }
+    Touch(root.filePath(QStringLiteral("mrt/data/datum.txt")));
+    Touch(root.filePath(QStringLiteral("mrt/data/spheroid.txt")));
+    for (const char* program : {"resample", "mrtmosaic"}) {
+        const QString to = root.filePath(QStringLiteral("mrt/bin/") + QLatin1String(program));
+        QVERIFY(QFile::copy(QStringLiteral(STANDIN_BIN_DIR "/") + QLatin1String(program), to));
+        QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    qputenv("STANDIN_BAND_COUNT", "3");
+    qunsetenv("STANDIN_DELAY_MS");
+    qunsetenv("STANDIN_FAIL_INPUT");
+
+    h.start();
+    h.type("txtSourceDir", source());
+    h.type("txtMRTDir", dir_->filePath(QStringLiteral("mrt/bin")));
+    h.type("txtBands", QStringLiteral("1 0 1"));
+    h.choose("cmbScript", QStringLiteral("POSIX shell"));
+}
+
+void RunWindowTest::cleanup() {
+    h.window.reset();
+    dir_.reset();
+}
+
+RunWindow* RunWindowTest::runAndWait(int timeoutMs) {
+    h.click("cmdRun");
+    RunWindow* run = h.window->runWindowIfCreated();
+    if (run == nullptr) {
+        return nullptr;
+    }
+    return QTest::qWaitFor([run] { return run->finished(); }, timeoutMs) ? run : nullptr;
+}
+
+QString RunWindowTest::summary() const {
+    return Find<QPlainTextEdit>(h.window->runWindowIfCreated(), "txtRunSummary")->toPlainText();
+}
+
+void RunWindowTest::runWritesTheFilesThenRunsEveryJob() {
+    RunWindow* run = runAndWait();
+    QVERIFY(run != nullptr);
+    QVERIFY(run->isVisible());
+    QVERIFY2(summary().contains(QStringLiteral("3 jobs: 3 succeeded, 0 failed, 0 done before")),
+             qPrintable(summary()));
+    QVERIFY(QFile::exists(source() + QStringLiteral("/!process-modis.sh")));
+    for (const QString& base : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}) {
+        QVERIFY(QFile::exists(source() + "/w1/" + base + "_res.sur_refl_b01.tif"));
+        QVERIFY(QFile::exists(source() + "/w1/" + base + "_res.sur_refl_b03.tif"));
+        QVERIFY(!QFile::exists(source() + "/w1/" + base + ".prm"));
+    }
+    QCOMPARE(Find<QLabel>(run, "lblRunCounts")->text(), QStringLiteral("Done!"));
+    QTest::mouseClick(Find<QPushButton>(run, "cmdOpenLog"), Qt::LeftButton);
+    QCOMPARE(h.links.opened.size(), std::size_t{1});
+    QCOMPARE(h.links.opened.back(),
+             QUrl::fromLocalFile(QDir::cleanPath(source()) + QStringLiteral("/resample.log")));
+}
+
+void RunWindowTest::theWindowsStayResponsiveWhileJobsRun() {
+    qputenv("STANDIN_DELAY_MS", "600");
+    int ticks = 0;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, this, [&ticks] { ++ticks; });
+    timer.start(20);
+    h.click("cmdRun");
+    RunWindow* run = h.window->runWindowIfCreated();
+    QVERIFY(run != nullptr);
+    // The click came back before the jobs ended, and the run window shows them running.
+    QVERIFY(!run->finished());
+    auto* running = Find<QListWidget>(run, "lstRunningJobs");
+    QTRY_VERIFY_WITH_TIMEOUT(running->count() > 0, 5000);
+    QVERIFY(running->item(0)->text().startsWith(QStringLiteral("w1 ")));
+    QVERIFY(Find<QLabel>(run, "lblRunCounts")->text().contains(QStringLiteral("running of 3")));
+    QTRY_VERIFY_WITH_TIMEOUT(run->finished(), 20000);
+    QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
+}
+
+void RunWindowTest::cancelStopsTheRunningJobsAndRemovesWhatTheyBegan() {
+    qputenv("STANDIN_DELAY_MS", "30000");
+    h.click("cmdRun");
+    RunWindow* run = h.window->runWindowIfCreated();
+    QVERIFY(run != nullptr);
+    auto* running = Find<QListWidget>(run, "lstRunningJobs");
+    QTRY_VERIFY_WITH_TIMEOUT(running->count() == 3, 5000);
+    // Each stand-in has written its first layer and waits before the next.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(source() + "/w1/C_res.sur_refl_b01.tif"), 5000);
+    QTest::mouseClick(Find<QPushButton>(run, "cmdCancel"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(run->finished(), 10000);
+    QVERIFY2(summary().contains(QStringLiteral("Interrupted: ")), qPrintable(summary()));
+    QCOMPARE(Find<QLabel>(run, "lblRunCounts")->text(), QStringLiteral("Stopped."));
+    const QDir folder(source() + QStringLiteral("/w1"));
+    QCOMPARE(folder.entryList({QStringLiteral("*_res.*")}, QDir::Files), QStringList());
+    QCOMPARE(QDir(source() + QStringLiteral("/.quarvel"))
+                 .entryList({QStringLiteral("*.done")}, QDir::Files),
+             QStringList());
+    // The cleanup waits for jobs that never ended.
+    QVERIFY(QFile::exists(source() + QStringLiteral("/w1/A.prm")));
+}
+
+void RunWindowTest::overwriteDecidesWhetherDoneJobsRunAgain_data() {
+    QTest::addColumn<bool>("overwrite");
+    QTest::addColumn<QString>("counts");
+    QTest::newRow("clear: done jobs are skipped")
+        << false << QStringLiteral("3 jobs: 0 succeeded, 0 failed, 3 done before");
+    QTest::newRow("ticked: every job runs again")
+        << true << QStringLiteral("3 jobs: 3 succeeded, 0 failed, 0 done before");
+}
+
+void RunWindowTest::overwriteDecidesWhetherDoneJobsRunAgain() {
+    QFETCH(bool, overwrite);
+    QFETCH(QString, counts);
+    QVERIFY(runAndWait() != nullptr);
+    Find<QCheckBox>(h.window.get(), "chkOverwrite")->setChecked(overwrite);
+    QVERIFY(runAndWait() != nullptr);
+    QVERIFY2(summary().contains(counts), qPrintable(summary()));
+}
+
+void RunWindowTest::aFailedJobIsNamedWithTheEndOfItsLog() {
+    qputenv("STANDIN_FAIL_INPUT", "w1/b.hdf");
+    RunWindow* run = runAndWait();
+    QVERIFY(run != nullptr);
+    QCOMPARE(run->failedJobs(), 1);
+    QCOMPARE(Find<QLabel>(run, "lblRunCounts")->text(), QStringLiteral("Done, with failures."));
+    QVERIFY2(summary().contains(QStringLiteral("Failed:\n  w1 b.hdf: resample exited with 18\n")),
+             qPrintable(summary()));
+    QVERIFY(summary().contains(QStringLiteral("    | Error 18: cannot open input file")));
+    QVERIFY(QFile::exists(source() + QStringLiteral("/w1/A.prm")));
+}
+
+void RunWindowTest::missingMrtIsToldBeforeAnythingRuns() {
+    h.type("txtMRTDir", dir_->filePath(QStringLiteral("nowhere")));
+    h.click("cmdRun");
+    QCOMPARE(h.window->runWindowIfCreated(), nullptr);
+    QCOMPARE(h.messages.shown.size(), std::size_t{1});
+    QVERIFY(h.messages.shown[0].error);
+    QCOMPARE(h.messages.shown[0].details,
+             QStringLiteral("MRT's program %1/resample is not there; no job was run.")
+                 .arg(dir_->filePath(QStringLiteral("nowhere"))));
+    QVERIFY(!QDir(source() + QStringLiteral("/.quarvel")).exists());
+}
+
+QTEST_MAIN(RunWindowTest)
+#include "RunWindowTest.moc"

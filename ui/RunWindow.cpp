@@ -1,0 +1,200 @@
+#include "ui/RunWindow.h"
+
+#include "core/BatchError.h"
+#include "core/DiskFileSystem.h"
+#include "run/JobRecord.h"
+#include "run/ProcessLauncher.h"
+#include "run/RunText.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <set>
+
+namespace quarvel {
+
+namespace {
+
+QString Text(const std::string& utf8) {
+    return QString::fromStdString(utf8);
+}
+
+// Hands what the run reports to the window's signals, at most a few times a second besides
+// each job's end.
+class SignalObserver : public RunObserver {
+public:
+    SignalObserver(RunWindow& window, const Plan& plan) : window_(window), plan_(plan) {}
+
+    void jobStarted(const Job& job, const RunProgress& progress) override {
+        running_.insert(job.id);
+        send(progress, false);
+    }
+    void jobFinished(const Job& job, const JobResult&, const RunProgress& progress) override {
+        running_.erase(job.id);
+        send(progress, true);
+    }
+    void tick(const RunProgress& progress) override { send(progress, true); }
+
+private:
+    void send(const RunProgress& progress, bool force) {
+        if (!force && progress.elapsed - lastSent_ < 0.1) {
+            return;
+        }
+        lastSent_ = progress.elapsed;
+        QStringList names;
+        for (const std::size_t id : running_) {
+            names.push_back(Text(JobName(plan_, plan_.jobs[id])));
+        }
+        emit window_.progressed(static_cast<int>(progress.succeeded + progress.skipped),
+                                static_cast<int>(progress.failed),
+                                static_cast<int>(progress.running),
+                                static_cast<int>(progress.total), progress.elapsed,
+                                progress.remaining.value_or(-1), names);
+    }
+
+    RunWindow& window_;
+    const Plan& plan_;
+    std::set<std::size_t> running_;
+    double lastSent_ = -1;
+};
+
+QLabel* MakeRunLabel(QWidget* parent, const char* name) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    return label;
+}
+
+QPushButton* MakeRunButton(QWidget* parent, const char* name, const char* text) {
+    auto* button = new QPushButton(QString::fromUtf8(text), parent);
+    button->setObjectName(QString::fromLatin1(name));
+    return button;
+}
+
+} // namespace
+
+RunWindow::RunWindow(Plan plan, RunOptions options, LinkOpener& links, QStringList notes,
+                     QWidget* parent)
+    : QWidget(parent, Qt::Window), plan_(std::move(plan)), options_(std::move(options)),
+      links_(links), notes_(std::move(notes)) {
+    setObjectName(QStringLiteral("RunWindow"));
+    setWindowTitle(QStringLiteral("Run"));
+    lblRunCounts = MakeRunLabel(this, "lblRunCounts");
+    lblRunTimes = MakeRunLabel(this, "lblRunTimes");
+    lstRunningJobs = new QListWidget(this);
+    lstRunningJobs->setObjectName(QStringLiteral("lstRunningJobs"));
+    txtRunSummary = new QPlainTextEdit(this);
+    txtRunSummary->setObjectName(QStringLiteral("txtRunSummary"));
+    txtRunSummary->setReadOnly(true);
+    txtRunSummary->hide();
+    cmdCancel = MakeRunButton(this, "cmdCancel", "Cancel");
+    cmdOpenLog = MakeRunButton(this, "cmdOpenLog", "Open log");
+    cmdOpenLog->setEnabled(false);
+    cmdCloseRun = MakeRunButton(this, "cmdCloseRun", "Close");
+    cmdCloseRun->setEnabled(false);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdOpenLog);
+    buttons->addWidget(cmdCancel);
+    buttons->addWidget(cmdCloseRun);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lblRunCounts);
+    layout->addWidget(lblRunTimes);
+    layout->addWidget(lstRunningJobs, 1);
+    layout->addWidget(txtRunSummary, 1);
+    layout->addLayout(buttons);
+    resize(560, 360);
+
+    lblRunCounts->setText(
+        QStringLiteral("0 done, 0 failed, 0 running of %1").arg(plan_.jobs.size()));
+    connect(this, &RunWindow::progressed, this, &RunWindow::showProgress, Qt::QueuedConnection);
+    connect(this, &RunWindow::ended, this, &RunWindow::showEnd, Qt::QueuedConnection);
+    connect(cmdCancel, &QPushButton::clicked, this, &RunWindow::cancel);
+    connect(cmdCloseRun, &QPushButton::clicked, this, &QWidget::close);
+    connect(cmdOpenLog, &QPushButton::clicked, this,
+            [this] { links_.open(QUrl::fromLocalFile(Text(plan_.logPath))); });
+}
+
+RunWindow::~RunWindow() {
+    cancel_ = true;
+    if (worker_.joinable()) {
+        worker_.join();
+    }
+}
+
+void RunWindow::start() {
+    if (!worker_.joinable()) {
+        worker_ = std::thread([this] { work(); });
+    }
+}
+
+void RunWindow::work() {
+    DiskFileSystem disk;
+    const std::unique_ptr<ProcessLauncher> launcher = MakeSystemLauncher();
+    SignalObserver observer(*this, plan_);
+    const std::unique_ptr<OutputFinder> outputs = MakeDiskOutputFinder();
+    options_.outputs = outputs.get();
+    try {
+        const std::unique_ptr<FolderLock> lock = disk.lockFolder(plan_.sourceFolder);
+        const RunReport report = RunJobs(plan_, disk, *launcher, options_, observer, cancel_);
+        emit ended(Text(SummaryText(plan_, report, disk, options_.separator)),
+                   static_cast<int>(report.progress.failed), report.cancelled,
+                   report.progress.elapsed);
+    } catch (const BatchError& e) {
+        emit ended(QStringLiteral("The run could not start: ") + Text(e.what()), 0, false, 0);
+    }
+}
+
+void RunWindow::showProgress(int done, int failed, int running, int total, double elapsed,
+                             double remaining, const QStringList& runningJobs) {
+    if (finished_) {
+        return;
+    }
+    lblRunCounts->setText(QStringLiteral("%1 done, %2 failed, %3 running of %4")
+                              .arg(done)
+                              .arg(failed)
+                              .arg(running)
+                              .arg(total));
+    QString times = Text(DurationText(elapsed)) + QStringLiteral(" elapsed");
+    if (remaining >= 0) {
+        times +=
+            QStringLiteral(", about ") + Text(DurationText(remaining)) + QStringLiteral(" left");
+    }
+    lblRunTimes->setText(times);
+    lstRunningJobs->clear();
+    lstRunningJobs->addItems(runningJobs);
+}
+
+void RunWindow::showEnd(const QString& summary, int failed, bool cancelled, double elapsed) {
+    finished_ = true;
+    failed_ = failed;
+    const QString head = cancelled ? QStringLiteral("Stopped.")
+                         : failed  ? QStringLiteral("Done, with failures.")
+                                   : QStringLiteral("Done!");
+    lblRunCounts->setText(head);
+    lblRunTimes->setText(Text(DurationText(elapsed)) + QStringLiteral(" in all"));
+    lstRunningJobs->hide();
+    txtRunSummary->setPlainText((notes_.isEmpty() ? QString()
+                                                  : QStringLiteral("Warnings:\n") +
+                                                        notes_.join(QLatin1Char('\n')) +
+                                                        QStringLiteral("\n\n")) +
+                                summary);
+    txtRunSummary->show();
+    cmdCancel->setEnabled(false);
+    cmdOpenLog->setEnabled(true);
+    cmdCloseRun->setEnabled(true);
+    emit runFinished();
+}
+
+void RunWindow::cancel() {
+    cancel_ = true;
+    cmdCancel->setEnabled(false);
+    lblRunTimes->setText(QStringLiteral("Stopping the running jobs..."));
+}
+
+} // namespace quarvel

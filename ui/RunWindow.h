@@ -1,0 +1,75 @@
+#pragma once
+
+#include "core/Plan.h"
+#include "run/JobRunner.h"
+#include "ui/UserDialogs.h"
+
+#include <QStringList>
+#include <QWidget>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+class QLabel;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace quarvel {
+
+class ProcessLauncher;
+
+// "Run": the progress of a plan's jobs (counts, elapsed and remaining time, the jobs running)
+// with Cancel, then the summary and a button that opens the log. The jobs run on a thread of
+// the window's own; what they report reaches the window through queued signals, so the
+// windows stay responsive however long MRT takes.
+class RunWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    // `notes` (the warnings of writing the plan) head the summary.
+    RunWindow(Plan plan, RunOptions options, LinkOpener& links, QStringList notes = {},
+              QWidget* parent = nullptr);
+    // Stops a run still going and waits for its programs to end.
+    ~RunWindow() override;
+
+    // Starts the run; once.
+    void start();
+    bool finished() const { return finished_; }
+    int failedJobs() const { return failed_; }
+
+signals:
+    // From the run's thread.
+    void progressed(int done, int failed, int running, int total, double elapsed, double remaining,
+                    const QStringList& runningJobs);
+    void ended(const QString& summary, int failed, bool cancelled, double elapsed);
+    // Once the summary shows.
+    void runFinished();
+
+private:
+    void showProgress(int done, int failed, int running, int total, double elapsed,
+                      double remaining, const QStringList& runningJobs);
+    void showEnd(const QString& summary, int failed, bool cancelled, double elapsed);
+    void cancel();
+    void work();
+
+    Plan plan_;
+    RunOptions options_;
+    LinkOpener& links_;
+    QStringList notes_;
+    std::atomic<bool> cancel_{false};
+    std::thread worker_;
+    bool finished_ = false;
+    int failed_ = 0;
+
+    QLabel* lblRunCounts = nullptr;
+    QLabel* lblRunTimes = nullptr;
+    QListWidget* lstRunningJobs = nullptr;
+    QPlainTextEdit* txtRunSummary = nullptr;
+    QPushButton* cmdCancel = nullptr;
+    QPushButton* cmdOpenLog = nullptr;
+    QPushButton* cmdCloseRun = nullptr;
+};
+
+} // namespace quarvel
