@@ -23,17 +23,8 @@ bands_pattern="1 0 1 0 0 0 0 0 0 0 0 1"  # bands 1, 3 and 12: two digits too
 selected_bands=(1 3 12)                  # mosaic mode
 all_bands=(1 2 3 4 5 6 7 8 9 10 11 12)   # granule mode: MOD13Q1's default takes every layer
 
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
-# The path as a Windows program under Wine sees it.
-win() {
-    local path=${1//\//\\}
-    printf 'Z:%s' "$path"
-}
+# shellcheck source=common.sh
+source "$(dirname "$0")/common.sh"
 
 upper_ascii() { printf '%s' "$1" | LC_ALL=C tr a-z A-Z; }
 name_order() { LC_ALL=C sort -f; }

@@ -22,15 +22,8 @@ bands_pattern="1 0 1"
 selected=(1 3)
 options=(-overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.02 0.02 -te 22 41 27 45)
 
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-win() {
-    local path=${1//\//\\}
-    printf 'Z:%s' "$path"
-}
+# shellcheck source=common.sh
+source "$(dirname "$0")/common.sh"
 upper_ascii() { printf '%s' "$1" | LC_ALL=C tr a-z A-Z; }
 base_name() {
     local upper

@@ -20,16 +20,8 @@ records="$work/standin.log"
 export STANDIN_BAND_COUNT=3 STANDIN_LOG
 unset STANDIN_FAIL_INPUT STANDIN_DELAY_MS
 
-failures=0
-fail() {
-    echo "FAIL [$case_name]: $*" >&2
-    failures=$((failures + 1))
-}
-
-win() {
-    local path=${1//\//\\}
-    printf 'Z:%s' "$path"
-}
+# shellcheck source=common.sh
+source "$(dirname "$0")/common.sh"
 STANDIN_LOG=$(win "$records")
 
 upper() { printf '%s' "$1" | LC_ALL=C tr a-z A-Z; }
