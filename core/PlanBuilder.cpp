@@ -256,6 +256,9 @@ Plan BuildPlan(const RunSettings& settings, const SourceListing& listing,
         folder.path = settings.sourceFolder + listed.name;
         const std::string prefix = folder.path + separator;
 
+        // MRT's mosaics are named after the folder: only granule jobs and GDAL's outputs need
+        // the granules' base names, and only they can clash.
+        const bool needsBases = !settings.mosaic || settings.engine == Engine::Gdal;
         std::vector<std::string> bases;
         std::string list;
         for (const std::string& name : listed.files) {
@@ -271,13 +274,19 @@ Plan BuildPlan(const RunSettings& settings, const SourceListing& listing,
                                      std::to_string(MaxGranulesPerFolder) + " granules",
                                  folder.path);
             }
-            CheckScriptName(name, "The granule file name", prefix + name);
+            if (!ScriptCanCarry(name)) {
+                CheckScriptName(name, "The granule file name", prefix + name);
+            }
             folder.granules.push_back(name);
-            bases.push_back(GranuleBaseName(name));
+            if (needsBases) {
+                bases.push_back(GranuleBaseName(name));
+            }
             list += MosaicListLine(prefix + name, name, host);
             list += lineEnd;
         }
-        RefuseSharedNames(folder.path, folder.granules, bases, host);
+        if (needsBases) {
+            RefuseSharedNames(folder.path, folder.granules, bases, host);
+        }
         if (settings.engine == Engine::Gdal) {
             PlanGdalJobs(settings, listed, bases, writer, folder, plan);
             plan.folders.push_back(std::move(folder));

@@ -99,6 +99,15 @@ std::string ScriptWriter::render(const Plan& plan) const {
     return head + body;
 }
 
+bool ScriptCanCarry(const std::string& name) {
+#ifndef _WIN32
+    if (name.find('\\') != std::string::npos) {
+        return false;
+    }
+#endif
+    return FindUnsafeCharacter(name) == std::string::npos;
+}
+
 std::unique_ptr<ScriptWriter> MakeScriptWriter(ScriptType type) {
     if (type == ScriptType::PosixShell) {
         return std::make_unique<ShellScriptWriter>();

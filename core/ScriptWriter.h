@@ -79,4 +79,7 @@ std::size_t FindUnsafeCharacter(const std::string& text);
 // backslash, which would read as a folder separator).
 void CheckScriptName(const std::string& name, const std::string& what, const std::string& shownAs);
 
+// Whether CheckScriptName would let `name` pass; cheap, for the names of every granule.
+bool ScriptCanCarry(const std::string& name);
+
 } // namespace quarvel
