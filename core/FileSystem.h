@@ -127,7 +127,8 @@ public:
     virtual PathLimits pathLimits() const { return {255, 4095}; }
 
     // The length of a name or a whole path in the units of pathLimits: the bytes of the UTF-8
-    // text off Windows, its UTF-16 code units on Windows.
+    // text off Windows, its UTF-16 code units on Windows. Never more than the text's bytes,
+    // so that a text whose bytes fit needs no measuring.
     virtual std::size_t measureName(std::string_view utf8) const { return utf8.size(); }
     virtual std::size_t measurePath(std::string_view utf8) const { return utf8.size(); }
 };

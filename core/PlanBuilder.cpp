@@ -117,7 +117,6 @@ void PlanGranuleJobs(const RunFacts& run, FolderPlan& folder, const std::vector<
     folder.files.reserve(folder.files.size() + bases.size());
     folder.jobs.reserve(bases.size());
     folder.cleanup.reserve(bases.size());
-    plan.jobs.reserve(plan.jobs.size() + bases.size());
     for (std::size_t i = 0; i < bases.size(); ++i) {
         const std::string& base = bases[i];
         const std::string& listed = folder.granules[i];
@@ -249,6 +248,13 @@ Plan BuildPlan(const RunSettings& settings, const SourceListing& listing,
     const std::string& separator = writer.separator();
     const std::string& lineEnd = writer.lineEnd();
     plan.folders.reserve(listing.folders.size());
+    // Reserved once for the whole plan: a reservation per folder would move every job planned
+    // so far at each folder.
+    std::size_t granuleCount = 0;
+    for (const ListedFolder& listed : listing.folders) {
+        granuleCount += listed.files.size();
+    }
+    plan.jobs.reserve(settings.mosaic ? listing.folders.size() * run.bands.size() : granuleCount);
     for (const ListedFolder& listed : listing.folders) {
         const std::size_t folderIndex = plan.folders.size();
         FolderPlan folder;

@@ -13,6 +13,10 @@ constexpr const char* TemporarySuffix = ".partial";
 // separator. Names and paths measure as the sum of their pieces, in bytes and UTF-16 units alike.
 void CheckLength(const std::string& folder, std::size_t folderSize, std::string_view name,
                  const std::string& separator, const PathLimits& limits, const FileSystem& fs) {
+    // A measure never exceeds the bytes: nearly every name fits by its bytes alone.
+    if (name.size() <= limits.maxNameBytes && folderSize + name.size() <= limits.maxPathBytes) {
+        return;
+    }
     const std::size_t nameSize = fs.measureName(name);
     if (nameSize > limits.maxNameBytes) {
         throw BatchError("The name " + Shown(std::string(name)) +
@@ -79,6 +83,10 @@ void CheckPlanFits(const Plan& plan, const ScriptWriter& writer, const FileSyste
                 }
             }
             for (const std::string& pattern : job.expectedOutputs) {
+                if (pattern.size() <= limits.maxNameBytes &&
+                    folderSize + pattern.size() <= limits.maxPathBytes) {
+                    continue; // fits by its bytes, the wildcard counted too
+                }
                 // The name the run hands MRT ("X_res.tif"), before MRT adds its layer (the
                 // layer's name is not known here); GDAL's outputs are named in full.
                 const std::size_t wildcard = pattern.rfind(".*");
