@@ -59,9 +59,12 @@ int RunPlannedJobs(const Plan& plan, const RunSettings& settings, const CommandL
     const std::unique_ptr<ProcessLauncher> launcher = MakeSystemLauncher();
     const std::vector<std::string> missing = MissingPrograms(plan, *launcher);
     if (!missing.empty()) {
+        const bool gdal = settings.engine == Engine::Gdal;
         for (const std::string& program : missing) {
-            err << "quarvel-batch: MRT's program " << program
-                << " is not there (--mrt names the folder of MRT's programs)\n";
+            err << "quarvel-batch: " << (gdal ? "GDAL's" : "MRT's") << " program " << program
+                << (gdal ? " is not there (--gdal names the folder of GDAL's programs; without "
+                           "it they are looked for on PATH)\n"
+                         : " is not there (--mrt names the folder of MRT's programs)\n");
         }
         err << "quarvel-batch: no job was run\n";
         return ExitFailed;

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <poll.h>
 #include <spawn.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -54,6 +56,42 @@ bool IsFolder(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool IsExecutableFile(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
+}
+
+// A program named without a folder (GDAL's, when no folder was given) is looked for in the
+// folders of PATH, as a shell finds it, and started by the path found: the child starts in
+// the job's working folder, where a bare name would mean a file of that folder. Only absolute
+// folders of PATH count, for the same reason.
+std::string FoundProgram(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    if (program.empty() || program.find('/') != std::string::npos || path == nullptr) {
+        return program;
+    }
+    std::string_view folders = path;
+    while (true) {
+        const std::size_t colon = folders.find(':');
+        const std::string_view folder = folders.substr(0, colon);
+        if (!folder.empty() && folder.front() == '/') {
+            std::string candidate(folder);
+            if (candidate.back() != '/') {
+                candidate += '/';
+            }
+            candidate += program;
+            if (IsExecutableFile(candidate)) {
+                return candidate;
+            }
+        }
+        if (colon == std::string_view::npos) {
+            return program;
+        }
+        folders.remove_prefix(colon + 1);
+    }
+}
+
 class PosixLauncher : public ProcessLauncher {
 public:
     ~PosixLauncher() override {
@@ -77,6 +115,7 @@ public:
             envp.push_back(entry.data());
         }
         envp.push_back(nullptr);
+        const std::string program = FoundProgram(request.program);
         std::vector<std::string> args{request.program};
         args.insert(args.end(), request.arguments.begin(), request.arguments.end());
         std::vector<char*> argv;
@@ -110,8 +149,8 @@ public:
         posix_spawnattr_setsigmask(&attributes, &none);
 
         pid_t pid = 0;
-        const int error = posix_spawn(&pid, request.program.c_str(), &actions, &attributes,
-                                      argv.data(), envp.data());
+        const int error =
+            posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attributes);
         if (error != 0) {
@@ -152,9 +191,7 @@ public:
     void kill(ProcessHandle process) override { ::kill(-static_cast<pid_t>(process), SIGKILL); }
 
     bool programExists(const std::string& program) const override {
-        struct stat info {};
-        return ::stat(program.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-               ::access(program.c_str(), X_OK) == 0;
+        return IsExecutableFile(FoundProgram(program));
     }
 
 private:

@@ -186,6 +186,11 @@ public:
     }
 
     bool programExists(const std::string& program) const override {
+        // A program named without a folder (GDAL's, when no folder was given) is found where
+        // CreateProcessW looks for it, PATH among those places.
+        if (!program.empty() && program.find_first_of("\\/:") == std::string::npos) {
+            return SearchPathW(nullptr, Widen(program).c_str(), L".exe", 0, nullptr, nullptr) > 0;
+        }
         for (const std::string& candidate : {program, program + ".exe"}) {
             const DWORD attributes = GetFileAttributesW(Widen(candidate).c_str());
             if (attributes != INVALID_FILE_ATTRIBUTES &&

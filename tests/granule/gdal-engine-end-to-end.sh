@@ -50,6 +50,8 @@ check_output() {
         fail "$(basename "$tif") $what: $equal of $checked checked pixels equal ($pixels in all), one $off pixels off an edge"
 }
 
+# Writes the tiles and the script, then runs the jobs: with the script by default, with
+# quarvel-batch --run when RUNNER=1 (GDAL's programs then found on PATH, as no --gdal is given).
 run_case() { # NAME "H,V ..." QUARVEL-BATCH-OPTIONS...
     local name=$1 hv
     src="$work/$name/src"
@@ -59,12 +61,15 @@ run_case() { # NAME "H,V ..." QUARVEL-BATCH-OPTIONS...
         tile "$src/week01" "${hv%,*}" "${hv#*,}"
     done
     shift 2
-    "$batch" --source "$src" --engine gdal --script sh --bands "1 1 0" "$@" \
+    local run=()
+    [ "${RUNNER:-0}" = 1 ] && run=(--run --quiet)
+    "$batch" --source "$src" --engine gdal --script sh --bands "1 1 0" "${run[@]}" "$@" \
         >"$work/$name/batch.out" 2>&1 || {
         cat "$work/$name/batch.out" >&2
         fail "$name: quarvel-batch failed"
         return 1
     }
+    [ "${RUNNER:-0}" = 1 ] && return 0
     (cd "$src" && sh ./!process-modis*.sh >"$work/$name/script.out" 2>&1) || {
         tail -n 20 "$work/$name/script.out" >&2
         fail "$name: the script failed"
@@ -77,6 +82,12 @@ mkdir -p "$work"
 # One tile, geographic output at 0.02 degrees over a window inside it.
 geographic=(--projection geographic --pixel-size 0.02 --north 45 --west 22 --south 41 --east 25)
 run_case geographic "19,4" "${geographic[@]}" || true
+out="$src/week01/MOD09Q1.A2009001.H19V04.005.2009010000000_res"
+check_output "$out.sur_refl_b01.tif" column 0.999 19,4
+check_output "$out.sur_refl_b02.tif" row 0.999 19,4
+
+# The same through the runner.
+RUNNER=1 run_case geographic-runner "19,4" "${geographic[@]}" || true
 out="$src/week01/MOD09Q1.A2009001.H19V04.005.2009010000000_res"
 check_output "$out.sur_refl_b01.tif" column 0.999 19,4
 check_output "$out.sur_refl_b02.tif" row 0.999 19,4
