@@ -19,6 +19,7 @@
 #include "ui/Controls.h"
 #include "ui/LayerList.h"
 #include "ui/LinkLabel.h"
+#include "ui/OffThread.h"
 #include "ui/RunWindow.h"
 #include "ui/SlurmWindow.h"
 
@@ -477,13 +478,15 @@ void MainWindow::createBatch() {
     StoreBands(store_, settings.bandPattern);
     const QString failed = QStringLiteral("Create Batch failed; the files written so far stay.");
     try {
-        DiskFileSystem disk;
-        Plan plan;
-        // GDAL's steps need the layers, which the reader gives.
-        RunSummary summary =
-            settings.scriptType == ScriptType::Slurm
-                ? CreateBatch(settings, disk, plan, reader_, SlurmPlanOutput(settings))
-                : CreateBatch(settings, disk, plan, reader_);
+        // Off this thread: with a reader every granule of the tree is read, which for a large
+        // tree takes long. GDAL's steps need the layers, which the reader gives.
+        RunSummary summary = WaitOffThread(*this, [&settings, reader = reader_] {
+            DiskFileSystem disk;
+            Plan plan;
+            return settings.scriptType == ScriptType::Slurm
+                       ? CreateBatch(settings, disk, plan, reader, SlurmPlanOutput(settings))
+                       : CreateBatch(settings, disk, plan, reader);
+        });
         // What the store held that the window could not take, told with the first run.
         summary.warnings.insert(summary.warnings.begin(), storeWarnings_.begin(),
                                 storeWarnings_.end());
@@ -515,19 +518,25 @@ void MainWindow::runBatch() {
         return;
     }
     try {
-        DiskFileSystem disk;
         Plan plan;
-        RunSummary summary = CreateBatch(settings, disk, plan);
+        std::vector<std::string> missing;
+        RunSummary summary = WaitOffThread(*this, [&settings, &plan, &missing, reader = reader_] {
+            DiskFileSystem disk;
+            RunSummary written = CreateBatch(settings, disk, plan, reader);
+            missing = MissingPrograms(plan, *MakeSystemLauncher());
+            return written;
+        });
         summary.warnings.insert(summary.warnings.begin(), storeWarnings_.begin(),
                                 storeWarnings_.end());
         storeWarnings_.clear();
         lastProjection_ = summary.projection;
-        const std::vector<std::string> missing = MissingPrograms(plan, *MakeSystemLauncher());
         if (!missing.empty()) {
-            dialogs_.messages.reportError(
-                this, failed,
-                QStringLiteral("MRT's program %1 is not there; no job was run.")
-                    .arg(QString::fromStdString(missing.front())));
+            const QString program = settings.engine == Engine::Gdal
+                                        ? QStringLiteral("GDAL's program %1 is not there")
+                                        : QStringLiteral("MRT's program %1 is not there");
+            dialogs_.messages.reportError(this, failed,
+                                          (program + QStringLiteral("; no job was run."))
+                                              .arg(QString::fromStdString(missing.front())));
             return;
         }
         RunOptions options;
@@ -585,6 +594,11 @@ void MainWindow::openLink() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // Disabled while a run is planned and written off the GUI thread: that work ends first.
+    if (!isEnabled()) {
+        event->ignore();
+        return;
+    }
     // The dialogs are hidden whenever this window can be closed. Hiding rather than closing
     // them keeps their close handling, which would bring this window back, out of the way.
     if (aoiWindow_ != nullptr) {

@@ -12,6 +12,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace quarvel;
 using namespace quarvel::testing;
@@ -62,6 +67,21 @@ public:
     }
 };
 
+// Answers as TwoLayerReader, but only once released: a slow disk or a tree of many granules.
+class HeldReader : public GranuleReader {
+public:
+    GranuleInfo read(const std::string& path) const override {
+        ++reads;
+        // Bounded, so that a window that never lets go fails the test instead of hanging it.
+        for (int i = 0; i < 1000 && !released; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return TwoLayerReader().read(path);
+    }
+    mutable std::atomic<int> reads{0};
+    std::atomic<bool> released{false};
+};
+
 // How the test reaches the dialogs before the run.
 enum class DialogUse { StoredThenOpened, TypedAndStored, TypedThenLeft, TypedThenTitleBarClosed };
 
@@ -105,6 +125,7 @@ private slots:
     void engineList_data();
     void engineList();
     void gdalWithoutReaderSaysWhatItNeeds();
+    void windowStaysResponsiveWhileTheGranulesAreRead();
 };
 
 void CreateBatchWindowTest::init() {
@@ -508,6 +529,33 @@ void CreateBatchWindowTest::gdalWithoutReaderSaysWhatItNeeds() {
                  "could not be read (no granule of it was read)")),
              qPrintable(message.details));
     QVERIFY(!QFile::exists(source + "!process-modis.bat"));
+}
+
+void CreateBatchWindowTest::windowStaysResponsiveWhileTheGranulesAreRead() {
+    HeldReader reader;
+    MainWindow& window = startOnSourceFolder();
+    window.setGranuleReader(&reader);
+    // Ticks of the event loop while the run waits for the reader; the reader is let go once
+    // enough have passed with the window shut to input, and a close asked meanwhile.
+    int busyTicks = 0;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, this, [&] {
+        if (reader.reads > 0 && !window.isEnabled()) {
+            if (++busyTicks == 5) {
+                window.close();
+                reader.released = true;
+            }
+        }
+    });
+    timer.start(10);
+    runAndExpectDone();
+    timer.stop();
+    QVERIFY2(busyTicks >= 5, qPrintable(QString::number(busyTicks)));
+    // Both granules were read, and the run waited for the reads before it wrote.
+    QVERIFY(reader.reads >= 2);
+    QVERIFY(QFile::exists(source + "!process-modis.bat"));
+    QVERIFY(window.isEnabled());
+    QVERIFY(window.isVisible());
 }
 
 QTEST_MAIN(CreateBatchWindowTest)

@@ -25,6 +25,35 @@ void Touch(const QString& path) {
     QVERIFY(file.open(QIODevice::WriteOnly));
 }
 
+// Three layers, named and gridded as the stand-in GDAL programs take a granule of
+// STANDIN_BAND_COUNT=3 to hold.
+class StandInLayersReader : public GranuleReader {
+public:
+    GranuleInfo read(const std::string&) const override {
+        const std::string grid = "MOD_Grid_Standin";
+        GranuleInfo info{"MOD09Q1", {grid}, {}};
+        for (const char* name : {"sur_refl_b01", "sur_refl_b02", "sur_refl_b03"}) {
+            info.layers.push_back({name, grid, "int16", 240, 240});
+        }
+        return info;
+    }
+};
+
+// PATH with `folder` first, for as long as it lives: the window has no GDAL folder of its
+// own, so GDAL's programs are found on PATH.
+class PathFirst {
+public:
+    explicit PathFirst(const QString& folder) : saved_(qgetenv("PATH")) {
+        qputenv("PATH", QFile::encodeName(folder) + ':' + saved_);
+    }
+    ~PathFirst() { qputenv("PATH", saved_); }
+    PathFirst(const PathFirst&) = delete;
+    PathFirst& operator=(const PathFirst&) = delete;
+
+private:
+    QByteArray saved_;
+};
+
 } // namespace
 
 // The main window's Run against the stand-in MRT programs, on real folders: one folder "w1" of
@@ -41,7 +70,9 @@ private slots:
     void overwriteDecidesWhetherDoneJobsRunAgain_data();
     void overwriteDecidesWhetherDoneJobsRunAgain();
     void aFailedJobIsNamedWithTheEndOfItsLog();
-    void missingMrtIsToldBeforeAnythingRuns();
+    void missingProgramIsToldBeforeAnythingRuns_data();
+    void missingProgramIsToldBeforeAnythingRuns();
+    void gdalEngineRunsWithTheLayersReadFromTheGranules();
 
 private:
     RunWindow* runAndWait(int timeoutMs = 20000);
@@ -188,16 +219,53 @@ void RunWindowTest::aFailedJobIsNamedWithTheEndOfItsLog() {
     QVERIFY(QFile::exists(source() + QStringLiteral("/w1/A.prm")));
 }
 
-void RunWindowTest::missingMrtIsToldBeforeAnythingRuns() {
+void RunWindowTest::missingProgramIsToldBeforeAnythingRuns_data() {
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("MRT") << QStringLiteral("MRT")
+                         << QStringLiteral("MRT's program {nowhere}/resample is not there");
+    QTest::newRow("GDAL, found on PATH")
+        << QStringLiteral("GDAL") << QStringLiteral("GDAL's program gdalwarp is not there");
+}
+
+void RunWindowTest::missingProgramIsToldBeforeAnythingRuns() {
+    QFETCH(QString, engine);
+    QFETCH(QString, message);
+    const StandInLayersReader reader;
+    h.window->setGranuleReader(&reader);
+    h.choose("cmbEngine", engine);
     h.type("txtMRTDir", dir_->filePath(QStringLiteral("nowhere")));
+    // A PATH on which no GDAL program lies.
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(dir_->filePath(QStringLiteral("nowhere"))));
     h.click("cmdRun");
+    qputenv("PATH", path);
     QCOMPARE(h.window->runWindowIfCreated(), nullptr);
     QCOMPARE(h.messages.shown.size(), std::size_t{1});
     QVERIFY(h.messages.shown[0].error);
     QCOMPARE(h.messages.shown[0].details,
-             QStringLiteral("MRT's program %1/resample is not there; no job was run.")
-                 .arg(dir_->filePath(QStringLiteral("nowhere"))));
+             QString(message).replace(QStringLiteral("{nowhere}"),
+                                      dir_->filePath(QStringLiteral("nowhere"))) +
+                 QStringLiteral("; no job was run."));
     QVERIFY(!QDir(source() + QStringLiteral("/.quarvel")).exists());
+}
+
+void RunWindowTest::gdalEngineRunsWithTheLayersReadFromTheGranules() {
+    const PathFirst gdal(QStringLiteral(GDAL_STANDIN_DIR));
+    const StandInLayersReader reader;
+    h.window->setGranuleReader(&reader);
+    h.choose("cmbEngine", QStringLiteral("GDAL"));
+    RunWindow* run = runAndWait();
+    QVERIFY2(run != nullptr,
+             h.messages.shown.empty() ? "no run window" : qPrintable(h.messages.shown[0].details));
+    QVERIFY2(summary().contains(QStringLiteral("3 jobs: 3 succeeded, 0 failed, 0 done before")),
+             qPrintable(summary()));
+    // Layers 1 and 3 of the pattern "1 0 1", one GeoTIFF each per granule.
+    const QStringList outputs =
+        QDir(source() + QStringLiteral("/w1")).entryList({QStringLiteral("*_res.*.tif")});
+    QCOMPARE(outputs.size(), 6);
+    QCOMPARE(outputs.filter(QStringLiteral(".sur_refl_b03.tif")).size(), 3);
+    QCOMPARE(outputs.filter(QStringLiteral(".sur_refl_b02.")).size(), 0);
 }
 
 QTEST_MAIN(RunWindowTest)
