@@ -130,11 +130,39 @@ std::size_t WriteFolderFiles(const Plan& plan, FileSystem& fs) {
     return written;
 }
 
+// The script under `temporary`. Its header says whether a later line holds a "!", which only
+// names with one can cause; without them the script is written as it is rendered, a few
+// appends of about a mebibyte each, rather than held whole.
+void WriteScript(const Plan& plan, const ScriptWriter& writer, FileSystem& fs,
+                 const std::string& temporary) {
+    if (LinesMayHoldBang(plan)) {
+        fs.write(temporary, writer.render(plan), WriteMode::Create, writer.scriptEncoding());
+        return;
+    }
+    constexpr std::size_t PieceSize = std::size_t{1} << 20;
+    std::string piece = writer.head(plan, false);
+    // Room for a piece and the folder that ends it, taken once: a text that grows by doubling
+    // frees ever larger blocks, which makes the allocator sweep its small ones each time.
+    piece.reserve(2 * PieceSize);
+    WriteMode mode = WriteMode::Create;
+    for (std::size_t i = 0; i < plan.folders.size(); ++i) {
+        writer.appendFolderLines(plan, i, piece);
+        if (piece.size() >= PieceSize) {
+            fs.write(temporary, piece, mode, writer.scriptEncoding());
+            mode = WriteMode::Append;
+            piece.clear();
+        }
+    }
+    if (mode == WriteMode::Create || !piece.empty()) {
+        fs.write(temporary, piece, mode, writer.scriptEncoding());
+    }
+}
+
 std::size_t WritePlan(const Plan& plan, const ScriptWriter& writer, FileSystem& fs) {
     const std::size_t written = WriteFolderFiles(plan, fs);
     const std::string temporary = plan.scriptPath + TemporarySuffix;
     try {
-        fs.write(temporary, writer.render(plan), WriteMode::Create, writer.scriptEncoding());
+        WriteScript(plan, writer, fs, temporary);
         if (writer.executableScript()) {
             fs.makeExecutable(temporary);
         }

@@ -6,6 +6,7 @@
 #include "core/SlurmTarget.h"
 #include "core/Text.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace quarvel {
@@ -74,29 +75,55 @@ std::string ScriptWriter::step(const Step& step) const {
     return remove(step.arguments.at(0));
 }
 
-std::string ScriptWriter::render(const Plan& plan) const {
-    std::string body;
+void ScriptWriter::appendFolderLines(const Plan& plan, std::size_t index, std::string& out) const {
     const auto line = [&](const std::string& text) {
-        body += text;
-        body += lineEnd();
+        out += text;
+        out += lineEnd();
     };
-    for (std::size_t i = 0; i < plan.folders.size(); ++i) {
-        const FolderPlan& folder = plan.folders[i];
-        line(i == 0 ? enterFirstFolder(folder.name) : enterNextFolder(folder.name));
-        for (const std::size_t job : folder.jobs) {
-            for (const Step& s : plan.jobs[job].steps) {
-                line(step(s));
-            }
-        }
-        for (const Step& s : folder.cleanup) {
+    const FolderPlan& folder = plan.folders[index];
+    line(index == 0 ? enterFirstFolder(folder.name) : enterNextFolder(folder.name));
+    for (const std::size_t job : folder.jobs) {
+        for (const Step& s : plan.jobs[job].steps) {
             line(step(s));
         }
     }
-    const bool namesHoldBang =
-        body.find('!') != std::string::npos || plan.mrtFolder.find('!') != std::string::npos;
-    const std::string head = plan.engine == Engine::Gdal ? gdalHeader(namesHoldBang)
-                                                         : header(plan.mrtFolder, namesHoldBang);
-    return head + body;
+    for (const Step& s : folder.cleanup) {
+        line(step(s));
+    }
+}
+
+std::string ScriptWriter::head(const Plan& plan, bool linesHoldBang) const {
+    const bool namesHoldBang = linesHoldBang || plan.mrtFolder.find('!') != std::string::npos;
+    return plan.engine == Engine::Gdal ? gdalHeader(namesHoldBang)
+                                       : header(plan.mrtFolder, namesHoldBang);
+}
+
+std::string ScriptWriter::render(const Plan& plan) const {
+    std::string body;
+    for (std::size_t i = 0; i < plan.folders.size(); ++i) {
+        appendFolderLines(plan, i, body);
+    }
+    return head(plan, body.find('!') != std::string::npos) + body;
+}
+
+bool LinesMayHoldBang(const Plan& plan) {
+    const auto holds = [](const std::string& text) { return text.find('!') != std::string::npos; };
+    const auto stepHolds = [&holds](const Step& step) {
+        return holds(step.program) ||
+               std::any_of(step.arguments.begin(), step.arguments.end(), holds);
+    };
+    for (const FolderPlan& folder : plan.folders) {
+        if (holds(folder.name) ||
+            std::any_of(folder.cleanup.begin(), folder.cleanup.end(), stepHolds)) {
+            return true;
+        }
+    }
+    for (const Job& job : plan.jobs) {
+        if (std::any_of(job.steps.begin(), job.steps.end(), stepHolds)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool ScriptCanCarry(const std::string& name) {

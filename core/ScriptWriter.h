@@ -35,6 +35,10 @@ public:
     // The whole script for `plan`: the header, then for each folder its folder-change line,
     // its jobs' steps and its cleanup.
     std::string render(const Plan& plan) const;
+    // The same in pieces, for a script written as it is rendered: the header, given whether
+    // any line after it holds a "!", and the lines of the folder at `index`, appended to `out`.
+    std::string head(const Plan& plan, bool linesHoldBang) const;
+    void appendFolderLines(const Plan& plan, std::size_t index, std::string& out) const;
 
     // The header lines, each with its line end, for the MRT folder text `mrtDir`;
     // `namesHoldBang` tells whether any name the script carries holds a "!".
@@ -59,6 +63,10 @@ public:
 };
 
 std::unique_ptr<ScriptWriter> MakeScriptWriter(ScriptType type);
+
+// Whether a rendered line of `plan` may hold a "!": false when no folder name, program or
+// argument holds one, since every writer's own words are free of it.
+bool LinesMayHoldBang(const Plan& plan);
 
 // The contact line every script begins with, after its comment marker, for a script that
 // calls itself `kind` ("BAT file", "shell script").

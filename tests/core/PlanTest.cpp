@@ -1,8 +1,12 @@
+#include "MemoryFileSystem.h"
 #include "core/Defaults.h"
 #include "core/PlanBuilder.h"
+#include "core/PlanWriter.h"
 #include "core/ScriptWriter.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace quarvel {
 namespace {
@@ -128,6 +132,61 @@ TEST_F(PlanTest, PlanningReadsNoDiskAndRepeatsItself) {
     }
     EXPECT_EQ(first.folders[1].files[1].text, second.folders[1].files[1].text);
 }
+
+// A script of several mebibytes is written in pieces as it is rendered; one whose lines hold
+// a "!" (which changes its header) is rendered whole. Either way the file is the rendering.
+struct LongScriptCase {
+    ScriptType type;
+    const char* folder;
+};
+
+class LongScriptTest : public ::testing::TestWithParam<LongScriptCase> {};
+
+TEST_P(LongScriptTest, TheWrittenScriptIsTheRenderedOne) {
+    RunSettings in = InitialRunSettings();
+    in.scriptType = GetParam().type;
+    in.sourceFolder = in.scriptType == ScriptType::WindowsBatch ? "C:\\data\\" : "/data/";
+    in.mrtFolder = in.scriptType == ScriptType::WindowsBatch ? "C:\\MRT\\bin\\" : "/opt/mrt/bin/";
+    in.bandPattern = "1 0 1";
+    in.productBandCount = 3;
+    SourceListing listing;
+    // Three folders of 4,000 granules: about 2 MB of script.
+    for (const char* week : {"week01", GetParam().folder, "week03"}) {
+        ListedFolder& folder = listing.folders.emplace_back();
+        folder.name = week;
+        for (int i = 0; i < 4000; ++i) {
+            char name[64];
+            std::snprintf(name, sizeof name, "MOD13Q1.A2009001.h%05d.005.2009018000000.hdf", i);
+            folder.files.emplace_back(name);
+        }
+    }
+    const std::unique_ptr<ScriptWriter> writer = MakeScriptWriter(in.scriptType);
+    const Plan plan = BuildPlan(in, listing, *writer);
+    test::MemoryFileSystem fs;
+    for (const FolderPlan& folder : plan.folders) {
+        fs.addFolder(folder.path);
+    }
+    WritePlan(plan, *writer, fs);
+    const std::string rendered = writer->render(plan);
+    ASSERT_GT(rendered.size(), std::size_t{2} << 20);
+    const std::string& script = fs.file(plan.scriptPath);
+    EXPECT_EQ(script.size(), rendered.size());
+    EXPECT_TRUE(script == rendered);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothDialects, LongScriptTest,
+                         ::testing::Values(LongScriptCase{ScriptType::WindowsBatch, "week02"},
+                                           LongScriptCase{ScriptType::WindowsBatch, "week!02"},
+                                           LongScriptCase{ScriptType::PosixShell, "week02"},
+                                           LongScriptCase{ScriptType::PosixShell, "week!02"}),
+                         [](const ::testing::TestParamInfo<LongScriptCase>& info) {
+                             return std::string(info.param.type == ScriptType::WindowsBatch
+                                                    ? "Batch"
+                                                    : "Shell") +
+                                    (std::string(info.param.folder).find('!') != std::string::npos
+                                         ? "WithBang"
+                                         : "Plain");
+                         });
 
 } // namespace
 } // namespace quarvel
