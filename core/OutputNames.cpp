@@ -1,5 +1,7 @@
 #include "core/OutputNames.h"
 
+#include <string_view>
+
 #include "core/CaseFolding.h"
 #include "core/Text.h"
 
@@ -49,7 +51,20 @@ bool IsGranuleName(const std::string& fileName) {
 }
 
 std::string GranuleBaseName(const std::string& fileName) {
-    return ReplaceAll(UpperCase(fileName), ".HDF", "");
+    // Every ".HDF" of the upper-cased name, found from left to right, removed in place: every
+    // granule of a run passes here.
+    std::string base = UpperCase(fileName);
+    constexpr std::string_view hdf = ".HDF";
+    std::size_t kept = 0;
+    for (std::size_t at = 0; at < base.size();) {
+        if (base.compare(at, hdf.size(), hdf) == 0) {
+            at += hdf.size();
+        } else {
+            base[kept++] = base[at++];
+        }
+    }
+    base.resize(kept);
+    return base;
 }
 
 bool HoldsInnerHdf(const std::string& fileName) {
@@ -63,11 +78,11 @@ bool HoldsInnerHdf(const std::string& fileName) {
 }
 
 std::string GranuleParameterFileName(const std::string& baseName) {
-    return baseName + ".prm";
+    return baseName + ParameterFileSuffix;
 }
 
 std::string OutputFileName(const std::string& stem) {
-    return stem + "_res.tif";
+    return stem + OutputSuffix;
 }
 
 std::string MosaicParameterFileName(int band) {

@@ -14,6 +14,9 @@ inline constexpr const char* LogName = "resample.log";
 // The folder in the source folder where runs keep their records and job logs; never a folder
 // of granules.
 inline constexpr const char* RunFolderName = ".quarvel";
+// What a parameter file's name adds to its granule's base name, and an output's to its stem.
+inline constexpr const char* ParameterFileSuffix = ".prm";
+inline constexpr const char* OutputSuffix = "_res.tif";
 
 // A granule is a file whose name ends in ".hdf", in any letter case.
 bool IsGranuleName(const std::string& fileName);

@@ -90,8 +90,19 @@ std::string OutputFileValue(const std::string& path, const std::string& fileName
 }
 
 std::string MosaicListLine(const std::string& path, const std::string& fileName, MrtHost host) {
+    std::string line;
+    AppendMosaicListLine(line, path, fileName, host);
+    return line;
+}
+
+void AppendMosaicListLine(std::string& list, const std::string& path, const std::string& fileName,
+                          MrtHost host) {
     const std::string& value = HoldsExpansion(path) || HoldsColonOff(path, host) ? fileName : path;
-    return Blanks.foundIn(value) ? Quoted(value) : value;
+    if (Blanks.foundIn(value)) {
+        list += Quoted(value);
+    } else {
+        list += value;
+    }
 }
 
 ProjectionLines ProjectionLinesFor(Projection projection, const AlbersParameters& albers,

@@ -36,6 +36,9 @@ std::string OutputFileValue(const std::string& path, const std::string& fileName
 // with a colon for a Windows one), so such a path is listed by its bare name, which mrtmosaic
 // finds in its working folder.
 std::string MosaicListLine(const std::string& path, const std::string& fileName, MrtHost host);
+// The same appended to `list`.
+void AppendMosaicListLine(std::string& list, const std::string& path, const std::string& fileName,
+                          MrtHost host);
 
 // The projection lines for `projection`; with no projection chosen, `previous` unchanged.
 ProjectionLines ProjectionLinesFor(Projection projection, const AlbersParameters& albers,

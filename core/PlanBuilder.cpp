@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <string_view>
-#include <unordered_set>
 
 namespace quarvel {
 
@@ -34,7 +33,7 @@ struct RunFacts {
 void RefuseSharedNames(const std::string& folder, const std::vector<std::string>& files,
                        const std::vector<std::string>& baseNames, MrtHost host) {
     // Base names are already upper-cased ASCII; only others need NTFS's folding. Nearly every
-    // folder has no clash, which a hash set tells at a glance.
+    // folder has no clash, which the sorted names tell at a glance.
     std::vector<std::string> folded;
     const bool folds = host == MrtHost::Windows &&
                        std::any_of(baseNames.begin(), baseNames.end(), [](const std::string& name) {
@@ -50,13 +49,12 @@ void RefuseSharedNames(const std::string& folder, const std::vector<std::string>
     }
     const std::vector<std::string>& names = folds ? folded : baseNames;
     {
-        std::unordered_set<std::string_view> seen;
-        seen.reserve(names.size());
-        bool clash = false;
-        for (const std::string& name : names) {
-            clash = clash || !seen.insert(name).second;
+        // Listed in name order, the names are nearly always sorted already.
+        std::vector<std::string_view> sorted(names.begin(), names.end());
+        if (!std::is_sorted(sorted.begin(), sorted.end())) {
+            std::sort(sorted.begin(), sorted.end());
         }
-        if (!clash) {
+        if (std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end()) {
             return;
         }
     }
@@ -117,32 +115,39 @@ void PlanGranuleJobs(const RunFacts& run, FolderPlan& folder, const std::vector<
     folder.files.reserve(folder.files.size() + bases.size());
     folder.jobs.reserve(bases.size());
     folder.cleanup.reserve(bases.size());
+    // Texts reused from granule to granule: each path is made in place after the prefix.
+    std::string outputPath = prefix;
+    std::string parameterPath = prefix;
     for (std::size_t i = 0; i < bases.size(); ++i) {
         const std::string& base = bases[i];
         const std::string& listed = folder.granules[i];
         // On Windows MRT finds the granule under its upper-cased base name, unless that name
         // stands for another file.
-        const std::string inputName =
-            host == MrtHost::Posix || HoldsInnerHdf(listed) ? listed : base + ".hdf";
-        std::string input = prefix + inputName;
-        const std::string outputName = OutputFileName(base);
-        const std::string inputValue = InputFileValue(input, inputName, host);
-        const std::string outputValue = OutputFileValue(prefix + outputName, outputName, host);
-        std::string parameterFile = prefix + GranuleParameterFileName(base);
+        const bool asListed = host == MrtHost::Posix || HoldsInnerHdf(listed);
+        std::string input = asListed ? Concat({prefix, listed}) : Concat({prefix, base, ".hdf"});
+        const std::string inputName = input.substr(prefix.size());
+        outputPath.resize(prefix.size());
+        outputPath += base;
+        outputPath += OutputSuffix;
+        const std::string outputValue =
+            OutputFileValue(outputPath, outputPath.substr(prefix.size()), host);
+        parameterPath.resize(prefix.size());
+        parameterPath += base;
+        parameterPath += ParameterFileSuffix;
         folder.files.push_back(
-            {parameterFile,
-             ParameterFileText({inputValue, run.settings.bandPattern, &run.corners, outputValue,
-                                &run.projection, run.settings.pixelSize},
+            {parameterPath,
+             ParameterFileText({InputFileValue(input, inputName, host), run.settings.bandPattern,
+                                &run.corners, outputValue, &run.projection, run.settings.pixelSize},
                                lineEnd)});
-        folder.cleanup.push_back(RemoveStep(parameterFile));
+        folder.cleanup.push_back(RemoveStep(parameterPath));
 
         Job& job = plan.jobs.emplace_back();
         job.id = plan.jobs.size() - 1;
         job.folder = folderIndex;
         job.label = listed;
         job.workingFolder = folder.path;
-        job.steps.push_back(ResampleStep(run, std::move(parameterFile)));
-        job.inputs.push_back(inputName == listed ? std::move(input) : prefix + listed);
+        job.steps.push_back(ResampleStep(run, parameterPath));
+        job.inputs.push_back(asListed ? std::move(input) : Concat({prefix, listed}));
         job.expectedOutputs.push_back(OutputPattern(outputValue));
         job.logFile = run.logPath;
         folder.jobs.push_back(job.id);
@@ -176,8 +181,9 @@ void PlanMosaicJobs(const RunFacts& run, FolderPlan& folder, Plan& plan, std::si
              run.mrtmosaic,
              {"-i", MosaicListName, "-s", SubsetSelecting(bandCount, band), "-o", mosaicFile}});
         job.steps.push_back(ResampleStep(run, parameterFile));
+        job.inputs.reserve(folder.granules.size());
         for (const std::string& granule : folder.granules) {
-            job.inputs.push_back(prefix + granule);
+            job.inputs.push_back(Concat({prefix, granule}));
         }
         job.expectedOutputs.push_back(OutputPattern(outputValue));
         job.logFile = run.logPath;
@@ -267,6 +273,11 @@ Plan BuildPlan(const RunSettings& settings, const SourceListing& listing,
         const bool needsBases = !settings.mosaic || settings.engine == Engine::Gdal;
         std::vector<std::string> bases;
         std::string list;
+        folder.granules.reserve(listed.files.size());
+        if (needsBases) {
+            bases.reserve(listed.files.size());
+        }
+        std::string path = prefix; // each granule's, made in place after the prefix
         for (const std::string& name : listed.files) {
             if (!IsGranuleName(name)) {
                 continue;
@@ -287,7 +298,9 @@ Plan BuildPlan(const RunSettings& settings, const SourceListing& listing,
             if (needsBases) {
                 bases.push_back(GranuleBaseName(name));
             }
-            list += MosaicListLine(prefix + name, name, host);
+            path.resize(prefix.size());
+            path += name;
+            AppendMosaicListLine(list, path, name, host);
             list += lineEnd;
         }
         if (needsBases) {
