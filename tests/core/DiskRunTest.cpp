@@ -95,6 +95,7 @@ TEST_F(DiskTest, FailuresNameThePath) {
     }
 }
 
+#ifndef _WIN32
 RunSettings ShellRunOn(const std::string& source) {
     RunSettings in = InitialRunSettings();
     in.scriptType = ScriptType::PosixShell;
@@ -105,7 +106,6 @@ RunSettings ShellRunOn(const std::string& source) {
     return in;
 }
 
-#ifndef _WIN32
 // A failed run leaves the script of the run before it, and no temporary of its own.
 TEST_F(DiskTest, FailedRunKeepsTheEarlierScriptOnDisk) {
     Touch(root / "week01" / "a1.hdf");
