@@ -274,6 +274,7 @@ check_outcome() {
 
 finish() {
     if [ "$failures" -gt 0 ]; then
+        retry_if_a_launch_never_started
         echo "--- the script: $work/src ---" >&2
         tr -d "\r" <"$src"/!process-modis*.bat 2>/dev/null | head -n 30 >&2 || true
         echo "--- what the programs said: $work/script.out ---" >&2
