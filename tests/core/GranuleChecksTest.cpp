@@ -1,4 +1,5 @@
 #include "MemoryFileSystem.h"
+#include "RunSetups.h"
 #include "TableGranuleReader.h"
 #include "core/CreateBatch.h"
 #include "core/Defaults.h"
@@ -11,25 +12,17 @@ namespace quarvel {
 namespace {
 
 using test::Granule;
+using test::InstallMrt;
 using test::MemoryFileSystem;
 using test::Mod09q1C5;
 using test::Mod09q1C6;
 using test::TableGranuleReader;
+using test::WindowsRun;
 
 // MRT installed, a three-band pattern, and the table's MOD09Q1 count of 3; the granules of
 // each case are added by the case.
 struct GranuleSetup {
-    GranuleSetup() {
-        in.sourceFolder = R"(D:\modis\)";
-        in.mrtFolder = R"(C:\MRT\bin\)";
-        in.bandPattern = "1 0 1";
-        in.pixelSize = "250";
-        in.productBandCount = 3;
-        fs.addFile(R"(C:\MRT\bin)", "resample.exe");
-        fs.addFile(R"(C:\MRT\bin)", "mrtmosaic.exe");
-        fs.addFile(R"(C:\MRT\data)", "datum.txt");
-        fs.addFile(R"(C:\MRT\data)", "spheroid.txt");
-    }
+    GranuleSetup() { InstallMrt(fs); }
     void add(const std::string& folder, const std::string& name, const GranuleInfo& info) {
         fs.addFile(R"(D:\modis\)" + folder, name);
         reader.granules[name] = info;
@@ -38,7 +31,7 @@ struct GranuleSetup {
         fs.addFile(R"(D:\modis\)" + folder, name);
     }
 
-    RunSettings in = InitialRunSettings();
+    RunSettings in = WindowsRun();
     MemoryFileSystem fs;
     TableGranuleReader reader;
 };

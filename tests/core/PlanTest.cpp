@@ -3,6 +3,7 @@
 #include "core/PlanBuilder.h"
 #include "core/PlanWriter.h"
 #include "core/ScriptWriter.h"
+#include "tests/core/RunSetups.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +16,7 @@ namespace {
 class PlanTest : public ::testing::Test {
 protected:
     PlanTest() {
-        in = InitialRunSettings();
-        in.scriptType = ScriptType::PosixShell;
-        in.sourceFolder = "/data/modis/";
-        in.mrtFolder = "/opt/mrt/bin/";
-        in.bandPattern = "1 0 1";
-        in.productBandCount = 3;
+        in = test::PosixRun(ScriptType::PosixShell, "1 0 1", 3);
         listing.folders.resize(2);
         listing.folders[0].name = "week01";
         listing.folders[0].files = {"a1.hdf", "notes.txt", "a2.HDF"};

@@ -1,4 +1,5 @@
 #include "MemoryFileSystem.h"
+#include "RunSetups.h"
 #include "core/BatchError.h"
 #include "core/CreateBatch.h"
 #include "core/Defaults.h"
@@ -12,25 +13,19 @@
 namespace quarvel {
 namespace {
 
+using test::InstallMrt;
 using test::MemoryFileSystem;
+using test::WindowsRun;
 
 // A setup that draws no warning: MRT installed with its data tables, one folder of granules,
 // a pattern as long as the product's band count.
 struct CleanSetup {
     CleanSetup() {
-        in.sourceFolder = R"(D:\modis\)";
-        in.mrtFolder = R"(C:\MRT\bin\)";
-        in.bandPattern = "1 0 1";
-        in.pixelSize = "250";
-        in.productBandCount = 3;
-        fs.addFile(R"(C:\MRT\bin)", "resample.exe");
-        fs.addFile(R"(C:\MRT\bin)", "mrtmosaic.exe");
-        fs.addFile(R"(C:\MRT\data)", "datum.txt");
-        fs.addFile(R"(C:\MRT\data)", "spheroid.txt");
+        InstallMrt(fs);
         fs.addFile(R"(D:\modis\week01)", "A1.hdf");
     }
 
-    RunSettings in = InitialRunSettings();
+    RunSettings in = WindowsRun();
     MemoryFileSystem fs;
 };
 

@@ -3,6 +3,7 @@
 #include "core/CreateBatch.h"
 #include "core/Defaults.h"
 #include "tests/core/MemoryFileSystem.h"
+#include "tests/core/RunSetups.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +15,7 @@ using test::MemoryFileSystem;
 class JobRecordTest : public ::testing::Test {
 protected:
     JobRecordTest() {
-        in = InitialRunSettings();
-        in.scriptType = ScriptType::PosixShell;
-        in.sourceFolder = "/data/modis/";
-        in.mrtFolder = "/opt/mrt/bin/";
-        in.bandPattern = "1 1 1";
-        in.productBandCount = 3;
+        in = test::PosixRun(ScriptType::PosixShell, "1 1 1", 3);
         fs.addFile("/data/modis/w1", "a.hdf", "granule a");
         fs.addFile("/data/modis/w1", "b.hdf", "granule b");
         fs.addFolder("/data/modis/.quarvel");

@@ -3,6 +3,7 @@
 #include "core/CreateBatch.h"
 #include "core/Defaults.h"
 #include "run/JobRecord.h"
+#include "tests/core/RunSetups.h"
 #include "tests/run/FakeLauncher.h"
 
 #include <gtest/gtest.h>
@@ -24,12 +25,7 @@ constexpr double Forever = std::numeric_limits<double>::infinity();
 class JobRunnerTest : public ::testing::Test {
 public:
     JobRunnerTest() {
-        in = InitialRunSettings();
-        in.scriptType = ScriptType::PosixShell;
-        in.sourceFolder = "/data/modis/";
-        in.mrtFolder = "/opt/mrt/bin/";
-        in.bandPattern = "1 1 1";
-        in.productBandCount = 3;
+        in = test::PosixRun(ScriptType::PosixShell, "1 1 1", 3);
         for (const char* granule : {"a.hdf", "b.hdf", "c.hdf"}) {
             fs.addFile("/data/modis/w1", granule, std::string("granule ") + granule);
         }

@@ -12,27 +12,16 @@ mrtmosaic=$3
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quarvel-run-XXXXXX")
 trap 'rm -rf "$work"' EXIT
-failures=0
-passed=0
-
-fail() {
-    echo "FAIL [$case_name]: $*"
-    failures=$((failures + 1))
-    case_ok=0
-}
-begin() {
-    case_name=$1
-    case_ok=1
+# shellcheck source=../EndToEndCases.sh
+source "$(dirname "$0")/../EndToEndCases.sh"
+# Every case starts from an empty source folder and an empty record of the programs run.
+begin_case() {
+    begin "$1"
     rm -rf "$work/src" "$work/records.txt"
     mkdir -p "$work/src"
 }
-end() { [ "$case_ok" = 1 ] && passed=$((passed + 1)); }
 
-mrt="$work/MRT tools/bin"
-mkdir -p "$mrt" "$work/MRT tools/data"
-cp "$resample" "$mrt/resample"
-cp "$mrtmosaic" "$mrt/mrtmosaic"
-touch "$work/MRT tools/data/datum.txt" "$work/MRT tools/data/spheroid.txt"
+install_standin_mrt "$resample" "$mrtmosaic"
 
 export STANDIN_BAND_COUNT=3 STANDIN_LOG="$work/records.txt"
 unset STANDIN_FAIL_INPUT STANDIN_DELAY_MS
@@ -72,7 +61,7 @@ expect_granule_outputs() {
 successes_of() { grep -c -F "$1" "$work/records.txt" | tr -d ' '; }
 
 # --- A full run, one job per granule ---
-begin full-granule
+begin_case full-granule
 make_tree "${folders[@]}"
 quarvel --run --jobs 4 >"$work/out.txt" 2>"$work/err.txt"
 code=$?
@@ -103,7 +92,7 @@ quarvel --run --quiet --overwrite >/dev/null 2>&1 || fail "overwrite exit $?"
 end
 
 # --- A full run in mosaic mode ---
-begin full-mosaic
+begin_case full-mosaic
 mosaic_folders=("week 02" "Süd" "plain")
 make_tree "${mosaic_folders[@]}"
 quarvel --mosaic --run --jobs 6 >"$work/out.txt" 2>"$work/err.txt"
@@ -117,7 +106,7 @@ done
 end
 
 # --- One job fails ---
-begin one-fails
+begin_case one-fails
 make_tree "${folders[@]}"
 STANDIN_FAIL_INPUT="week 02/${granules[1]}" quarvel --run --jobs 3 >"$work/out.txt" 2>&1
 code=$?
@@ -140,7 +129,7 @@ end
 
 # --- Interrupted, then resumed ---
 for signal in INT TERM; do
-    begin "interrupt-$signal-then-resume"
+    begin_case "interrupt-$signal-then-resume"
     make_tree "${folders[@]}"
     STANDIN_DELAY_MS=400 "$batch" --source "$work/src" --mrt "$mrt" --product MOD09Q1 \
         --bands "1 0 1" --run --jobs 3 >"$work/out.txt" 2>&1 &
@@ -182,7 +171,7 @@ for signal in INT TERM; do
 done
 
 # --- A folder removed while the run goes on ---
-begin folder-removed
+begin_case folder-removed
 make_tree first second
 STANDIN_DELAY_MS=150 "$batch" --source "$work/src" --mrt "$mrt" --product MOD09Q1 \
     --bands "1 0 1" --run --jobs 1 >"$work/out.txt" 2>&1 &
@@ -203,7 +192,7 @@ for g in "${granules[@]}"; do expect_granule_outputs "$kept" "$g"; done
 end
 
 # --- What is refused before anything runs ---
-begin usage-errors
+begin_case usage-errors
 make_tree plain
 for jobs in 0 -1 x 2.5 ""; do
     quarvel --run --jobs "$jobs" >/dev/null 2>"$work/err.txt"
@@ -227,7 +216,7 @@ grep -q -F "quarvel-batch: MRT's program $work/nowhere/resample is not there" "$
 end
 
 # --- A job that hangs is stopped only when told ---
-begin job-timeout
+begin_case job-timeout
 make_tree plain
 STANDIN_DELAY_MS=5000 quarvel --run --job-timeout 0.5 >"$work/out.txt" 2>&1
 code=$?

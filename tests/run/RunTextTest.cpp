@@ -4,6 +4,7 @@
 #include "core/Defaults.h"
 #include "run/JobRecord.h"
 #include "tests/core/MemoryFileSystem.h"
+#include "tests/core/RunSetups.h"
 
 #include <gtest/gtest.h>
 
@@ -36,12 +37,7 @@ INSTANTIATE_TEST_SUITE_P(RunText, Durations,
 class RunTextTest : public ::testing::Test {
 protected:
     RunTextTest() {
-        RunSettings in = InitialRunSettings();
-        in.scriptType = ScriptType::PosixShell;
-        in.sourceFolder = "/data/modis/";
-        in.mrtFolder = "/opt/mrt/bin/";
-        in.bandPattern = "1 1 1";
-        in.productBandCount = 3;
+        RunSettings in = test::PosixRun(ScriptType::PosixShell, "1 1 1", 3);
         fs.addFile("/data/modis/week01", "MOD13Q1.A2009001.h20v02.hdf");
         fs.addFile("/data/modis/week01", "MOD13Q1.A2009009.h20v02.hdf");
         fs.addFolder("/data/modis/.quarvel");

@@ -11,10 +11,9 @@ batch=$1
 resample=$2
 mrtmosaic=$3
 
-if ! command -v parallel >/dev/null; then
-    [ "$(id -u)" -eq 0 ] && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
-        --no-install-recommends -o DPkg::Lock::Timeout=300 parallel >/dev/null 2>&1
-fi
+# shellcheck source=../EndToEndCases.sh
+source "$(dirname "$0")/../EndToEndCases.sh"
+command -v parallel >/dev/null || install_packages parallel
 if ! command -v parallel >/dev/null; then
     echo "PARALLEL TESTS SKIPPED: GNU parallel is not installed and cannot be"
     exit 0
@@ -22,18 +21,7 @@ fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quarvel-parallel-XXXXXX")
 trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL [$case_name]: $*"
-    failures=$((failures + 1))
-}
-expect_file() { [ -f "$1" ] || fail "missing $1"; }
-
-mrt="$work/MRT tools/bin"
-mkdir -p "$mrt" "$work/MRT tools/data"
-cp "$resample" "$mrt/resample"
-cp "$mrtmosaic" "$mrt/mrtmosaic"
-touch "$work/MRT tools/data/datum.txt" "$work/MRT tools/data/spheroid.txt"
+install_standin_mrt "$resample" "$mrtmosaic"
 export STANDIN_BAND_COUNT=3
 
 folders=("week 02" "a(b)" "it's" "-dash")
@@ -48,7 +36,7 @@ write() {
         --bands "1 0 1" "$@" >"$work/batch.out" 2>&1 || fail "quarvel-batch: $(cat "$work/batch.out")"
 }
 
-case_name="parallel -j 4 < job list"
+begin "parallel -j 4 < job list"
 write
 # From another folder: every line enters its own.
 (cd / && parallel -j 4 <"$source/!process-modis.jobs") >"$work/parallel.out" 2>&1 ||
@@ -67,7 +55,7 @@ done
 grep -qx '8 jobs: 8 done, 0 failed, 0 not run' "$work/status.out" ||
     fail "--status: $(cat "$work/status.out")"
 
-case_name="a second list after a granule changed"
+begin "a second list after a granule changed"
 touch -d '2020-01-01' "$source/a(b)/${granules[0]}"
 write
 [ "$(wc -l <"$source/!process-modis.jobs")" -eq 1 ] ||

@@ -11,17 +11,11 @@ resample=$2
 mrtmosaic=$3
 here=$(cd "$(dirname "$0")" && pwd)
 
-install_missing() {
-    command -v slurmctld >/dev/null && command -v slurmd >/dev/null &&
-        command -v munged >/dev/null && return 0
-    [ "$(id -u)" -eq 0 ] || return 1
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-        -o DPkg::Lock::Timeout=300 slurm-wlm munge >/dev/null 2>&1 ||
-        { apt-get update -qq -o DPkg::Lock::Timeout=300 >/dev/null 2>&1 &&
-            DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-                -o DPkg::Lock::Timeout=300 slurm-wlm munge >/dev/null 2>&1; }
-}
-if ! install_missing || [ "$(id -u)" -ne 0 ]; then
+# shellcheck source=../EndToEndCases.sh
+source "$here/../EndToEndCases.sh"
+if ! { command -v slurmctld >/dev/null && command -v slurmd >/dev/null &&
+    command -v munged >/dev/null; } && ! install_packages slurm-wlm munge ||
+    [ "$(id -u)" -ne 0 ]; then
     echo "SLURM TESTS SKIPPED: slurm-wlm and munge are not installed and cannot be (needs root and apt)"
     exit 0
 fi
@@ -30,22 +24,6 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/quarvel-slurm-XXXXXX")
 # shellcheck source=OneNodeCluster.sh
 source "$here/OneNodeCluster.sh"
 trap 'cluster_stop; rm -rf "$work"' EXIT
-failures=0
-passed=0
-case_name=
-
-fail() {
-    echo "FAIL [$case_name]: $*"
-    failures=$((failures + 1))
-    case_ok=0
-}
-begin() {
-    case_name=$1
-    case_ok=1
-}
-end() { [ "$case_ok" = 1 ] && passed=$((passed + 1)); }
-expect_file() { [ -f "$1" ] || fail "missing $1"; }
-expect_no_file() { [ ! -e "$1" ] || fail "left behind $1"; }
 
 if ! cluster_start "$work/cluster" 1001; then
     echo "FAIL: the one-node cluster did not come up; its logs:"
@@ -53,11 +31,7 @@ if ! cluster_start "$work/cluster" 1001; then
     exit 1
 fi
 
-mrt="$work/MRT tools/bin"
-mkdir -p "$mrt" "$work/MRT tools/data"
-cp "$resample" "$mrt/resample"
-cp "$mrtmosaic" "$mrt/mrtmosaic"
-touch "$work/MRT tools/data/datum.txt" "$work/MRT tools/data/spheroid.txt"
+install_standin_mrt "$resample" "$mrtmosaic"
 export STANDIN_BAND_COUNT=3
 
 granules=("MOD09Q1.A2009001.h20v02.005.hdf" "MOD09Q1.A2009001.h21v02.005.HDF")

@@ -4,6 +4,7 @@
 #include "core/CreateBatch.h"
 #include "core/Defaults.h"
 #include "tests/core/MemoryFileSystem.h"
+#include "tests/core/RunSetups.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +14,7 @@ namespace quarvel::test {
 class SlurmPlanTest : public ::testing::Test {
 protected:
     SlurmPlanTest() {
-        in = InitialRunSettings();
-        in.scriptType = ScriptType::Slurm;
-        in.sourceFolder = "/data/modis/";
-        in.mrtFolder = "/opt/mrt/bin/";
-        in.bandPattern = "1 0 1";
-        in.productBandCount = 3;
+        in = test::PosixRun(ScriptType::Slurm, "1 0 1", 3);
         fs.addFile("/data/modis/week 02", "a.hdf", "granule a");
         fs.addFile("/data/modis/week 02", "b.hdf", "granule b");
         fs.addFile("/data/modis/it's", "c.hdf", "granule c");
