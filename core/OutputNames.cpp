@@ -51,16 +51,19 @@ bool IsGranuleName(const std::string& fileName) {
 }
 
 std::string GranuleBaseName(const std::string& fileName) {
-    // Every ".HDF" of the upper-cased name, found from left to right, removed in place: every
+    // The upper-cased name without any ".HDF", found from left to right, in one pass: every
     // granule of a run passes here.
-    std::string base = UpperCase(fileName);
-    constexpr std::string_view hdf = ".HDF";
+    const std::size_t size = fileName.size();
+    std::string base(size, '\0');
     std::size_t kept = 0;
-    for (std::size_t at = 0; at < base.size();) {
-        if (base.compare(at, hdf.size(), hdf) == 0) {
-            at += hdf.size();
+    for (std::size_t at = 0; at < size;) {
+        const char c = fileName[at];
+        if (c == '.' && at + 3 < size && AsciiUpper(fileName[at + 1]) == 'H' &&
+            AsciiUpper(fileName[at + 2]) == 'D' && AsciiUpper(fileName[at + 3]) == 'F') {
+            at += 4;
         } else {
-            base[kept++] = base[at++];
+            base[kept++] = AsciiUpper(c);
+            ++at;
         }
     }
     base.resize(kept);

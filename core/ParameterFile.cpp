@@ -76,16 +76,19 @@ std::string MrtOutputSafeName(const std::string& name, MrtHost host) {
     return safe;
 }
 
-std::string InputFileValue(const std::string& path, const std::string& bareName, MrtHost host) {
-    const std::string& value = ParameterReaderBreaks(path, host) ? bareName : path;
-    return MrtSeparators.foundIn(value) ? Quoted(value) : value;
+std::string InputFileValue(const std::string& path, std::string_view bareName, MrtHost host) {
+    if (ParameterReaderBreaks(path, host)) {
+        std::string bare(bareName);
+        return MrtSeparators.foundIn(bare) ? Quoted(bare) : bare;
+    }
+    return MrtSeparators.foundIn(path) ? Quoted(path) : path;
 }
 
-std::string OutputFileValue(const std::string& path, const std::string& fileName, MrtHost host) {
+std::string OutputFileValue(const std::string& path, std::string_view fileName, MrtHost host) {
     if (!OutputBreaks.foundIn(path) && !HoldsExpansion(path) && !HoldsColonOff(path, host)) {
         return path;
     }
-    const std::string safe = MrtOutputSafeName(fileName, host);
+    const std::string safe = MrtOutputSafeName(std::string(fileName), host);
     return Blanks.foundIn(safe) ? Quoted(safe) : safe;
 }
 

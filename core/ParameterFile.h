@@ -23,13 +23,13 @@ std::string MrtOutputSafeName(const std::string& name, MrtHost host);
 // The value of INPUT_FILENAME for the file at `path` whose name in the working folder is
 // `bareName`: the bare name when the reader would break the path, else the path; in double
 // quotes when it holds a blank, a tab, a bracket, a comma or an equals sign.
-std::string InputFileValue(const std::string& path, const std::string& bareName, MrtHost host);
+std::string InputFileValue(const std::string& path, std::string_view bareName, MrtHost host);
 
 // The value of OUTPUT_FILENAME. MRT turns every blank of a .tif output path into "_" and cannot
 // open one that holds brackets or anything the reader breaks at, so such an output is written
 // as its bare `fileName` made safe for MRT (resample runs in that folder), quoted when it
 // holds a blank or a tab.
-std::string OutputFileValue(const std::string& path, const std::string& fileName, MrtHost host);
+std::string OutputFileValue(const std::string& path, std::string_view fileName, MrtHost host);
 
 // A line of the mosaic input list for the granule at `path` named `fileName`. mrtmosaic splits
 // unquoted lines at blanks and expands "$(" in a listed path (and off Windows takes a path

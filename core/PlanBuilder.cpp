@@ -125,12 +125,12 @@ void PlanGranuleJobs(const RunFacts& run, FolderPlan& folder, const std::vector<
         // stands for another file.
         const bool asListed = host == MrtHost::Posix || HoldsInnerHdf(listed);
         std::string input = asListed ? Concat({prefix, listed}) : Concat({prefix, base, ".hdf"});
-        const std::string inputName = input.substr(prefix.size());
+        const std::string_view inputName = std::string_view(input).substr(prefix.size());
         outputPath.resize(prefix.size());
         outputPath += base;
         outputPath += OutputSuffix;
         const std::string outputValue =
-            OutputFileValue(outputPath, outputPath.substr(prefix.size()), host);
+            OutputFileValue(outputPath, std::string_view(outputPath).substr(prefix.size()), host);
         parameterPath.resize(prefix.size());
         parameterPath += base;
         parameterPath += ParameterFileSuffix;

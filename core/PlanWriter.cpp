@@ -49,9 +49,11 @@ void CheckEncodable(const std::string& name, const std::string& what, const std:
 }
 
 std::string_view NameIn(const std::string& path) {
-    const std::size_t cut = path.find_last_of("\\/");
-    return cut == std::string::npos ? std::string_view(path)
-                                    : std::string_view(path).substr(cut + 1);
+    std::size_t start = path.size();
+    while (start > 0 && path[start - 1] != '\\' && path[start - 1] != '/') {
+        --start;
+    }
+    return std::string_view(path).substr(start);
 }
 
 } // namespace
