@@ -341,10 +341,10 @@ void PrintLayers(const GranuleInfo& info, std::ostream& out) {
     }
 }
 
-int ReportStatus(const RunSettings& settings, FileSystem& fs, std::ostream& out,
-                 std::ostream& err) {
+int ReportStatus(const RunSettings& settings, FileSystem& fs, const GranuleReader* reader,
+                 std::ostream& out, std::ostream& err) {
     try {
-        const Plan plan = PlanBatch(settings, fs);
+        const Plan plan = PlanBatch(settings, fs, reader);
         out << StatusReport(plan, StatusOf(plan, fs));
     } catch (const BatchError& e) {
         err << "quarvel-batch: " << e.what() << "\n";
@@ -437,20 +437,20 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
             }
         }
     }
+    const bool withGdal = settings.engine == Engine::Gdal;
+    const std::string& gdalFolder = settings.gdalFolder;
+    const GdalinfoGranuleReader gdalinfo(gdalFolder.empty() || gdalFolder.back() == '/' ||
+                                                 gdalFolder.back() == '\\'
+                                             ? gdalFolder
+                                             : gdalFolder + "/");
+    // The library's reader where the build has one; the GDAL engine can do with gdalinfo, as
+    // it needs the layer names to plan its jobs.
+    const GranuleReader* runReader = reader != nullptr ? reader : withGdal ? &gdalinfo : nullptr;
     if (options.status) {
-        return ReportStatus(settings, disk, out, err);
+        return ReportStatus(settings, disk, runReader, out, err);
     }
     Plan plan;
     try {
-        const bool withGdal = settings.engine == Engine::Gdal;
-        const std::string& folder = settings.gdalFolder;
-        const GdalinfoGranuleReader gdalinfo(
-            folder.empty() || folder.back() == '/' || folder.back() == '\\' ? folder
-                                                                            : folder + "/");
-        // The library's reader where the build has one; the GDAL engine can do with gdalinfo.
-        const GranuleReader* runReader = reader != nullptr ? reader
-                                         : withGdal        ? &gdalinfo
-                                                           : nullptr;
         RunSummary summary =
             settings.scriptType == ScriptType::Slurm
                 ? CreateBatch(settings, disk, plan, runReader, SlurmPlanOutput(settings))

@@ -267,6 +267,24 @@ TEST_F(DiskTest, CommandLineGdalEngineReadsLayersAndAddsTheInstallationsWarnings
     EXPECT_FALSE(fs::exists(root / "week01" / "A1.prm"));
 }
 
+// --status plans the jobs as the run does; the GDAL engine's jobs need the layers read.
+TEST_F(DiskTest, CommandLineStatusOfTheGdalEngineReadsTheLayersAsTheRunDoes) {
+    Touch(root / "week01" / "A1.hdf");
+    Touch(root / "week01" / "A2.hdf");
+    const OneLayerReader reader;
+    GdalAccess gdal;
+    gdal.reader = &reader;
+    std::ostringstream out;
+    std::ostringstream err;
+    const int code = RunCommandLine(
+        {"--source", source, "--engine", "gdal", "--bands", "1", "--script", "sh", "--status"}, out,
+        err, {}, gdal);
+    EXPECT_EQ(code, 0) << err.str();
+    EXPECT_EQ(out.str().substr(0, out.str().find('\n')), "2 jobs: 0 done, 0 failed, 2 not run")
+        << out.str();
+    EXPECT_FALSE(fs::exists(root / "!process-modis.sh"));
+}
+
 TEST_F(DiskTest, CommandLineMrtEngineNeverRunsTheGdalChecks) {
     Touch(root / "week01" / "A1.hdf");
     GdalAccess gdal;
