@@ -7,6 +7,16 @@ fail() {
     failures=$((failures + 1))
 }
 
+# upper_ascii TEXT: TEXT with its ASCII letters upper-cased, as the tool derives names.
+upper_ascii() { printf '%s' "$1" | LC_ALL=C tr a-z A-Z; }
+
+# The granule base name: upper-cased, every ".HDF" removed.
+base_name() {
+    local upper
+    upper=$(upper_ascii "$1")
+    printf '%s' "${upper//.HDF/}"
+}
+
 # The path as a Windows program under Wine sees it.
 win() {
     local path=${1//\//\\}

@@ -26,15 +26,7 @@ all_bands=(1 2 3 4 5 6 7 8 9 10 11 12)   # granule mode: MOD13Q1's default takes
 # shellcheck source=common.sh
 source "$(dirname "$0")/common.sh"
 
-upper_ascii() { printf '%s' "$1" | LC_ALL=C tr a-z A-Z; }
 name_order() { LC_ALL=C sort -f; }
-
-# The granule base name: upper-cased, every ".HDF" removed.
-base_name() {
-    local upper
-    upper=$(upper_ascii "$1")
-    printf '%s' "${upper//.HDF/}"
-}
 
 # MRT writes a GeoTIFF output "X.tif" as one "X.<layer>.tif" per selected layer, and turns
 # every blank of the name into "_". The stand-ins name a granule's layers sur_refl_b01 to

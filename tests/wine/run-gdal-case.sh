@@ -24,12 +24,6 @@ options=(-overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.02 0.02 -
 
 # shellcheck source=common.sh
 source "$(dirname "$0")/common.sh"
-upper_ascii() { printf '%s' "$1" | LC_ALL=C tr a-z A-Z; }
-base_name() {
-    local upper
-    upper=$(upper_ascii "$1")
-    printf '%s' "${upper//.HDF/}"
-}
 tif_name() { # STEM LAYER
     local name="$1_res.$2.tif"
     printf '%s' "${name// /_}"

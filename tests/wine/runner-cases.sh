@@ -24,7 +24,6 @@ unset STANDIN_FAIL_INPUT STANDIN_DELAY_MS
 source "$(dirname "$0")/common.sh"
 STANDIN_LOG=$(win "$records")
 
-upper() { printf '%s' "$1" | LC_ALL=C tr a-z A-Z; }
 
 rm -rf "$work"
 mkdir -p "$src" "$mrt" "$work/MRT 4,1 (x86)/data"
@@ -56,7 +55,7 @@ expect_all_outputs() {
     local f g base
     for f in "${folders[@]}"; do
         for g in ${granules["k$f"]}; do
-            base=$(upper "${g%.hdf}")
+            base=$(upper_ascii "${g%.hdf}")
             for layer in sur_refl_b01 sur_refl_b03; do
                 [ -f "$src/$f/${base}_res.$layer.tif" ] || fail "missing $f/${base}_res.$layer.tif"
             done
@@ -156,7 +155,7 @@ run-interrupted-resumed)
     [ "$done_before" -lt "$n" ] || fail "the run was not interrupted in time"
     for f in "${folders[@]}"; do
         for g in ${granules["k$f"]}; do
-            outputs=$(ls "$src/$f" | grep -c -F "$(upper "${g%.hdf}")_res.")
+            outputs=$(ls "$src/$f" | grep -c -F "$(upper_ascii "${g%.hdf}")_res.")
             [ "$outputs" = 0 ] || [ "$outputs" = 2 ] || fail "$f/$g left $outputs outputs"
         done
     done
@@ -168,7 +167,7 @@ run-interrupted-resumed)
     # Every granule succeeded exactly once over both runs.
     for f in "${folders[@]}"; do
         for g in ${granules["k$f"]}; do
-            count=$(tr -d '\r' <"$records" | awk -F'\t' -v g="$(upper "${g%.hdf}").prm" \
+            count=$(tr -d '\r' <"$records" | awk -F'\t' -v g="$(upper_ascii "${g%.hdf}").prm" \
                 '$1 == "resample" && $2 == 0 && index($7, g) { n++ } END { print n + 0 }')
             [ "$count" = 1 ] || fail "$f/$g succeeded $count times"
         done
