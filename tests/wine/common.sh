@@ -23,6 +23,57 @@ win() {
     printf 'Z:%s' "$path"
 }
 
+# The case's source tree: `folder NAME GRANULE...` makes a subfolder of empty granules under
+# "$src" ("" for the source folder itself) and remembers them.
+folders=()          # subfolder names as created
+declare -A granules # "k" + folder -> granule file names, one per line
+folder() {
+    local name=$1 g
+    shift
+    folders+=("$name")
+    mkdir -p "$src/$name"
+    granules["k$name"]=""
+    for g in "$@"; do
+        : >"$src/$name/$g"
+        granules["k$name"]+="$g"$'\n'
+    done
+}
+
+# The order the tool lists names in: ASCII letters compared in upper case.
+name_order() { LC_ALL=C sort -f; }
+sorted_folders() {
+    local f
+    for f in "${folders[@]}"; do printf '%s\n' "$f"; done | name_order
+}
+granules_of() { printf '%s' "${granules["k$1"]}" | name_order; }
+
+# Relative path of a file in a folder of the source folder.
+in_folder() {
+    if [ -z "$1" ]; then printf '%s' "$2"; else printf '%s/%s' "$1" "$2"; fi
+}
+
+# The working folder a program in `folder` must report.
+cwd_of() {
+    if [ -z "$1" ]; then win "$src"; else win "$src/$1"; fi
+}
+
+# finish [GREP_ARGS...]: ends the case. On a failure it shows the script and the lines of what
+# the programs said that `grep -a GREP_ARGS` keeps (all but blank ones without), after one more
+# try when a launch never started.
+finish() {
+    if [ "$failures" -gt 0 ]; then
+        retry_if_a_launch_never_started
+        echo "--- the script: $src ---" >&2
+        tr -d '\r' <"$src"/!process-modis*.bat 2>/dev/null | head -n 30 >&2 || true
+        echo "--- what the programs said: $work/script.out ---" >&2
+        tr -d '\r' <"$work/script.out" 2>/dev/null | grep -av '^$' | grep -a "${@:-.}" |
+            head -n 30 >&2 || true
+        echo "$case_name: $failures check(s) failed" >&2
+        exit 1
+    fi
+    echo "$case_name: passed"
+}
+
 # The driver's own command line, for a second try.
 case_command=("$0" "$@")
 

@@ -26,8 +26,6 @@ all_bands=(1 2 3 4 5 6 7 8 9 10 11 12)   # granule mode: MOD13Q1's default takes
 # shellcheck source=common.sh
 source "$(dirname "$0")/common.sh"
 
-name_order() { LC_ALL=C sort -f; }
-
 # MRT writes a GeoTIFF output "X.tif" as one "X.<layer>.tif" per selected layer, and turns
 # every blank of the name into "_". The stand-ins name a granule's layers sur_refl_b01 to
 # sur_refl_b12 (STANDIN_BAND_COUNT).
@@ -77,21 +75,7 @@ subset_with() {
 rm -rf "$work"
 mkdir -p "$src"
 mrt_dir="$work/MRT/bin"
-folders=()              # subfolder names as created; "" for the source folder itself
-declare -A granules     # folder -> granule file names, one per line
 
-folder() {
-    local name=$1
-    shift
-    folders+=("$name")
-    mkdir -p "$src/$name"
-    granules["k$name"]=""
-    local g
-    for g in "$@"; do
-        : >"$src/$name/$g"
-        granules["k$name"]+="$g"$'\n'
-    done
-}
 
 mrt_under() {
     mrt_dir="$work/$1"
@@ -150,23 +134,6 @@ run_script() {
 outside_files() {
     (cd "$work" && find . -path "./${src#"$work/"}" -prune -o -print) |
         grep -vxE '\./(batch|script)\.out|\./standin\.log' | LC_ALL=C sort
-}
-
-sorted_folders() {
-    local f
-    for f in "${folders[@]}"; do printf '%s\n' "$f"; done | name_order
-}
-
-granules_of() { printf '%s' "${granules["k$1"]}" | name_order; }
-
-# Relative path of a file in a folder of the source folder.
-in_folder() {
-    if [ -z "$1" ]; then printf '%s' "$2"; else printf '%s/%s' "$1" "$2"; fi
-}
-
-# The working folder a program in `folder` must report.
-cwd_of() {
-    if [ -z "$1" ]; then win "$src"; else win "$src/$1"; fi
 }
 
 # Every file the source folder must hold afterwards, and every record the stand-ins must log,
@@ -262,19 +229,6 @@ check_outcome() {
     if [ -s "$work/expected.log" ] && grep -q '^resample' "$work/expected.log"; then
         [ -s "$log_file" ] || fail "resample.log was not written in the source folder"
     fi
-}
-
-finish() {
-    if [ "$failures" -gt 0 ]; then
-        retry_if_a_launch_never_started
-        echo "--- the script: $work/src ---" >&2
-        tr -d "\r" <"$src"/!process-modis*.bat 2>/dev/null | head -n 30 >&2 || true
-        echo "--- what the programs said: $work/script.out ---" >&2
-        tr -d '\r' <"$work/script.out" | grep -av "^$" | grep -av ">" | head -n 30 >&2 || true
-        echo "$case_name: $failures check(s) failed" >&2
-        exit 1
-    fi
-    echo "$case_name: passed"
 }
 
 two_weeks() {
@@ -411,4 +365,4 @@ source-outside-code-page)
     exit 2
     ;;
 esac
-finish
+finish -v '>'

@@ -28,29 +28,12 @@ tif_name() { # STEM LAYER
     local name="$1_res.$2.tif"
     printf '%s' "${name// /_}"
 }
-in_folder() { if [ -z "$1" ]; then printf '%s' "$2"; else printf '%s/%s' "$1" "$2"; fi; }
-cwd_of() { if [ -z "$1" ]; then win "$src"; else win "$src/$1"; fi; }
 subdataset() { printf 'HDF4_EOS:EOS_GRID:"%s":MOD_Grid_Standin:%s' "$1" "$2"; }
 
 rm -rf "$work"
 mkdir -p "$src" "$gdal_dir"
 cp "$standin_bin"/gdalinfo.exe "$standin_bin"/gdalwarp.exe "$standin_bin"/gdalbuildvrt.exe \
     "$gdal_dir/"
-folders=()
-declare -A granules
-folder() {
-    local name=$1 g
-    shift
-    folders+=("$name")
-    mkdir -p "$src/$name"
-    granules["k$name"]=""
-    for g in "$@"; do
-        : >"$src/$name/$g"
-        granules["k$name"]+="$g"$'\n'
-    done
-}
-sorted_folders() { local f; for f in "${folders[@]}"; do printf '%s\n' "$f"; done | LC_ALL=C sort -f; }
-granules_of() { printf '%s' "${granules["k$1"]}" | LC_ALL=C sort -f; }
 
 run_batch() {
     set +e
@@ -135,19 +118,6 @@ check_outcome() {
         fail "programs run differ (expected vs actual):"$'\n'"$(cat "$work/log.diff")"
 }
 
-finish() {
-    if [ "$failures" -gt 0 ]; then
-        retry_if_a_launch_never_started
-        echo "--- the script ---" >&2
-        tr -d '\r' <"$src"/!process-modis*.bat 2>/dev/null | head -n 30 >&2 || true
-        echo "--- what the programs said ---" >&2
-        tr -d '\r' <"$work/script.out" 2>/dev/null | grep -a "ERROR" | head -n 20 >&2 || true
-        echo "$case_name: $failures check(s) failed" >&2
-        exit 1
-    fi
-    echo "$case_name: passed"
-}
-
 two_weeks() {
     folder week01 MOD13Q1.A2009001.h20v02.005.2009018000000.hdf \
         MOD13Q1.A2009001.h20v03.005.2009018000000.hdf
@@ -202,4 +172,4 @@ awkward-names-mosaic)
     exit 2
     ;;
 esac
-finish
+finish ERROR

@@ -30,17 +30,6 @@ mkdir -p "$src" "$mrt" "$work/MRT 4,1 (x86)/data"
 cp "$standin_bin/resample.exe" "$standin_bin/mrtmosaic.exe" "$mrt/"
 touch "$work/MRT 4,1 (x86)/data/datum.txt" "$work/MRT 4,1 (x86)/data/spheroid.txt"
 
-folders=()
-declare -A granules
-folder() {
-    local name=$1
-    shift
-    folders+=("$name")
-    mkdir -p "$src/$name"
-    granules["k$name"]="$*"
-    local g
-    for g in "$@"; do : >"$src/$name/$g"; done
-}
 
 # quarvel ARGS...: runs the Windows quarvel-batch on the source folder; sets rc.
 quarvel() {
@@ -179,8 +168,4 @@ run-interrupted-resumed)
     ;;
 esac
 
-if [ "$failures" -gt 0 ]; then
-    echo "$case_name: $failures check(s) failed" >&2
-    exit 1
-fi
-echo "$case_name: passed"
+finish
