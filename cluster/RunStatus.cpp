@@ -16,7 +16,7 @@ RunStatus StatusOf(const Plan& plan, const FileSystem& fs) {
         if (RecordMatches(plan, job, Slash, fs)) {
             ++status.done;
         } else if (fs.fileExists(JobLogPathOf(plan, job, Slash))) {
-            status.failed.push_back(&job);
+            status.failed.push_back(job.id);
         } else {
             ++status.notRun;
         }
@@ -30,10 +30,11 @@ std::string StatusReport(const Plan& plan, const RunStatus& status) {
                        std::to_string(status.done) + " done, " +
                        std::to_string(status.failed.size()) + " failed, " +
                        std::to_string(status.notRun) + " not run\n";
-    for (const Job* job : status.failed) {
-        const std::string& folder = plan.folders.at(job->folder).name;
+    for (const std::size_t id : status.failed) {
+        const Job job = plan.jobs.at(id);
+        const std::string& folder = plan.folders.at(job.folder).name;
         text += "failed: " + (folder.empty() ? std::string("(the source folder)") : folder) + ": " +
-                job->label + " (log " + JobLogPathOf(plan, *job, Slash) + ")\n";
+                job.label + " (log " + JobLogPathOf(plan, job, Slash) + ")\n";
     }
     return text;
 }

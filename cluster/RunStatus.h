@@ -15,7 +15,7 @@ namespace quarvel {
 struct RunStatus {
     std::size_t done = 0;
     std::size_t notRun = 0;
-    std::vector<const Job*> failed; // in the plan's order
+    std::vector<std::size_t> failed; // the jobs' ids, in the plan's order
 };
 
 RunStatus StatusOf(const Plan& plan, const FileSystem& fs);

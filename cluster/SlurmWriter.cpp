@@ -122,7 +122,7 @@ std::string JobLine(const Plan& plan, const Job& job, const std::string& recordT
 std::string JobListText(const Plan& plan, const std::vector<ListedJob>& jobs) {
     std::string text;
     for (const ListedJob& listed : jobs) {
-        text += JobLine(plan, *listed.job, listed.record);
+        text += JobLine(plan, plan.jobs[listed.job], listed.record);
         text += '\n';
     }
     return text;
@@ -152,12 +152,14 @@ std::string CleanupScriptText(const Plan& plan, const ClusterOptions& options) {
     const ShellScriptWriter shell;
     std::string text = "#!/bin/sh\n# " + ScriptHeaderText("SLURM cleanup job") + "\n" +
                        SbatchLines(options, "quarvel-cleanup");
-    for (const FolderPlan& folder : plan.folders) {
-        if (folder.cleanup.empty()) {
+    std::vector<Step> scratch;
+    for (std::size_t index = 0; index < plan.folders.size(); ++index) {
+        const std::vector<Step>& cleanup = CleanupOf(plan, index, scratch);
+        if (cleanup.empty()) {
             continue;
         }
-        text += "cd " + FolderWord(folder.path) + " || exit 1\n";
-        for (const Step& step : folder.cleanup) {
+        text += "cd " + FolderWord(plan.folders[index].path) + " || exit 1\n";
+        for (const Step& step : cleanup) {
             text += shell.step(step) + "\n";
         }
     }
@@ -268,7 +270,7 @@ std::vector<ListedJob> JobsToList(const Plan& plan, bool overwrite, const FileSy
                 continue;
             }
         }
-        listed.push_back({&job, record});
+        listed.push_back({job.id, record});
     }
     return listed;
 }

@@ -28,9 +28,9 @@ inline constexpr const char* CleanupScriptName = "!process-modis-cleanup.sbatch"
 
 std::string JobListName(bool mosaic);
 
-// One job as the list carries it: the job, and the record it writes once it succeeded.
+// One job as the list carries it: the job's id, and the record it writes once it succeeded.
 struct ListedJob {
-    const Job* job;
+    std::size_t job;
     std::string record;
 };
 

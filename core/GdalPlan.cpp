@@ -111,7 +111,7 @@ void PlanGdalJobs(const RunSettings& settings, const ListedFolder& listed,
         for (const std::string& granule : folder.granules) {
             listText += EosGridLayer(granule, layer.grid, layer.name) + lineEnd;
         }
-        folder.files.push_back({prefix + list, std::move(listText)});
+        folder.heldFiles.push_back({prefix + list, std::move(listText)});
 
         Job job = NewJob(plan, folder, run, "band " + std::to_string(bands[k]));
         job.steps.push_back({StepKind::Command,
@@ -125,8 +125,8 @@ void PlanGdalJobs(const RunSettings& settings, const ListedFolder& listed,
         }
         AddJob(std::move(job), folder, plan);
         if (settings.removeIntermediates) {
-            folder.cleanup.push_back({StepKind::Remove, {}, {list}});
-            folder.cleanup.push_back({StepKind::Remove, {}, {mosaic}});
+            folder.heldCleanup.push_back({StepKind::Remove, {}, {list}});
+            folder.heldCleanup.push_back({StepKind::Remove, {}, {mosaic}});
         }
     }
 }

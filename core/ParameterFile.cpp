@@ -139,18 +139,24 @@ bool HasWindow(const Corners& corners) {
     return corners.upperLeft != "0 0" && corners.lowerRight != "0 0";
 }
 
-std::string ParameterFileText(const ParameterFileContent& content, std::string_view lineEnd) {
+void ParameterFileTextInto(std::string& text, const ParameterFileContent& content,
+                           std::string_view lineEnd) {
     // Measured first, then copied into a text of exactly that size: appending line by line
     // cost more than the rest of the file when a run writes one file per granule.
     std::size_t size = 0;
     VisitParameterFilePieces(content, lineEnd,
                              [&size](std::string_view piece) { size += piece.size(); });
-    std::string text(size, '\0');
+    text.resize(size);
     char* at = text.data();
     VisitParameterFilePieces(content, lineEnd, [&at](std::string_view piece) {
         std::memcpy(at, piece.data(), piece.size());
         at += piece.size();
     });
+}
+
+std::string ParameterFileText(const ParameterFileContent& content, std::string_view lineEnd) {
+    std::string text;
+    ParameterFileTextInto(text, content, lineEnd);
     return text;
 }
 

@@ -67,5 +67,9 @@ struct ParameterFileContent {
 
 // The resampling parameter file; every line ends with `lineEnd`.
 std::string ParameterFileText(const ParameterFileContent& content, std::string_view lineEnd);
+// The same into `text`, whose room is used again: for a run that renders one file after
+// another.
+void ParameterFileTextInto(std::string& text, const ParameterFileContent& content,
+                           std::string_view lineEnd);
 
 } // namespace quarvel

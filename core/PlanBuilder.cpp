@@ -90,111 +90,41 @@ void RefuseSharedNames(const std::string& folder, const std::vector<std::string>
     }
 }
 
-Step ResampleStep(const RunFacts& run, std::string parameterFile) {
-    Step step{StepKind::Resample, run.resample, {}};
-    step.arguments.reserve(4);
-    step.arguments.emplace_back("-p");
-    step.arguments.push_back(std::move(parameterFile));
-    step.arguments.emplace_back("-g");
-    step.arguments.push_back(run.logPath);
-    return step;
-}
-
-Step RemoveStep(std::string path) {
-    Step step{StepKind::Remove, {}, {}};
-    step.arguments.push_back(std::move(path));
-    return step;
-}
-
-void PlanGranuleJobs(const RunFacts& run, FolderPlan& folder, const std::vector<std::string>& bases,
-                     Plan& plan, std::size_t folderIndex) {
-    const MrtHost host = run.host;
-    const std::string& separator = run.writer.separator();
-    const std::string& lineEnd = run.writer.lineEnd();
-    const std::string prefix = folder.path + separator;
-    folder.files.reserve(folder.files.size() + bases.size());
-    folder.jobs.reserve(bases.size());
-    folder.cleanup.reserve(bases.size());
-    // Texts reused from granule to granule: each path is made in place after the prefix.
-    std::string outputPath = prefix;
-    std::string parameterPath = prefix;
-    for (std::size_t i = 0; i < bases.size(); ++i) {
-        const std::string& base = bases[i];
-        const std::string& listed = folder.granules[i];
-        // On Windows MRT finds the granule under its upper-cased base name, unless that name
-        // stands for another file.
-        const bool asListed = host == MrtHost::Posix || HoldsInnerHdf(listed);
-        std::string input = asListed ? Concat({prefix, listed}) : Concat({prefix, base, ".hdf"});
-        const std::string_view inputName = std::string_view(input).substr(prefix.size());
-        outputPath.resize(prefix.size());
-        outputPath += base;
-        outputPath += OutputSuffix;
-        const std::string outputValue =
-            OutputFileValue(outputPath, std::string_view(outputPath).substr(prefix.size()), host);
-        parameterPath.resize(prefix.size());
-        parameterPath += base;
-        parameterPath += ParameterFileSuffix;
-        folder.files.push_back(
-            {parameterPath,
-             ParameterFileText({InputFileValue(input, inputName, host), run.settings.bandPattern,
-                                &run.corners, outputValue, &run.projection, run.settings.pixelSize},
-                               lineEnd)});
-        folder.cleanup.push_back(RemoveStep(parameterPath));
-
-        Job& job = plan.jobs.emplace_back();
-        job.id = plan.jobs.size() - 1;
-        job.folder = folderIndex;
-        job.label = listed;
-        job.workingFolder = folder.path;
-        job.steps.push_back(ResampleStep(run, parameterPath));
-        job.inputs.push_back(asListed ? std::move(input) : Concat({prefix, listed}));
-        job.expectedOutputs.push_back(OutputPattern(outputValue));
-        job.logFile = run.logPath;
-        folder.jobs.push_back(job.id);
+void PlanGranuleJobs(FolderPlan& folder, Plan& plan, std::size_t folderIndex) {
+    // Each job, its parameter file and its removal are made from the granule's name when
+    // they are asked for.
+    folder.granuleJobs = true;
+    folder.jobs.reserve(folder.granules.size());
+    for (std::size_t i = 0; i < folder.granules.size(); ++i) {
+        folder.jobs.push_back(plan.jobs.size());
+        plan.jobs.addGranuleJob(folderIndex, i);
     }
 }
 
 void PlanMosaicJobs(const RunFacts& run, FolderPlan& folder, Plan& plan, std::size_t folderIndex) {
     const MrtHost host = run.host;
     const std::string prefix = folder.path + run.writer.separator();
-    const std::size_t bandCount = run.settings.productBandCount;
-    const std::string firstBand = SubsetSelecting(bandCount, 1);
+    const std::string firstBand = SubsetSelecting(run.settings.productBandCount, 1);
     for (const int band : run.bands) {
         const std::string stem = MosaicStem(folder.name, band, host);
         const std::string mosaicFile = stem + ".hdf";
         const std::string outputName = OutputFileName(stem);
-        const std::string parameterFile = MosaicParameterFileName(band);
         const std::string inputValue = InputFileValue(prefix + mosaicFile, mosaicFile, host);
         const std::string outputValue = OutputFileValue(prefix + outputName, outputName, host);
-        folder.files.push_back({prefix + parameterFile,
-                                ParameterFileText({inputValue, firstBand, &run.corners, outputValue,
-                                                   &run.projection, run.settings.pixelSize},
-                                                  run.writer.lineEnd())});
-
-        Job job;
-        job.id = plan.jobs.size();
-        job.folder = folderIndex;
-        job.label = "band " + std::to_string(band);
-        job.workingFolder = folder.path;
-        job.steps.push_back(
-            {StepKind::Mosaic,
-             run.mrtmosaic,
-             {"-i", MosaicListName, "-s", SubsetSelecting(bandCount, band), "-o", mosaicFile}});
-        job.steps.push_back(ResampleStep(run, parameterFile));
-        job.inputs.reserve(folder.granules.size());
-        for (const std::string& granule : folder.granules) {
-            job.inputs.push_back(Concat({prefix, granule}));
-        }
-        job.expectedOutputs.push_back(OutputPattern(outputValue));
-        job.logFile = run.logPath;
-        folder.jobs.push_back(job.id);
-        plan.jobs.push_back(std::move(job));
+        folder.heldFiles.push_back(
+            {prefix + MosaicParameterFileName(band),
+             ParameterFileText({inputValue, firstBand, &run.corners, outputValue, &run.projection,
+                                run.settings.pixelSize},
+                               run.writer.lineEnd())});
+        folder.jobs.push_back(plan.jobs.size());
+        plan.jobs.addBandJob(folderIndex, band);
     }
     if (run.settings.removeIntermediates) {
         for (const int band : run.bands) {
-            folder.cleanup.push_back(RemoveStep(MosaicListName));
-            folder.cleanup.push_back(RemoveStep(MosaicParameterFileName(band)));
-            folder.cleanup.push_back(RemoveStep(MosaicFileName(folder.name, band, host)));
+            folder.heldCleanup.push_back({StepKind::Remove, {}, {MosaicListName}});
+            folder.heldCleanup.push_back({StepKind::Remove, {}, {MosaicParameterFileName(band)}});
+            folder.heldCleanup.push_back(
+                {StepKind::Remove, {}, {MosaicFileName(folder.name, band, host)}});
         }
     }
 }
@@ -245,6 +175,16 @@ Plan BuildPlan(const RunSettings& settings, const SourceListing& listing,
         settings.mrtFolder + "resample",
         settings.mrtFolder + "mrtmosaic",
         plan.logPath};
+    plan.mrt = {host,
+                writer.separator(),
+                writer.lineEnd(),
+                settings.bandPattern,
+                settings.pixelSize,
+                run.projection,
+                run.corners,
+                run.resample,
+                run.mrtmosaic,
+                settings.productBandCount};
 
     // Nothing is planned before every folder name the script will carry is known to be safe.
     for (const ListedFolder& listed : listing.folders) {
@@ -311,12 +251,12 @@ Plan BuildPlan(const RunSettings& settings, const SourceListing& listing,
             plan.folders.push_back(std::move(folder));
             continue;
         }
-        folder.files.push_back({prefix + MosaicListName, std::move(list)});
+        folder.heldFiles.push_back({prefix + MosaicListName, std::move(list)});
 
         if (settings.mosaic) {
             PlanMosaicJobs(run, folder, plan, folderIndex);
         } else {
-            PlanGranuleJobs(run, folder, bases, plan, folderIndex);
+            PlanGranuleJobs(folder, plan, folderIndex);
         }
         plan.folders.push_back(std::move(folder));
     }

@@ -64,7 +64,8 @@ void CheckPlanFits(const Plan& plan, const ScriptWriter& writer, const FileSyste
     for (const FolderPlan& folder : plan.folders) {
         CheckEncodable(folder.name, "The subfolder name", folder.path, writer, fs);
     }
-    for (const FolderPlan& folder : plan.folders) {
+    for (std::size_t index = 0; index < plan.folders.size(); ++index) {
+        const FolderPlan& folder = plan.folders[index];
         for (const std::string& granule : folder.granules) {
             if (!fs.canEncode(granule, TextEncoding::System) ||
                 !fs.canEncode(granule, writer.scriptEncoding())) {
@@ -73,11 +74,13 @@ void CheckPlanFits(const Plan& plan, const ScriptWriter& writer, const FileSyste
             }
         }
         const std::size_t folderSize = FolderMeasure(folder.path, separator, fs);
-        for (const PlannedFile& file : folder.files) {
+        PlannedFile scratchFile;
+        ForEachFile(plan, index, false, scratchFile, [&](const PlannedFile& file) {
             CheckLength(folder.path, folderSize, NameIn(file.path), separator, limits, fs);
-        }
+        });
+        Job job;
         for (const std::size_t id : folder.jobs) {
-            const Job& job = plan.jobs[id];
+            plan.jobs.fill(id, job);
             for (const Step& step : job.steps) {
                 if (step.kind == StepKind::Mosaic) {
                     CheckLength(folder.path, folderSize, step.arguments.at(5), separator, limits,
@@ -114,12 +117,14 @@ void CheckPlanFits(const Plan& plan, const ScriptWriter& writer, const FileSyste
 
 std::size_t WriteFolderFiles(const Plan& plan, FileSystem& fs) {
     std::size_t written = 0;
+    // The parameter files of granule jobs are rendered one after another in the same room.
+    PlannedFile scratch;
     for (std::size_t i = 0; i < plan.folders.size(); ++i) {
         try {
-            for (const PlannedFile& file : plan.folders[i].files) {
+            ForEachFile(plan, i, true, scratch, [&](const PlannedFile& file) {
                 fs.write(file.path, file.text, WriteMode::Create, TextEncoding::System);
                 ++written;
-            }
+            });
         } catch (const BatchError& error) {
             const std::string done =
                 i == 1 ? "the folder before it" : "the " + std::to_string(i) + " folders before it";

@@ -82,12 +82,14 @@ void ScriptWriter::appendFolderLines(const Plan& plan, std::size_t index, std::s
     };
     const FolderPlan& folder = plan.folders[index];
     line(index == 0 ? enterFirstFolder(folder.name) : enterNextFolder(folder.name));
+    // Jobs made whole one after another in the same room.
+    std::vector<Step> scratch;
     for (const std::size_t job : folder.jobs) {
-        for (const Step& s : plan.jobs[job].steps) {
+        for (const Step& s : plan.jobs.steps(job, scratch)) {
             line(step(s));
         }
     }
-    for (const Step& s : folder.cleanup) {
+    for (const Step& s : CleanupOf(plan, index, scratch)) {
         line(step(s));
     }
 }
@@ -112,14 +114,20 @@ bool LinesMayHoldBang(const Plan& plan) {
         return holds(step.program) ||
                std::any_of(step.arguments.begin(), step.arguments.end(), holds);
     };
+    // MRT's jobs are made of the folders' and granules' names, the programs and the log.
+    if (holds(plan.mrt.resample) || holds(plan.mrt.mrtmosaic) || holds(plan.logPath)) {
+        return true;
+    }
     for (const FolderPlan& folder : plan.folders) {
-        if (holds(folder.name) ||
-            std::any_of(folder.cleanup.begin(), folder.cleanup.end(), stepHolds)) {
+        if (holds(folder.name) || holds(folder.path) ||
+            std::any_of(folder.granules.begin(), folder.granules.end(), holds) ||
+            std::any_of(folder.heldCleanup.begin(), folder.heldCleanup.end(), stepHolds)) {
             return true;
         }
     }
-    for (const Job& job : plan.jobs) {
-        if (std::any_of(job.steps.begin(), job.steps.end(), stepHolds)) {
+    for (std::size_t id = 0; id < plan.jobs.size(); ++id) {
+        const Job* job = plan.jobs.held(id);
+        if (job != nullptr && std::any_of(job->steps.begin(), job->steps.end(), stepHolds)) {
             return true;
         }
     }

@@ -21,31 +21,6 @@ std::string Hash(const std::string& text) {
     return hex;
 }
 
-// The parameter files a job's steps read: the argument after -p, in the job's folder.
-std::vector<const PlannedFile*> ParameterFilesOf(const Plan& plan, const Job& job) {
-    std::vector<const PlannedFile*> files;
-    const FolderPlan& folder = plan.folders.at(job.folder);
-    for (const Step& step : job.steps) {
-        if (step.kind != StepKind::Resample || step.arguments.size() < 2) {
-            continue;
-        }
-        const std::string& named = step.arguments[1];
-        for (const PlannedFile& file : folder.files) {
-            const bool same =
-                file.path == named ||
-                (file.path.size() > named.size() &&
-                 file.path.compare(file.path.size() - named.size(), named.size(), named) == 0 &&
-                 (file.path[file.path.size() - named.size() - 1] == '\\' ||
-                  file.path[file.path.size() - named.size() - 1] == '/'));
-            if (same) {
-                files.push_back(&file);
-                break;
-            }
-        }
-    }
-    return files;
-}
-
 } // namespace
 
 std::string RunFolderOf(const Plan& plan, const std::string& separator) {
@@ -77,8 +52,8 @@ std::string JobFingerprint(const Plan& plan, const Job& job,
         }
         text += '\n';
     }
-    for (const PlannedFile* file : ParameterFilesOf(plan, job)) {
-        text += file->text;
+    for (const PlannedFile& file : plan.jobs.parameterFiles(job.id)) {
+        text += file.text;
         text += '\n';
     }
     for (std::size_t i = 0; i < job.inputs.size(); ++i) {

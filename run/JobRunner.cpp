@@ -321,13 +321,13 @@ private:
         if (folderFailed_[folder]) {
             return;
         }
-        const FolderPlan& plan = plan_.folders[folder];
-        for (const Step& step : plan.cleanup) {
+        const FolderPlan& planned = plan_.folders[folder];
+        for (const Step& step : CleanupOf(plan_, folder)) {
             if (step.kind != StepKind::Remove || step.arguments.empty()) {
                 continue;
             }
             try {
-                fs_.remove(InFolder(plan.path, step.arguments[0], options_.separator));
+                fs_.remove(InFolder(planned.path, step.arguments[0], options_.separator));
             } catch (const BatchError& e) {
                 report_.problems.push_back(e.what());
             }

@@ -25,9 +25,9 @@ protected:
     }
     Plan plan() const { return BuildPlan(in, listing, *MakeScriptWriter(in.scriptType)); }
 
-    static std::vector<std::string> Paths(const FolderPlan& folder) {
+    static std::vector<std::string> Paths(const Plan& plan, std::size_t folder) {
         std::vector<std::string> paths;
-        for (const PlannedFile& file : folder.files) {
+        for (const PlannedFile& file : FilesOf(plan, folder)) {
             paths.push_back(file.path);
         }
         return paths;
@@ -46,7 +46,7 @@ TEST_F(PlanTest, PerGranuleOneResampleJobPerGranuleAndTheParameterFilesRemovedAf
 
     const FolderPlan& w1 = p.folders[0];
     EXPECT_EQ(w1.path, "/data/modis/week01");
-    EXPECT_EQ(Paths(w1),
+    EXPECT_EQ(Paths(p, 0),
               (std::vector<std::string>{"/data/modis/week01/files.prm", "/data/modis/week01/A1.prm",
                                         "/data/modis/week01/A2.prm"}));
     EXPECT_EQ(w1.jobs, (std::vector<std::size_t>{0, 1}));
@@ -66,9 +66,9 @@ TEST_F(PlanTest, PerGranuleOneResampleJobPerGranuleAndTheParameterFilesRemovedAf
     EXPECT_EQ(a2.expectedOutputs, std::vector<std::string>{"A2_res.*.tif"});
     EXPECT_EQ(a2.logFile, "/data/modis/resample.log");
 
-    ASSERT_EQ(w1.cleanup.size(), 2u);
-    EXPECT_EQ(w1.cleanup[1].kind, StepKind::Remove);
-    EXPECT_EQ(w1.cleanup[1].arguments, std::vector<std::string>{"/data/modis/week01/A2.prm"});
+    ASSERT_EQ(CleanupOf(p, 0).size(), 2u);
+    EXPECT_EQ(CleanupOf(p, 0)[1].kind, StepKind::Remove);
+    EXPECT_EQ(CleanupOf(p, 0)[1].arguments, std::vector<std::string>{"/data/modis/week01/A2.prm"});
 }
 
 TEST_F(PlanTest, MosaicOneJobPerSelectedBandMosaicThenResample) {
@@ -78,9 +78,9 @@ TEST_F(PlanTest, MosaicOneJobPerSelectedBandMosaicThenResample) {
     ASSERT_EQ(p.jobs.size(), 4u); // bands 1 and 3 of each folder
 
     const FolderPlan& w1 = p.folders[0];
-    EXPECT_EQ(Paths(w1), (std::vector<std::string>{"/data/modis/week01/files.prm",
-                                                   "/data/modis/week01/mosaic_b1.prm",
-                                                   "/data/modis/week01/mosaic_b3.prm"}));
+    EXPECT_EQ(Paths(p, 0), (std::vector<std::string>{"/data/modis/week01/files.prm",
+                                                     "/data/modis/week01/mosaic_b1.prm",
+                                                     "/data/modis/week01/mosaic_b3.prm"}));
     const Job& band3 = p.jobs[w1.jobs.at(1)];
     EXPECT_EQ(band3.label, "band 3");
     ASSERT_EQ(band3.steps.size(), 2u);
@@ -96,17 +96,17 @@ TEST_F(PlanTest, MosaicOneJobPerSelectedBandMosaicThenResample) {
     EXPECT_EQ(band3.expectedOutputs, std::vector<std::string>{"week01_mos_b3_res.*.tif"});
 
     // The intermediates go once every band of the folder is done: three removals a band.
-    ASSERT_EQ(w1.cleanup.size(), 6u);
-    EXPECT_EQ(w1.cleanup[3].arguments, std::vector<std::string>{"files.prm"});
-    EXPECT_EQ(w1.cleanup[5].arguments, std::vector<std::string>{"week01_mos_b3.hdf"});
+    ASSERT_EQ(CleanupOf(p, 0).size(), 6u);
+    EXPECT_EQ(CleanupOf(p, 0)[3].arguments, std::vector<std::string>{"files.prm"});
+    EXPECT_EQ(CleanupOf(p, 0)[5].arguments, std::vector<std::string>{"week01_mos_b3.hdf"});
 }
 
 TEST_F(PlanTest, MosaicKeepingIntermediatesHasNoCleanup) {
     in.mosaic = true;
     in.removeIntermediates = false;
     const Plan p = plan();
-    EXPECT_TRUE(p.folders[0].cleanup.empty());
-    EXPECT_TRUE(p.folders[1].cleanup.empty());
+    EXPECT_TRUE(CleanupOf(p, 0).empty());
+    EXPECT_TRUE(CleanupOf(p, 1).empty());
     EXPECT_EQ(p.jobs.size(), 4u);
 }
 
@@ -115,7 +115,7 @@ TEST_F(PlanTest, NoSelectedBandMeansNoMosaicJobs) {
     in.bandPattern = "0 0 0";
     const Plan p = plan();
     EXPECT_TRUE(p.jobs.empty());
-    EXPECT_EQ(p.folders[0].files.size(), 1u); // the list alone
+    EXPECT_EQ(FilesOf(p, 0).size(), 1u); // the list alone
 }
 
 TEST_F(PlanTest, PlanningReadsNoDiskAndRepeatsItself) {
@@ -126,7 +126,7 @@ TEST_F(PlanTest, PlanningReadsNoDiskAndRepeatsItself) {
     for (std::size_t i = 0; i < first.jobs.size(); ++i) {
         EXPECT_EQ(first.jobs[i].steps[0].arguments, second.jobs[i].steps[0].arguments);
     }
-    EXPECT_EQ(first.folders[1].files[1].text, second.folders[1].files[1].text);
+    EXPECT_EQ(FilesOf(first, 1)[1].text, FilesOf(second, 1)[1].text);
 }
 
 // A script of several mebibytes is written in pieces as it is rendered; one whose lines hold

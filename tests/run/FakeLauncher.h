@@ -44,7 +44,7 @@ public:
     std::size_t runningCount() const { return running_.size(); }
 
     // The job a request belongs to: by the parameter file (-p) or the mosaic (-o) it names.
-    const Job& jobOf(const ProcessRequest& request) const {
+    Job jobOf(const ProcessRequest& request) const {
         for (const Job& job : plan_.jobs) {
             if (job.workingFolder != request.workingFolder) {
                 continue;
@@ -74,9 +74,10 @@ public:
             brokenFolders.end()) {
             throw LaunchError("the working folder " + request.workingFolder + " is missing");
         }
-        const Job& job = jobOf(request);
+        Job job = jobOf(request);
         const ProcessHandle handle = ++last_;
-        running_.push_back({handle, request, &job, behave(request, job), clock, false, false});
+        FakeProgram program = behave(request, job);
+        running_.push_back({handle, request, job, program, clock, false, false});
         requests.push_back(request);
         events.push_back("start " + Short(request) + " " + job.label);
         mostAtOnce = std::max(mostAtOnce, running_.size());
@@ -106,7 +107,7 @@ public:
         ++terminated;
         for (Running& r : running_) {
             if (r.handle == process) {
-                events.push_back("terminate " + r.job->label);
+                events.push_back("terminate " + r.job.label);
                 r.stopped = !r.program.ignoresTerminate;
             }
         }
@@ -116,7 +117,7 @@ public:
         ++killed;
         for (Running& r : running_) {
             if (r.handle == process) {
-                events.push_back("kill " + r.job->label);
+                events.push_back("kill " + r.job.label);
                 r.stopped = true;
                 r.killed = true;
             }
@@ -138,7 +139,7 @@ private:
     struct Running {
         ProcessHandle handle;
         ProcessRequest request;
-        const Job* job;
+        Job job;
         FakeProgram program;
         double started;
         bool stopped;
@@ -158,16 +159,16 @@ private:
         const Running r = *it;
         running_.erase(it);
         const int code = r.killed ? 137 : r.stopped ? 143 : r.program.exitCode;
-        events.push_back("end " + Short(r.request) + " " + r.job->label + " " +
+        events.push_back("end " + Short(r.request) + " " + r.job.label + " " +
                          std::to_string(code));
-        fs_.write(r.request.outputPath, Short(r.request) + " " + r.job->label + "\n",
+        fs_.write(r.request.outputPath, Short(r.request) + " " + r.job.label + "\n",
                   WriteMode::Append);
         if (code == 0 && r.program.writesOutputs) {
             const std::string mosaic = Named(r.request.arguments, "-o");
             if (!mosaic.empty()) {
                 fs_.write(r.request.workingFolder + "/" + mosaic, "mosaic", WriteMode::Create);
             } else {
-                for (const std::string& pattern : r.job->expectedOutputs) {
+                for (const std::string& pattern : r.job.expectedOutputs) {
                     fs_.write(r.request.workingFolder + "/" + OutputName(pattern), "tif",
                               WriteMode::Create);
                 }

@@ -49,7 +49,7 @@ public:
         return run(launcher);
     }
 
-    const Job& jobLabelled(const std::string& label) const {
+    Job jobLabelled(const std::string& label) const {
         for (const Job& job : plan.jobs) {
             if (job.label == label) {
                 return job;

@@ -42,7 +42,7 @@ TEST_P(RunStatusTest, CountsTheJobAsItsRecordAndLogSay) {
     EXPECT_EQ(status.failed.size(), GetParam().failed);
     EXPECT_EQ(status.notRun, GetParam().notRun);
     if (GetParam().failed == 1) {
-        EXPECT_EQ(status.failed.at(0), &job);
+        EXPECT_EQ(status.failed.at(0), job.id);
     }
 }
 

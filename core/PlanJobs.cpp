@@ -1,0 +1,271 @@
+#include "core/BandSelection.h"
+#include "core/OutputNames.h"
+#include "core/Plan.h"
+#include "core/PlanBuilder.h"
+#include "core/Text.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string_view>
+
+namespace quarvel {
+
+namespace {
+
+// The names a granule's job and files are made of, in the folder at `prefix`.
+struct GranuleNames {
+    const std::string& listed;
+    std::string base;
+    bool asListed; // MRT reads the granule under its listed name, not its base name
+};
+
+GranuleNames NamesOf(const MrtFacts& mrt, const std::string& listed) {
+    // On Windows MRT finds the granule under its upper-cased base name, unless that name
+    // stands for another file.
+    return {listed, GranuleBaseName(listed), mrt.host == MrtHost::Posix || HoldsInnerHdf(listed)};
+}
+
+void Assign(std::string& text, std::string_view a, std::string_view b = {},
+            std::string_view c = {}) {
+    text.reserve(a.size() + b.size() + c.size());
+    text.assign(a);
+    text.append(b);
+    text.append(c);
+}
+
+// `step` made a resample of `parameterFile` logging to `log`, its room used again.
+void SetResample(Step& step, const MrtFacts& mrt, std::string_view parameterFile,
+                 std::string_view parameterName, const std::string& log) {
+    step.kind = StepKind::Resample;
+    step.program = mrt.resample;
+    step.arguments.resize(4);
+    step.arguments[0] = "-p";
+    Assign(step.arguments[1], parameterFile, parameterName);
+    step.arguments[2] = "-g";
+    step.arguments[3] = log;
+}
+
+std::string Prefix(const Plan& plan, const FolderPlan& folder) {
+    return folder.path + plan.mrt.separator;
+}
+
+void GranuleSteps(const Plan& plan, const GranuleNames& names, const std::string& prefix,
+                  std::vector<Step>& steps) {
+    steps.resize(1);
+    SetResample(steps[0], plan.mrt, prefix, names.base + ParameterFileSuffix, plan.logPath);
+}
+
+std::string MosaicOutputValue(const Plan& plan, const std::string& prefix,
+                              const std::string& stem) {
+    const std::string outputName = OutputFileName(stem);
+    return OutputFileValue(prefix + outputName, outputName, plan.mrt.host);
+}
+
+void BandSteps(const Plan& plan, const FolderPlan& folder, int band, std::vector<Step>& steps) {
+    const MrtFacts& mrt = plan.mrt;
+    steps.resize(2);
+    Step& mosaic = steps[0];
+    mosaic.kind = StepKind::Mosaic;
+    mosaic.program = mrt.mrtmosaic;
+    mosaic.arguments = {"-i", MosaicListName,
+                        "-s", SubsetSelecting(mrt.productBandCount, band),
+                        "-o", MosaicFileName(folder.name, band, mrt.host)};
+    SetResample(steps[1], mrt, MosaicParameterFileName(band), {}, plan.logPath);
+}
+
+} // namespace
+
+std::size_t GranuleJobCount(const Plan& plan, std::size_t index) {
+    const FolderPlan& folder = plan.folders.at(index);
+    return folder.granuleJobs ? folder.granules.size() : 0;
+}
+
+void GranuleParameterFile(const Plan& plan, std::size_t index, std::size_t granule, bool withText,
+                          PlannedFile& file) {
+    const MrtFacts& mrt = plan.mrt;
+    const FolderPlan& folder = plan.folders.at(index);
+    const GranuleNames names = NamesOf(mrt, folder.granules.at(granule));
+    const std::string& prefix = folder.path;
+    const std::string& separator = mrt.separator;
+    Assign(file.path, prefix, separator, names.base);
+    file.path += ParameterFileSuffix;
+    if (!withText) {
+        return;
+    }
+    const std::size_t folderSize = prefix.size() + separator.size();
+    const std::string input = names.asListed ? Concat({prefix, separator, names.listed})
+                                             : Concat({prefix, separator, names.base, ".hdf"});
+    const std::string output = Concat({prefix, separator, names.base, OutputSuffix});
+    const std::string outputValue =
+        OutputFileValue(output, std::string_view(output).substr(folderSize), mrt.host);
+    ParameterFileTextInto(
+        file.text,
+        {InputFileValue(input, std::string_view(input).substr(folderSize), mrt.host),
+         mrt.bandPattern, &mrt.corners, outputValue, &mrt.projection, mrt.pixelSize},
+        mrt.lineEnd);
+}
+
+std::vector<PlannedFile> FilesOf(const Plan& plan, std::size_t index) {
+    std::vector<PlannedFile> files;
+    PlannedFile file;
+    ForEachFile(plan, index, true, file,
+                [&files](const PlannedFile& each) { files.push_back(each); });
+    return files;
+}
+
+const std::vector<Step>& CleanupOf(const Plan& plan, std::size_t index,
+                                   std::vector<Step>& scratch) {
+    const FolderPlan& folder = plan.folders.at(index);
+    const std::size_t granules = GranuleJobCount(plan, index);
+    if (granules == 0) {
+        return folder.heldCleanup;
+    }
+    scratch.resize(folder.heldCleanup.size() + granules);
+    std::copy(folder.heldCleanup.begin(), folder.heldCleanup.end(), scratch.begin());
+    PlannedFile file;
+    for (std::size_t g = 0; g < granules; ++g) {
+        GranuleParameterFile(plan, index, g, false, file);
+        Step& step = scratch[folder.heldCleanup.size() + g];
+        step.kind = StepKind::Remove;
+        step.program.clear();
+        step.arguments.resize(1);
+        step.arguments[0] = file.path;
+    }
+    return scratch;
+}
+
+std::vector<Step> CleanupOf(const Plan& plan, std::size_t index) {
+    std::vector<Step> scratch;
+    return CleanupOf(plan, index, scratch);
+}
+
+Job JobList::operator[](std::size_t id) const {
+    Job job;
+    fill(id, job);
+    return job;
+}
+
+Job JobList::at(std::size_t id) const {
+    if (id >= entries_.size()) {
+        throw std::out_of_range("no job " + std::to_string(id) + " in the plan");
+    }
+    return (*this)[id];
+}
+
+void JobList::push_back(Job job) {
+    entries_.push_back({static_cast<std::uint32_t>(job.folder),
+                        static_cast<std::uint32_t>(held_.size()), Form::Held});
+    held_.push_back(std::move(job));
+}
+
+void JobList::addGranuleJob(std::size_t folder, std::size_t granule) {
+    entries_.push_back(
+        {static_cast<std::uint32_t>(folder), static_cast<std::uint32_t>(granule), Form::Granule});
+}
+
+void JobList::addBandJob(std::size_t folder, int band) {
+    entries_.push_back(
+        {static_cast<std::uint32_t>(folder), static_cast<std::uint32_t>(band), Form::Band});
+}
+
+const Job* JobList::held(std::size_t id) const {
+    const Entry& entry = entries_.at(id);
+    return entry.form == Form::Held ? &held_[entry.item] : nullptr;
+}
+
+std::string JobList::labelOf(std::size_t id) const {
+    const Entry& entry = entries_.at(id);
+    switch (entry.form) {
+    case Form::Held:
+        return held_[entry.item].label;
+    case Form::Granule:
+        return plan_->folders.at(entry.folder).granules.at(entry.item);
+    case Form::Band:
+        break;
+    }
+    return "band " + std::to_string(entry.item);
+}
+
+const std::vector<Step>& JobList::steps(std::size_t id, std::vector<Step>& scratch) const {
+    const Entry& entry = entries_.at(id);
+    if (entry.form == Form::Held) {
+        return held_[entry.item].steps;
+    }
+    const FolderPlan& folder = plan_->folders.at(entry.folder);
+    if (entry.form == Form::Granule) {
+        GranuleSteps(*plan_, NamesOf(plan_->mrt, folder.granules.at(entry.item)),
+                     Prefix(*plan_, folder), scratch);
+    } else {
+        BandSteps(*plan_, folder, static_cast<int>(entry.item), scratch);
+    }
+    return scratch;
+}
+
+void JobList::fill(std::size_t id, Job& job) const {
+    const Entry& entry = entries_.at(id);
+    if (entry.form == Form::Held) {
+        job = held_[entry.item];
+        return;
+    }
+    const FolderPlan& folder = plan_->folders.at(entry.folder);
+    const std::string prefix = Prefix(*plan_, folder);
+    job.id = id;
+    job.folder = entry.folder;
+    job.workingFolder = folder.path;
+    job.logFile = plan_->logPath;
+    job.expectedOutputs.resize(1);
+    if (entry.form == Form::Granule) {
+        const GranuleNames names = NamesOf(plan_->mrt, folder.granules.at(entry.item));
+        job.label = names.listed;
+        GranuleSteps(*plan_, names, prefix, job.steps);
+        job.inputs.resize(1);
+        Assign(job.inputs[0], prefix, names.listed);
+        const std::string output = prefix + names.base + OutputSuffix;
+        job.expectedOutputs[0] = OutputPattern(OutputFileValue(
+            output, std::string_view(output).substr(prefix.size()), plan_->mrt.host));
+        return;
+    }
+    const int band = static_cast<int>(entry.item);
+    job.label = "band " + std::to_string(band);
+    BandSteps(*plan_, folder, band, job.steps);
+    job.inputs.resize(folder.granules.size());
+    for (std::size_t g = 0; g < folder.granules.size(); ++g) {
+        Assign(job.inputs[g], prefix, folder.granules[g]);
+    }
+    job.expectedOutputs[0] = OutputPattern(
+        MosaicOutputValue(*plan_, prefix, MosaicStem(folder.name, band, plan_->mrt.host)));
+}
+
+std::vector<PlannedFile> JobList::parameterFiles(std::size_t id) const {
+    const Entry& entry = entries_.at(id);
+    if (entry.form == Form::Granule) {
+        std::vector<PlannedFile> files(1);
+        GranuleParameterFile(*plan_, entry.folder, entry.item, true, files[0]);
+        return files;
+    }
+    // The argument after -p, found among the folder's held files by its path or its name.
+    std::vector<PlannedFile> files;
+    std::vector<Step> scratch;
+    const FolderPlan& folder = plan_->folders.at(entry.folder);
+    for (const Step& step : steps(id, scratch)) {
+        if (step.kind != StepKind::Resample || step.arguments.size() < 2) {
+            continue;
+        }
+        const std::string& named = step.arguments[1];
+        for (const PlannedFile& file : folder.heldFiles) {
+            const std::size_t size = file.path.size();
+            const bool same = file.path == named ||
+                              (size > named.size() &&
+                               file.path.compare(size - named.size(), named.size(), named) == 0 &&
+                               (file.path[size - named.size() - 1] == '\\' ||
+                                file.path[size - named.size() - 1] == '/'));
+            if (same) {
+                files.push_back(file);
+                break;
+            }
+        }
+    }
+    return files;
+}
+
+} // namespace quarvel
