@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -62,7 +63,14 @@ bool NameOrderLess(const std::string& a, const std::string& b) {
     // The names of one folder share long beginnings (MOD13Q1.A2009001.h...). Equal bytes fold
     // alike, so they are passed over eight at a time and only differing ones are folded.
     std::size_t i = 0;
-    while (i + 8 <= common && std::memcmp(a.data() + i, b.data() + i, 8) == 0) {
+    while (i + 8 <= common) {
+        std::uint64_t wa;
+        std::uint64_t wb;
+        std::memcpy(&wa, a.data() + i, 8);
+        std::memcpy(&wb, b.data() + i, 8);
+        if (wa != wb) {
+            break;
+        }
         i += 8;
     }
     for (; i < common; ++i) {

@@ -60,8 +60,11 @@ struct FolderPlan {
     std::vector<Step> heldCleanup;
     std::vector<std::string> granules; // the granules' file names, as listed
     // Whether each granule has a job of MRT's of its own, in the order of `granules`, with a
-    // parameter file and its removal made when asked.
+    // parameter file and its removal made when asked from its base name and whether MRT must
+    // be given its name as listed (MrtFacts::host, HoldsInnerHdf).
     bool granuleJobs = false;
+    std::vector<std::string> bases;
+    std::vector<bool> namedAsListed;
     std::vector<std::string> skippedMosaics; // files taken for earlier mosaics of this tool
     // Bands the pattern selects that the folder's first granule does not hold (GDAL engine).
     std::vector<int> missingBands;
@@ -131,6 +134,9 @@ public:
     void fill(std::size_t id, Job& job) const;
     // The steps of the job at `id`: those of a job held whole, or made into `scratch`.
     const std::vector<Step>& steps(std::size_t id, std::vector<Step>& scratch) const;
+    // The expected outputs of the job at `id`, likewise.
+    const std::vector<std::string>& expectedOutputs(std::size_t id,
+                                                    std::vector<std::string>& scratch) const;
     // The job held whole at `id`, or null for one made when asked.
     const Job* held(std::size_t id) const;
     // The folder of the job at `id`, and its label, without making it whole.

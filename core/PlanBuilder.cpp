@@ -90,10 +90,17 @@ void RefuseSharedNames(const std::string& folder, const std::vector<std::string>
     }
 }
 
-void PlanGranuleJobs(FolderPlan& folder, Plan& plan, std::size_t folderIndex) {
-    // Each job, its parameter file and its removal are made from the granule's name when
-    // they are asked for.
+void PlanGranuleJobs(FolderPlan& folder, std::vector<std::string> bases, Plan& plan,
+                     std::size_t folderIndex) {
+    // Each job, its parameter file and its removal are made from the granule's names when
+    // they are asked for. On Windows MRT finds the granule under its upper-cased base name,
+    // unless that name stands for another file.
     folder.granuleJobs = true;
+    folder.bases = std::move(bases);
+    folder.namedAsListed.reserve(folder.granules.size());
+    for (const std::string& listed : folder.granules) {
+        folder.namedAsListed.push_back(plan.mrt.host == MrtHost::Posix || HoldsInnerHdf(listed));
+    }
     folder.jobs.reserve(folder.granules.size());
     for (std::size_t i = 0; i < folder.granules.size(); ++i) {
         folder.jobs.push_back(plan.jobs.size());
@@ -256,7 +263,7 @@ Plan BuildPlan(const RunSettings& settings, const SourceListing& listing,
         if (settings.mosaic) {
             PlanMosaicJobs(run, folder, plan, folderIndex);
         } else {
-            PlanGranuleJobs(folder, plan, folderIndex);
+            PlanGranuleJobs(folder, std::move(bases), plan, folderIndex);
         }
         plan.folders.push_back(std::move(folder));
     }

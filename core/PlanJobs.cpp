@@ -5,6 +5,7 @@
 #include "core/Text.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <stdexcept>
 #include <string_view>
 
@@ -12,47 +13,52 @@ namespace quarvel {
 
 namespace {
 
-// The names a granule's job and files are made of, in the folder at `prefix`.
+// The names a granule's job and files are made of.
 struct GranuleNames {
     const std::string& listed;
-    std::string base;
+    const std::string& base;
     bool asListed; // MRT reads the granule under its listed name, not its base name
 };
 
-GranuleNames NamesOf(const MrtFacts& mrt, const std::string& listed) {
-    // On Windows MRT finds the granule under its upper-cased base name, unless that name
-    // stands for another file.
-    return {listed, GranuleBaseName(listed), mrt.host == MrtHost::Posix || HoldsInnerHdf(listed)};
+GranuleNames NamesOf(const FolderPlan& folder, std::size_t granule) {
+    return {folder.granules.at(granule), folder.bases.at(granule),
+            folder.namedAsListed.at(granule)};
 }
 
-void Assign(std::string& text, std::string_view a, std::string_view b = {},
-            std::string_view c = {}) {
-    text.reserve(a.size() + b.size() + c.size());
-    text.assign(a);
-    text.append(b);
-    text.append(c);
+// `text` made of the pieces, its room used again.
+void Assign(std::string& text, std::initializer_list<std::string_view> pieces) {
+    std::size_t size = 0;
+    for (const std::string_view piece : pieces) {
+        size += piece.size();
+    }
+    text.reserve(size);
+    text.clear();
+    for (const std::string_view piece : pieces) {
+        text.append(piece);
+    }
 }
 
-// `step` made a resample of `parameterFile` logging to `log`, its room used again.
-void SetResample(Step& step, const MrtFacts& mrt, std::string_view parameterFile,
-                 std::string_view parameterName, const std::string& log) {
+// `step` made a resample of the parameter file made of `parameterFile`, logging to `log`.
+void SetResample(Step& step, const MrtFacts& mrt,
+                 std::initializer_list<std::string_view> parameterFile, const std::string& log) {
     step.kind = StepKind::Resample;
     step.program = mrt.resample;
     step.arguments.resize(4);
     step.arguments[0] = "-p";
-    Assign(step.arguments[1], parameterFile, parameterName);
+    Assign(step.arguments[1], parameterFile);
     step.arguments[2] = "-g";
     step.arguments[3] = log;
 }
 
-std::string Prefix(const Plan& plan, const FolderPlan& folder) {
-    return folder.path + plan.mrt.separator;
-}
-
-void GranuleSteps(const Plan& plan, const GranuleNames& names, const std::string& prefix,
+void GranuleSteps(const Plan& plan, const FolderPlan& folder, const GranuleNames& names,
                   std::vector<Step>& steps) {
     steps.resize(1);
-    SetResample(steps[0], plan.mrt, prefix, names.base + ParameterFileSuffix, plan.logPath);
+    SetResample(steps[0], plan.mrt,
+                {folder.path, plan.mrt.separator, names.base, ParameterFileSuffix}, plan.logPath);
+}
+
+std::string Prefix(const Plan& plan, const FolderPlan& folder) {
+    return folder.path + plan.mrt.separator;
 }
 
 std::string MosaicOutputValue(const Plan& plan, const std::string& prefix,
@@ -70,7 +76,7 @@ void BandSteps(const Plan& plan, const FolderPlan& folder, int band, std::vector
     mosaic.arguments = {"-i", MosaicListName,
                         "-s", SubsetSelecting(mrt.productBandCount, band),
                         "-o", MosaicFileName(folder.name, band, mrt.host)};
-    SetResample(steps[1], mrt, MosaicParameterFileName(band), {}, plan.logPath);
+    SetResample(steps[1], mrt, {MosaicParameterFileName(band)}, plan.logPath);
 }
 
 } // namespace
@@ -84,11 +90,10 @@ void GranuleParameterFile(const Plan& plan, std::size_t index, std::size_t granu
                           PlannedFile& file) {
     const MrtFacts& mrt = plan.mrt;
     const FolderPlan& folder = plan.folders.at(index);
-    const GranuleNames names = NamesOf(mrt, folder.granules.at(granule));
+    const GranuleNames names = NamesOf(folder, granule);
     const std::string& prefix = folder.path;
     const std::string& separator = mrt.separator;
-    Assign(file.path, prefix, separator, names.base);
-    file.path += ParameterFileSuffix;
+    Assign(file.path, {prefix, separator, names.base, ParameterFileSuffix});
     if (!withText) {
         return;
     }
@@ -193,10 +198,30 @@ const std::vector<Step>& JobList::steps(std::size_t id, std::vector<Step>& scrat
     }
     const FolderPlan& folder = plan_->folders.at(entry.folder);
     if (entry.form == Form::Granule) {
-        GranuleSteps(*plan_, NamesOf(plan_->mrt, folder.granules.at(entry.item)),
-                     Prefix(*plan_, folder), scratch);
+        GranuleSteps(*plan_, folder, NamesOf(folder, entry.item), scratch);
     } else {
         BandSteps(*plan_, folder, static_cast<int>(entry.item), scratch);
+    }
+    return scratch;
+}
+
+const std::vector<std::string>& JobList::expectedOutputs(std::size_t id,
+                                                         std::vector<std::string>& scratch) const {
+    const Entry& entry = entries_.at(id);
+    if (entry.form == Form::Held) {
+        return held_[entry.item].expectedOutputs;
+    }
+    const FolderPlan& folder = plan_->folders.at(entry.folder);
+    const std::string prefix = Prefix(*plan_, folder);
+    scratch.resize(1);
+    if (entry.form == Form::Granule) {
+        const std::string output = prefix + folder.bases.at(entry.item) + OutputSuffix;
+        scratch[0] = OutputPattern(OutputFileValue(
+            output, std::string_view(output).substr(prefix.size()), plan_->mrt.host));
+    } else {
+        scratch[0] = OutputPattern(MosaicOutputValue(
+            *plan_, prefix,
+            MosaicStem(folder.name, static_cast<int>(entry.item), plan_->mrt.host)));
     }
     return scratch;
 }
@@ -213,16 +238,13 @@ void JobList::fill(std::size_t id, Job& job) const {
     job.folder = entry.folder;
     job.workingFolder = folder.path;
     job.logFile = plan_->logPath;
-    job.expectedOutputs.resize(1);
     if (entry.form == Form::Granule) {
-        const GranuleNames names = NamesOf(plan_->mrt, folder.granules.at(entry.item));
+        const GranuleNames names = NamesOf(folder, entry.item);
         job.label = names.listed;
-        GranuleSteps(*plan_, names, prefix, job.steps);
+        GranuleSteps(*plan_, folder, names, job.steps);
         job.inputs.resize(1);
-        Assign(job.inputs[0], prefix, names.listed);
-        const std::string output = prefix + names.base + OutputSuffix;
-        job.expectedOutputs[0] = OutputPattern(OutputFileValue(
-            output, std::string_view(output).substr(prefix.size()), plan_->mrt.host));
+        Assign(job.inputs[0], {prefix, names.listed});
+        expectedOutputs(id, job.expectedOutputs);
         return;
     }
     const int band = static_cast<int>(entry.item);
@@ -230,10 +252,9 @@ void JobList::fill(std::size_t id, Job& job) const {
     BandSteps(*plan_, folder, band, job.steps);
     job.inputs.resize(folder.granules.size());
     for (std::size_t g = 0; g < folder.granules.size(); ++g) {
-        Assign(job.inputs[g], prefix, folder.granules[g]);
+        Assign(job.inputs[g], {prefix, folder.granules[g]});
     }
-    job.expectedOutputs[0] = OutputPattern(
-        MosaicOutputValue(*plan_, prefix, MosaicStem(folder.name, band, plan_->mrt.host)));
+    expectedOutputs(id, job.expectedOutputs);
 }
 
 std::vector<PlannedFile> JobList::parameterFiles(std::size_t id) const {

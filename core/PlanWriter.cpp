@@ -1,6 +1,7 @@
 #include "core/PlanWriter.h"
 
 #include "core/BatchError.h"
+#include "core/OutputNames.h"
 #include "core/Preflight.h"
 
 namespace quarvel {
@@ -56,6 +57,38 @@ std::string_view NameIn(const std::string& path) {
     return std::string_view(path).substr(start);
 }
 
+// The mosaics a job makes, and its outputs as the run hands their names to MRT.
+void CheckJobNames(const std::vector<Step>& steps, const std::vector<std::string>& outputs,
+                   const std::string& folder, std::size_t folderSize, const std::string& separator,
+                   const PathLimits& limits, const FileSystem& fs) {
+    for (const Step& step : steps) {
+        if (step.kind == StepKind::Mosaic) {
+            CheckLength(folder, folderSize, step.arguments.at(5), separator, limits, fs);
+        }
+    }
+    for (const std::string& pattern : outputs) {
+        if (pattern.size() <= limits.maxNameBytes &&
+            folderSize + pattern.size() <= limits.maxPathBytes) {
+            continue; // fits by its bytes, the wildcard counted too
+        }
+        // The name the run hands MRT ("X_res.tif"), before MRT adds its layer (the layer's
+        // name is not known here); GDAL's outputs are named in full.
+        const std::size_t wildcard = pattern.rfind(".*");
+        const std::string_view whole = pattern;
+        const std::size_t size = wildcard == std::string::npos
+                                     ? fs.measureName(whole)
+                                     : fs.measureName(whole.substr(0, wildcard)) +
+                                           fs.measureName(whole.substr(wildcard + 2));
+        if (size > limits.maxNameBytes || folderSize + size > limits.maxPathBytes) {
+            std::string name = pattern;
+            if (wildcard != std::string::npos) {
+                name.erase(wildcard, 2);
+            }
+            CheckLength(folder, folderSize, name, separator, limits, fs);
+        }
+    }
+}
+
 } // namespace
 
 void CheckPlanFits(const Plan& plan, const ScriptWriter& writer, const FileSystem& fs) {
@@ -74,40 +107,27 @@ void CheckPlanFits(const Plan& plan, const ScriptWriter& writer, const FileSyste
             }
         }
         const std::size_t folderSize = FolderMeasure(folder.path, separator, fs);
-        PlannedFile scratchFile;
-        ForEachFile(plan, index, false, scratchFile, [&](const PlannedFile& file) {
+        for (const PlannedFile& file : folder.heldFiles) {
             CheckLength(folder.path, folderSize, NameIn(file.path), separator, limits, fs);
-        });
-        Job job;
-        for (const std::size_t id : folder.jobs) {
-            plan.jobs.fill(id, job);
-            for (const Step& step : job.steps) {
-                if (step.kind == StepKind::Mosaic) {
-                    CheckLength(folder.path, folderSize, step.arguments.at(5), separator, limits,
-                                fs);
+        }
+        std::vector<Step> steps;
+        std::vector<std::string> outputs;
+        PlannedFile file;
+        // A granule job's names are its base name with fixed endings, the longest its
+        // output's pattern; nearly every one fits by its bytes alone.
+        const std::size_t longestEnding = std::string_view(OutputSuffix).size() + 2;
+        for (std::size_t k = 0; k < folder.jobs.size(); ++k) {
+            if (k < GranuleJobCount(plan, index)) {
+                const std::size_t size = folder.bases[k].size() + longestEnding;
+                if (size <= limits.maxNameBytes && folderSize + size <= limits.maxPathBytes) {
+                    continue;
                 }
+                GranuleParameterFile(plan, index, k, false, file);
+                CheckLength(folder.path, folderSize, NameIn(file.path), separator, limits, fs);
             }
-            for (const std::string& pattern : job.expectedOutputs) {
-                if (pattern.size() <= limits.maxNameBytes &&
-                    folderSize + pattern.size() <= limits.maxPathBytes) {
-                    continue; // fits by its bytes, the wildcard counted too
-                }
-                // The name the run hands MRT ("X_res.tif"), before MRT adds its layer (the
-                // layer's name is not known here); GDAL's outputs are named in full.
-                const std::size_t wildcard = pattern.rfind(".*");
-                const std::string_view whole = pattern;
-                const std::size_t size = wildcard == std::string::npos
-                                             ? fs.measureName(whole)
-                                             : fs.measureName(whole.substr(0, wildcard)) +
-                                                   fs.measureName(whole.substr(wildcard + 2));
-                if (size > limits.maxNameBytes || folderSize + size > limits.maxPathBytes) {
-                    std::string name = pattern;
-                    if (wildcard != std::string::npos) {
-                        name.erase(wildcard, 2);
-                    }
-                    CheckLength(folder.path, folderSize, name, separator, limits, fs);
-                }
-            }
+            CheckJobNames(plan.jobs.steps(folder.jobs[k], steps),
+                          plan.jobs.expectedOutputs(folder.jobs[k], outputs), folder.path,
+                          folderSize, separator, limits, fs);
         }
     }
     const std::string scriptName = std::string(NameIn(plan.scriptPath)) + TemporarySuffix;

@@ -7,6 +7,7 @@
 #include "core/Text.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 namespace quarvel {
@@ -135,12 +136,22 @@ bool LinesMayHoldBang(const Plan& plan) {
 }
 
 bool ScriptCanCarry(const std::string& name) {
+    // One pass over every granule's name, each byte looked up once.
+    static const auto refused = [] {
+        std::array<bool, 256> table{};
+        for (int c = 0; c < 0x20; ++c) {
+            table[static_cast<std::size_t>(c)] = c != '\t';
+        }
+        table['"'] = true;
+        table[0x7F] = true;
 #ifndef _WIN32
-    if (name.find('\\') != std::string::npos) {
-        return false;
-    }
+        table['\\'] = true;
 #endif
-    return FindUnsafeCharacter(name) == std::string::npos;
+        return table;
+    }();
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        return refused[static_cast<unsigned char>(c)];
+    });
 }
 
 std::unique_ptr<ScriptWriter> MakeScriptWriter(ScriptType type) {
