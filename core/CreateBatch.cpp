@@ -85,6 +85,8 @@ RunSummary CreateBatch(const RunSettings& typed, FileSystem& fs, Plan& plan,
     SourceListing listing = ListSource(settings.sourceFolder, fs, reader);
     const std::unique_ptr<FolderLock> lock = fs.lockFolder(settings.sourceFolder);
     plan = BuildPlan(settings, listing, *writer);
+    // The plan holds the granules' names now; a hundred thousand are not kept twice.
+    listing.folders = {};
 
     RunSummary summary;
     summary.warnings = std::move(listing.warnings);

@@ -5,6 +5,7 @@
 #include "core/Preflight.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <optional>
 
@@ -92,6 +93,7 @@ GranuleCheck CheckGranules(const RunSettings& settings, const Plan& plan,
 
     for (const FolderPlan& folder : plan.folders) {
         std::vector<ReadGranule> read;
+        std::size_t unreadable = 0;
         for (const std::string& name : folder.granules) {
             // Joined as the listing joins the names it reads.
             const std::string path =
@@ -99,6 +101,10 @@ GranuleCheck CheckGranules(const RunSettings& settings, const Plan& plan,
             try {
                 read.push_back({&name, reader.read(path)});
             } catch (const GranuleError& error) {
+                // A folder of broken downloads is told by its first few and a count.
+                if (++unreadable > UnreadableNamedPerFolder) {
+                    continue;
+                }
                 folderWarnings.push_back(
                     "A granule cannot be read, and MRT will fail on it (a truncated or broken "
                     "download?): " +
@@ -106,6 +112,14 @@ GranuleCheck CheckGranules(const RunSettings& settings, const Plan& plan,
                     GranuleError::Describe(error.reason()) +
                     (error.detail().empty() ? "" : " (" + error.detail() + ")"));
             }
+        }
+        if (unreadable > UnreadableNamedPerFolder) {
+            const std::size_t more = unreadable - UnreadableNamedPerFolder;
+            folderWarnings.push_back(std::to_string(more) +
+                                     (more == 1 ? " more granule" : " more granules") +
+                                     " of the folder " + Shown(folder.path) +
+                                     (more == 1 ? " cannot be read" : " cannot be read either") +
+                                     ", and MRT will fail on " + (more == 1 ? "it" : "them"));
         }
         if (read.empty()) {
             continue;
@@ -150,7 +164,8 @@ GranuleCheck CheckGranules(const RunSettings& settings, const Plan& plan,
                                      : start + BandRange(pattern.size() + 1, count) +
                                            " will be taken as 0 (not selected)");
     }
-    check.warnings.insert(check.warnings.end(), folderWarnings.begin(), folderWarnings.end());
+    check.warnings.insert(check.warnings.end(), std::make_move_iterator(folderWarnings.begin()),
+                          std::make_move_iterator(folderWarnings.end()));
     return check;
 }
 

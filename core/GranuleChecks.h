@@ -17,11 +17,15 @@ struct GranuleCheck {
     bool anyRead = false;
 };
 
+// The granules of one folder that cannot be read named one by one; the rest are counted.
+inline constexpr std::size_t UnreadableNamedPerFolder = 10;
+
 // Reads the metadata of every granule of the plan (never pixels) and warns, in order, about
 // the band pattern against the layer count of each folder's first readable granule (folders
-// of one count in one warning); then for each folder the granules that cannot be read, the
-// granules whose layers differ from the folder's first (mixed products) and, in mosaic mode,
-// the granules on other grids than the first.
+// of one count in one warning); then for each folder the granules that cannot be read (the
+// first UnreadableNamedPerFolder by name, then how many more), the granules whose layers
+// differ from the folder's first (mixed products) and, in mosaic mode, the granules on other
+// grids than the first.
 GranuleCheck CheckGranules(const RunSettings& settings, const Plan& plan,
                            const GranuleReader& reader, const std::string& separator);
 

@@ -149,9 +149,8 @@ bool ScriptCanCarry(const std::string& name) {
 #endif
         return table;
     }();
-    return std::none_of(name.begin(), name.end(), [](char c) {
-        return refused[static_cast<unsigned char>(c)];
-    });
+    return std::none_of(name.begin(), name.end(),
+                        [](char c) { return refused[static_cast<unsigned char>(c)]; });
 }
 
 std::unique_ptr<ScriptWriter> MakeScriptWriter(ScriptType type) {

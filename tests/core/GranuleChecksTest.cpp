@@ -1,3 +1,4 @@
+#include "core/GranuleChecks.h"
 #include "MemoryFileSystem.h"
 #include "RunSetups.h"
 #include "TableGranuleReader.h"
@@ -160,6 +161,28 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     {}}),
     [](const ::testing::TestParamInfo<GranuleCase>& info) { return info.param.name; });
+
+TEST(GranuleChecks, AFolderOfBrokenDownloadsNamesItsFirstFewAndCountsTheRest) {
+    // A season of failed downloads would otherwise fill the screen (and the memory) with one
+    // warning a granule; the next folder is named again from its first.
+    GranuleSetup setup;
+    for (char c = 'A'; c < static_cast<char>('A' + UnreadableNamedPerFolder + 2); ++c) {
+        setup.addBroken("w1", std::string(1, c) + ".hdf");
+    }
+    setup.addBroken("w2", "Z.hdf");
+    Plan plan;
+    const std::vector<std::string> warnings =
+        CreateBatch(setup.in, setup.fs, plan, &setup.reader).warnings;
+    ASSERT_EQ(warnings.size(), UnreadableNamedPerFolder + 2);
+    EXPECT_NE(warnings[UnreadableNamedPerFolder - 1].find("\"D:\\modis\\w1\\J.hdf\""),
+              std::string::npos)
+        << warnings[UnreadableNamedPerFolder - 1];
+    EXPECT_EQ(warnings[UnreadableNamedPerFolder],
+              "2 more granules of the folder \"D:\\modis\\w1\" cannot be read either, and MRT "
+              "will fail on them");
+    EXPECT_NE(warnings.back().find("\"D:\\modis\\w2\\Z.hdf\""), std::string::npos)
+        << warnings.back();
+}
 
 TEST(GranuleChecks, ReadsEveryGranuleOfThePlanAndNothingElse) {
     GranuleSetup setup;
