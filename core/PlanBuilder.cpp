@@ -25,7 +25,6 @@ struct RunFacts {
     Corners corners;
     std::string resample;
     std::string mrtmosaic;
-    std::string logPath;
 };
 
 // Granules whose parameter files and outputs would have one name, compared as the target's
@@ -180,8 +179,7 @@ Plan BuildPlan(const RunSettings& settings, const SourceListing& listing,
         ProjectionLinesFor(settings.projection, settings.albers, settings.previousProjection),
         CornersOf(settings.areaOfInterest),
         settings.mrtFolder + "resample",
-        settings.mrtFolder + "mrtmosaic",
-        plan.logPath};
+        settings.mrtFolder + "mrtmosaic"};
     plan.mrt = {host,
                 writer.separator(),
                 writer.lineEnd(),

@@ -335,11 +335,12 @@ private:
     }
 
     void appendLogs() {
-        for (const Job& job : plan_.jobs) {
-            const JobOutcome outcome = report_.jobs[job.id].outcome;
+        for (std::size_t id = 0; id < plan_.jobs.size(); ++id) {
+            const JobOutcome outcome = report_.jobs[id].outcome;
             if (outcome == JobOutcome::NotRun || outcome == JobOutcome::Skipped) {
                 continue;
             }
+            const Job job = plan_.jobs[id];
             try {
                 const std::optional<std::string> text = fs_.read(logOf(job));
                 if (text && !text->empty()) {
@@ -402,8 +403,9 @@ RunReport RunJobs(const Plan& plan, FileSystem& fs, ProcessLauncher& launcher,
 std::vector<std::string> MissingPrograms(const Plan& plan, const ProcessLauncher& launcher) {
     std::set<std::string> seen;
     std::vector<std::string> missing;
-    for (const Job& job : plan.jobs) {
-        for (const Step& step : job.steps) {
+    std::vector<Step> scratch;
+    for (std::size_t id = 0; id < plan.jobs.size(); ++id) {
+        for (const Step& step : plan.jobs.steps(id, scratch)) {
             if (step.kind == StepKind::Remove || !seen.insert(step.program).second) {
                 continue;
             }

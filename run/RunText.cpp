@@ -99,11 +99,12 @@ std::string SummaryText(const Plan& plan, const RunReport& report, const FileSys
         text += "Interrupted: a later run picks up where this one stopped.\n";
     }
     bool heading = false;
-    for (const Job& job : plan.jobs) {
-        const JobResult& result = report.jobs.at(job.id);
+    for (std::size_t id = 0; id < plan.jobs.size(); ++id) {
+        const JobResult& result = report.jobs.at(id);
         if (result.outcome != JobOutcome::Failed) {
             continue;
         }
+        const Job job = plan.jobs[id];
         if (!heading) {
             text += "Failed:\n";
             heading = true;

@@ -118,6 +118,23 @@ TEST_F(PlanTest, NoSelectedBandMeansNoMosaicJobs) {
     EXPECT_EQ(FilesOf(p, 0).size(), 1u); // the list alone
 }
 
+TEST_F(PlanTest, ACopiedMovedOrAssignedPlanMakesItsJobsFromItsOwnFolders) {
+    // MRT's jobs are made from the plan's folders when asked: a copy must ask its own.
+    Plan original = plan();
+    Plan copy = original;
+    original.folders[0].granules[1] = "changed.hdf";
+    EXPECT_EQ(original.jobs[1].label, "changed.hdf");
+    EXPECT_EQ(copy.jobs[1].label, "a2.HDF");
+
+    Plan moved = std::move(copy);
+    EXPECT_EQ(moved.jobs[1].steps.at(0).arguments.at(1), "/data/modis/week01/A2.prm");
+    Plan assigned;
+    assigned = moved;
+    moved.folders.clear();
+    EXPECT_EQ(assigned.jobs.at(2).label, "b1.hdf");
+    EXPECT_EQ(assigned.jobs.at(2).inputs, std::vector<std::string>{"/data/modis/week02/b1.hdf"});
+}
+
 TEST_F(PlanTest, PlanningReadsNoDiskAndRepeatsItself) {
     // BuildPlan takes no file system at all; two plans of one listing are the same data.
     const Plan first = plan();
