@@ -51,12 +51,12 @@ struct Job {
 struct FolderPlan {
     std::string name; // as listed; empty when the source folder is processed itself
     std::string path; // the folder, without a separator at its end
-    // The files written whole into the folder, before the parameter files of its granule
-    // jobs (which FilesOf adds); in the order they are written.
+    // The files written whole into the folder, before the parameter files of its granule or
+    // mosaic jobs (which FilesOf adds); in the order they are written.
     std::vector<PlannedFile> heldFiles;
     std::vector<std::size_t> jobs; // positions in Plan::jobs, in order
-    // Steps to run once every job of the folder succeeded, before the removal of its granule
-    // jobs' parameter files (which CleanupOf adds).
+    // Steps to run once every job of the folder succeeded, before the removals that its
+    // granule or mosaic jobs need (which CleanupOf adds).
     std::vector<Step> heldCleanup;
     std::vector<std::string> granules; // the granules' file names, as listed
     // Whether each granule has a job of MRT's of its own, in the order of `granules`, with a
@@ -65,14 +65,18 @@ struct FolderPlan {
     bool granuleJobs = false;
     std::vector<std::string> bases;
     std::vector<bool> namedAsListed;
+    // Whether the folder has MRT's mosaic jobs, one per band of MrtFacts::bands, whose
+    // parameter files (and, with MrtFacts::removeIntermediates, whose removals) are made when
+    // asked.
+    bool bandJobs = false;
     std::vector<std::string> skippedMosaics; // files taken for earlier mosaics of this tool
     // Bands the pattern selects that the folder's first granule does not hold (GDAL engine).
     std::vector<int> missingBands;
 };
 
 // What MRT's jobs of a run share. A plan of a hundred thousand granules keeps only this and
-// each granule's name: a job's steps, its parameter file and its outputs are made from them
-// when they are asked for.
+// each granule's names: a job's steps, its parameter file, its removals and its outputs are
+// made from them when they are asked for.
 struct MrtFacts {
     MrtHost host = MrtHost::Posix;
     std::string separator = "/";
@@ -84,6 +88,8 @@ struct MrtFacts {
     std::string resample; // the programs, with their folder
     std::string mrtmosaic;
     std::size_t productBandCount = 0;
+    std::vector<int> bands; // the bands the pattern selects, for mosaic jobs
+    bool removeIntermediates = true;
 };
 
 struct Plan;
@@ -197,25 +203,25 @@ struct Plan : PlanData {
 };
 
 // Every file the run writes into the folder at `index`, in order: its held files, then the
-// parameter files of its granule jobs.
+// parameter files of its granule or mosaic jobs.
 std::vector<PlannedFile> FilesOf(const Plan& plan, std::size_t index);
 // The same one at a time into `file`, whose room is used again; with `withText` false only
 // the paths are made.
 template <typename Visit>
 void ForEachFile(const Plan& plan, std::size_t index, bool withText, PlannedFile& file,
                  Visit&& visit);
-// The path (and with `withText` the text) of the parameter file of granule `granule` of the
-// folder at `index`.
-void GranuleParameterFile(const Plan& plan, std::size_t index, std::size_t granule, bool withText,
-                          PlannedFile& file);
-// The number of granule jobs of the folder at `index`, whose parameter files and removals
-// follow its held files and cleanup.
+// The number of parameter files made for the jobs of the folder at `index` (one a granule
+// job, or one a mosaic job), which follow its held files, and the one at `k` of them: its
+// path, and with `withText` its text.
+std::size_t MadeFileCount(const Plan& plan, std::size_t index);
+void MadeFile(const Plan& plan, std::size_t index, std::size_t k, bool withText, PlannedFile& file);
+// The number of granule jobs of the folder at `index`: the first that many of its jobs.
 std::size_t GranuleJobCount(const Plan& plan, std::size_t index);
 
 // The folder's cleanup, in order: its held steps, then the removal of each granule job's
-// parameter file.
+// parameter file, or of each mosaic job's list, parameter file and mosaic.
 std::vector<Step> CleanupOf(const Plan& plan, std::size_t index);
-// The same without a copy where the folder has no granule jobs.
+// The same without a copy where nothing is made.
 const std::vector<Step>& CleanupOf(const Plan& plan, std::size_t index, std::vector<Step>& scratch);
 
 template <typename Visit>
@@ -225,9 +231,9 @@ void ForEachFile(const Plan& plan, std::size_t index, bool withText, PlannedFile
     for (const PlannedFile& held : folder.heldFiles) {
         visit(held);
     }
-    const std::size_t granules = GranuleJobCount(plan, index);
-    for (std::size_t g = 0; g < granules; ++g) {
-        GranuleParameterFile(plan, index, g, withText, file);
+    const std::size_t made = MadeFileCount(plan, index);
+    for (std::size_t k = 0; k < made; ++k) {
+        MadeFile(plan, index, k, withText, file);
         visit(static_cast<const PlannedFile&>(file));
     }
 }

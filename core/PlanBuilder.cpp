@@ -15,18 +15,6 @@ namespace quarvel {
 
 namespace {
 
-// What every folder of a run shares.
-struct RunFacts {
-    const RunSettings& settings;
-    const ScriptWriter& writer;
-    MrtHost host;
-    std::vector<int> bands;
-    ProjectionLines projection;
-    Corners corners;
-    std::string resample;
-    std::string mrtmosaic;
-};
-
 // Granules whose parameter files and outputs would have one name, compared as the target's
 // file system compares names, would overwrite each other's files.
 void RefuseSharedNames(const std::string& folder, const std::vector<std::string>& files,
@@ -107,31 +95,13 @@ void PlanGranuleJobs(FolderPlan& folder, std::vector<std::string> bases, Plan& p
     }
 }
 
-void PlanMosaicJobs(const RunFacts& run, FolderPlan& folder, Plan& plan, std::size_t folderIndex) {
-    const MrtHost host = run.host;
-    const std::string prefix = folder.path + run.writer.separator();
-    const std::string firstBand = SubsetSelecting(run.settings.productBandCount, 1);
-    for (const int band : run.bands) {
-        const std::string stem = MosaicStem(folder.name, band, host);
-        const std::string mosaicFile = stem + ".hdf";
-        const std::string outputName = OutputFileName(stem);
-        const std::string inputValue = InputFileValue(prefix + mosaicFile, mosaicFile, host);
-        const std::string outputValue = OutputFileValue(prefix + outputName, outputName, host);
-        folder.heldFiles.push_back(
-            {prefix + MosaicParameterFileName(band),
-             ParameterFileText({inputValue, firstBand, &run.corners, outputValue, &run.projection,
-                                run.settings.pixelSize},
-                               run.writer.lineEnd())});
+void PlanMosaicJobs(FolderPlan& folder, Plan& plan, std::size_t folderIndex) {
+    // Each band's job, parameter file and removals are made from the folder's name when they
+    // are asked for.
+    folder.bandJobs = true;
+    for (const int band : plan.mrt.bands) {
         folder.jobs.push_back(plan.jobs.size());
         plan.jobs.addBandJob(folderIndex, band);
-    }
-    if (run.settings.removeIntermediates) {
-        for (const int band : run.bands) {
-            folder.heldCleanup.push_back({StepKind::Remove, {}, {MosaicListName}});
-            folder.heldCleanup.push_back({StepKind::Remove, {}, {MosaicParameterFileName(band)}});
-            folder.heldCleanup.push_back(
-                {StepKind::Remove, {}, {MosaicFileName(folder.name, band, host)}});
-        }
     }
 }
 
@@ -171,25 +141,20 @@ Plan BuildPlan(const RunSettings& settings, const SourceListing& listing,
     plan.mosaic = settings.mosaic;
     plan.engine = settings.engine;
 
-    const RunFacts run{
-        settings,
-        writer,
+    // What MRT's jobs are made of when they are asked for.
+    plan.mrt = {
         host,
-        SelectedBands(settings.bandPattern, settings.productBandCount),
+        writer.separator(),
+        writer.lineEnd(),
+        settings.bandPattern,
+        settings.pixelSize,
         ProjectionLinesFor(settings.projection, settings.albers, settings.previousProjection),
         CornersOf(settings.areaOfInterest),
         settings.mrtFolder + "resample",
-        settings.mrtFolder + "mrtmosaic"};
-    plan.mrt = {host,
-                writer.separator(),
-                writer.lineEnd(),
-                settings.bandPattern,
-                settings.pixelSize,
-                run.projection,
-                run.corners,
-                run.resample,
-                run.mrtmosaic,
-                settings.productBandCount};
+        settings.mrtFolder + "mrtmosaic",
+        settings.productBandCount,
+        SelectedBands(settings.bandPattern, settings.productBandCount),
+        settings.removeIntermediates};
 
     // Nothing is planned before every folder name the script will carry is known to be safe.
     for (const ListedFolder& listed : listing.folders) {
@@ -205,7 +170,8 @@ Plan BuildPlan(const RunSettings& settings, const SourceListing& listing,
     for (const ListedFolder& listed : listing.folders) {
         granuleCount += listed.files.size();
     }
-    plan.jobs.reserve(settings.mosaic ? listing.folders.size() * run.bands.size() : granuleCount);
+    plan.jobs.reserve(settings.mosaic ? listing.folders.size() * plan.mrt.bands.size()
+                                      : granuleCount);
     for (const ListedFolder& listed : listing.folders) {
         const std::size_t folderIndex = plan.folders.size();
         FolderPlan folder;
@@ -259,7 +225,7 @@ Plan BuildPlan(const RunSettings& settings, const SourceListing& listing,
         folder.heldFiles.push_back({prefix + MosaicListName, std::move(list)});
 
         if (settings.mosaic) {
-            PlanMosaicJobs(run, folder, plan, folderIndex);
+            PlanMosaicJobs(folder, plan, folderIndex);
         } else {
             PlanGranuleJobs(folder, std::move(bases), plan, folderIndex);
         }

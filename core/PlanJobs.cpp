@@ -79,17 +79,9 @@ void BandSteps(const Plan& plan, const FolderPlan& folder, int band, std::vector
     SetResample(steps[1], mrt, {MosaicParameterFileName(band)}, plan.logPath);
 }
 
-} // namespace
-
-std::size_t GranuleJobCount(const Plan& plan, std::size_t index) {
-    const FolderPlan& folder = plan.folders.at(index);
-    return folder.granuleJobs ? folder.granules.size() : 0;
-}
-
-void GranuleParameterFile(const Plan& plan, std::size_t index, std::size_t granule, bool withText,
-                          PlannedFile& file) {
+void GranuleParameterFile(const Plan& plan, const FolderPlan& folder, std::size_t granule,
+                          bool withText, PlannedFile& file) {
     const MrtFacts& mrt = plan.mrt;
-    const FolderPlan& folder = plan.folders.at(index);
     const GranuleNames names = NamesOf(folder, granule);
     const std::string& prefix = folder.path;
     const std::string& separator = mrt.separator;
@@ -110,6 +102,49 @@ void GranuleParameterFile(const Plan& plan, std::size_t index, std::size_t granu
         mrt.lineEnd);
 }
 
+// The parameter file of the mosaic job of `band`, which resample reads in the folder.
+void BandParameterFile(const Plan& plan, const FolderPlan& folder, int band, bool withText,
+                       PlannedFile& file) {
+    const MrtFacts& mrt = plan.mrt;
+    Assign(file.path, {folder.path, mrt.separator, MosaicParameterFileName(band)});
+    if (!withText) {
+        return;
+    }
+    const std::string prefix = Prefix(plan, folder);
+    const std::string stem = MosaicStem(folder.name, band, mrt.host);
+    const std::string mosaicFile = stem + ".hdf";
+    ParameterFileTextInto(file.text,
+                          {InputFileValue(prefix + mosaicFile, mosaicFile, mrt.host),
+                           SubsetSelecting(mrt.productBandCount, 1), &mrt.corners,
+                           MosaicOutputValue(plan, prefix, stem), &mrt.projection, mrt.pixelSize},
+                          mrt.lineEnd);
+}
+
+} // namespace
+
+std::size_t GranuleJobCount(const Plan& plan, std::size_t index) {
+    const FolderPlan& folder = plan.folders.at(index);
+    return folder.granuleJobs ? folder.granules.size() : 0;
+}
+
+std::size_t MadeFileCount(const Plan& plan, std::size_t index) {
+    const FolderPlan& folder = plan.folders.at(index);
+    if (folder.granuleJobs) {
+        return folder.granules.size();
+    }
+    return folder.bandJobs ? plan.mrt.bands.size() : 0;
+}
+
+void MadeFile(const Plan& plan, std::size_t index, std::size_t k, bool withText,
+              PlannedFile& file) {
+    const FolderPlan& folder = plan.folders.at(index);
+    if (folder.granuleJobs) {
+        GranuleParameterFile(plan, folder, k, withText, file);
+    } else {
+        BandParameterFile(plan, folder, plan.mrt.bands.at(k), withText, file);
+    }
+}
+
 std::vector<PlannedFile> FilesOf(const Plan& plan, std::size_t index) {
     std::vector<PlannedFile> files;
     PlannedFile file;
@@ -121,20 +156,33 @@ std::vector<PlannedFile> FilesOf(const Plan& plan, std::size_t index) {
 const std::vector<Step>& CleanupOf(const Plan& plan, std::size_t index,
                                    std::vector<Step>& scratch) {
     const FolderPlan& folder = plan.folders.at(index);
-    const std::size_t granules = GranuleJobCount(plan, index);
-    if (granules == 0) {
+    const bool removesMosaics = folder.bandJobs && plan.mrt.removeIntermediates;
+    if (!folder.granuleJobs && !removesMosaics) {
         return folder.heldCleanup;
     }
-    scratch.resize(folder.heldCleanup.size() + granules);
+    // Steps made one after another into the room of the last folder's.
+    const std::size_t made =
+        folder.granuleJobs ? folder.granules.size() : 3 * plan.mrt.bands.size();
+    scratch.resize(folder.heldCleanup.size() + made);
     std::copy(folder.heldCleanup.begin(), folder.heldCleanup.end(), scratch.begin());
-    PlannedFile file;
-    for (std::size_t g = 0; g < granules; ++g) {
-        GranuleParameterFile(plan, index, g, false, file);
-        Step& step = scratch[folder.heldCleanup.size() + g];
+    std::size_t at = folder.heldCleanup.size();
+    const auto remove = [&scratch, &at](std::initializer_list<std::string_view> path) {
+        Step& step = scratch[at++];
         step.kind = StepKind::Remove;
         step.program.clear();
         step.arguments.resize(1);
-        step.arguments[0] = file.path;
+        Assign(step.arguments[0], path);
+    };
+    if (folder.granuleJobs) {
+        for (const std::string& base : folder.bases) {
+            remove({folder.path, plan.mrt.separator, base, ParameterFileSuffix});
+        }
+        return scratch;
+    }
+    for (const int band : plan.mrt.bands) {
+        remove({MosaicListName});
+        remove({MosaicParameterFileName(band)});
+        remove({MosaicFileName(folder.name, band, plan.mrt.host)});
     }
     return scratch;
 }
@@ -259,9 +307,14 @@ void JobList::fill(std::size_t id, Job& job) const {
 
 std::vector<PlannedFile> JobList::parameterFiles(std::size_t id) const {
     const Entry& entry = entries_.at(id);
-    if (entry.form == Form::Granule) {
+    if (entry.form != Form::Held) {
         std::vector<PlannedFile> files(1);
-        GranuleParameterFile(*plan_, entry.folder, entry.item, true, files[0]);
+        const FolderPlan& folder = plan_->folders.at(entry.folder);
+        if (entry.form == Form::Granule) {
+            GranuleParameterFile(*plan_, folder, entry.item, true, files[0]);
+        } else {
+            BandParameterFile(*plan_, folder, static_cast<int>(entry.item), true, files[0]);
+        }
         return files;
     }
     // The argument after -p, found among the folder's held files by its path or its name.

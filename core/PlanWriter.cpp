@@ -107,12 +107,17 @@ void CheckPlanFits(const Plan& plan, const ScriptWriter& writer, const FileSyste
             }
         }
         const std::size_t folderSize = FolderMeasure(folder.path, separator, fs);
-        for (const PlannedFile& file : folder.heldFiles) {
+        PlannedFile file;
+        for (const PlannedFile& held : folder.heldFiles) {
+            CheckLength(folder.path, folderSize, NameIn(held.path), separator, limits, fs);
+        }
+        // A mosaic job's parameter file; a granule job's is checked with its job below.
+        for (std::size_t k = GranuleJobCount(plan, index); k < MadeFileCount(plan, index); ++k) {
+            MadeFile(plan, index, k, false, file);
             CheckLength(folder.path, folderSize, NameIn(file.path), separator, limits, fs);
         }
         std::vector<Step> steps;
         std::vector<std::string> outputs;
-        PlannedFile file;
         // A granule job's names are its base name with fixed endings, the longest its
         // output's pattern; nearly every one fits by its bytes alone.
         const std::size_t longestEnding = std::string_view(OutputSuffix).size() + 2;
@@ -122,7 +127,7 @@ void CheckPlanFits(const Plan& plan, const ScriptWriter& writer, const FileSyste
                 if (size <= limits.maxNameBytes && folderSize + size <= limits.maxPathBytes) {
                     continue;
                 }
-                GranuleParameterFile(plan, index, k, false, file);
+                MadeFile(plan, index, k, false, file);
                 CheckLength(folder.path, folderSize, NameIn(file.path), separator, limits, fs);
             }
             CheckJobNames(plan.jobs.steps(folder.jobs[k], steps),
