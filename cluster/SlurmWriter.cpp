@@ -119,15 +119,6 @@ std::string JobLine(const Plan& plan, const Job& job, const std::string& recordT
     return line + " > " + Word(temporary) + " && mv -f " + Word(temporary) + " " + Word(record);
 }
 
-std::string JobListText(const Plan& plan, const std::vector<ListedJob>& jobs) {
-    std::string text;
-    for (const ListedJob& listed : jobs) {
-        text += JobLine(plan, plan.jobs[listed.job], listed.record);
-        text += '\n';
-    }
-    return text;
-}
-
 std::string ArrayScriptText(const Plan& plan, const ClusterOptions& options) {
     const std::string list = Word(plan.sourceFolder + JobListName(plan.mosaic));
     return "#!/bin/sh\n"
@@ -258,19 +249,39 @@ void CheckClusterOptions(const ClusterOptions& options) {
     }
 }
 
-std::vector<ListedJob> JobsToList(const Plan& plan, bool overwrite, const FileSystem& fs) {
-    std::vector<ListedJob> listed;
-    listed.reserve(plan.jobs.size());
-    for (const Job& job : plan.jobs) {
-        const std::string record =
-            RecordText(plan, job, JobFingerprint(plan, job, InputStamps(job, fs)));
-        if (!overwrite) {
-            const std::optional<std::string> stored = fs.read(RecordPathOf(plan, job, Slash));
-            if (stored && *stored == record) {
-                continue;
+std::size_t WriteJobList(const Plan& plan, bool overwrite, FileSystem& fs) {
+    constexpr std::size_t PieceSize = std::size_t{1} << 20;
+    const std::string temporary = plan.sourceFolder + JobListName(plan.mosaic) + TemporarySuffix;
+    std::size_t listed = 0;
+    std::string piece;
+    WriteMode mode = WriteMode::Create;
+    try {
+        for (std::size_t id = 0; id < plan.jobs.size(); ++id) {
+            const Job job = plan.jobs[id];
+            const std::string record =
+                RecordText(plan, job, JobFingerprint(plan, job, InputStamps(job, fs)));
+            if (!overwrite) {
+                const std::optional<std::string> stored = fs.read(RecordPathOf(plan, job, Slash));
+                if (stored && *stored == record) {
+                    continue;
+                }
+            }
+            piece += JobLine(plan, job, record);
+            piece += '\n';
+            ++listed;
+            if (piece.size() >= PieceSize) {
+                fs.write(temporary, piece, mode);
+                mode = WriteMode::Append;
+                piece.clear();
             }
         }
-        listed.push_back({job.id, record});
+        if (mode == WriteMode::Create || !piece.empty()) {
+            fs.write(temporary, piece, mode);
+        }
+        fs.rename(temporary, plan.sourceFolder + JobListName(plan.mosaic));
+    } catch (const BatchError&) {
+        fs.remove(temporary);
+        throw;
     }
     return listed;
 }
@@ -278,14 +289,13 @@ std::vector<ListedJob> JobsToList(const Plan& plan, bool overwrite, const FileSy
 std::size_t WriteSlurmFiles(const Plan& plan, const ClusterOptions& options, bool overwrite,
                             FileSystem& fs, std::vector<std::string>& warnings) {
     CheckClusterOptions(options);
-    const std::vector<ListedJob> jobs = JobsToList(plan, overwrite, fs);
     std::size_t written = WriteFolderFiles(plan, fs);
+    std::size_t listed = 0;
     try {
         fs.makeFolder(RunFolderOf(plan, Slash));
-        WriteReplacing(fs, plan.sourceFolder + JobListName(plan.mosaic), JobListText(plan, jobs),
-                       false);
+        listed = WriteJobList(plan, overwrite, fs);
         const std::string array = plan.sourceFolder + ArrayScriptName;
-        if (jobs.empty()) {
+        if (listed == 0) {
             fs.remove(array);
         } else {
             WriteReplacing(fs, array, ArrayScriptText(plan, options), false);
@@ -301,7 +311,7 @@ std::size_t WriteSlurmFiles(const Plan& plan, const ClusterOptions& options, boo
     written += 3;
     if (plan.jobs.empty()) {
         warnings.push_back("The plan has no jobs: no array job was written");
-    } else if (jobs.empty()) {
+    } else if (listed == 0) {
         warnings.push_back("Every job is done already (its record matches): no array job was "
                            "written; --overwrite (\"Overwrite existing files\") runs them all "
                            "again");

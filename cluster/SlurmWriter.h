@@ -28,16 +28,9 @@ inline constexpr const char* CleanupScriptName = "!process-modis-cleanup.sbatch"
 
 std::string JobListName(bool mosaic);
 
-// One job as the list carries it: the job's id, and the record it writes once it succeeded.
-struct ListedJob {
-    std::size_t job;
-    std::string record;
-};
-
 // The line of one job, without its line end.
 std::string JobLine(const Plan& plan, const Job& job, const std::string& recordText);
 
-std::string JobListText(const Plan& plan, const std::vector<ListedJob>& jobs);
 std::string ArrayScriptText(const Plan& plan, const ClusterOptions& options);
 std::string CleanupScriptText(const Plan& plan, const ClusterOptions& options);
 std::string SubmitScriptText(const Plan& plan, const ClusterOptions& options);
@@ -50,9 +43,11 @@ std::string ClusterOptionProblem(const std::string& name, const std::string& val
 // Throws BatchError for the first option with a problem.
 void CheckClusterOptions(const ClusterOptions& options);
 
-// The jobs the list carries: every job with `overwrite`, else those whose records do not
-// match, each with the record it will write, computed from the disk as it is now.
-std::vector<ListedJob> JobsToList(const Plan& plan, bool overwrite, const FileSystem& fs);
+// Writes the job list under its temporary name, in pieces of about a mebibyte, and renames it
+// into place: every job with `overwrite`, else those whose records do not match, each line
+// ending in the record it will write, computed from the disk as it is now. Returns the number
+// of jobs listed.
+std::size_t WriteJobList(const Plan& plan, bool overwrite, FileSystem& fs);
 
 // Writes each folder's files, then the run folder, the job list, the array job (only when the
 // list holds a job; an earlier one is removed otherwise), the cleanup job and the submission
