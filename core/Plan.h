@@ -145,9 +145,6 @@ public:
                                                     std::vector<std::string>& scratch) const;
     // The job held whole at `id`, or null for one made when asked.
     const Job* held(std::size_t id) const;
-    // The folder of the job at `id`, and its label, without making it whole.
-    std::size_t folderOf(std::size_t id) const { return entries_.at(id).folder; }
-    std::string labelOf(std::size_t id) const;
     // The parameter files the job's resample steps read, with their texts.
     std::vector<PlannedFile> parameterFiles(std::size_t id) const;
 

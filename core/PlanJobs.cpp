@@ -25,19 +25,6 @@ GranuleNames NamesOf(const FolderPlan& folder, std::size_t granule) {
             folder.namedAsListed.at(granule)};
 }
 
-// `text` made of the pieces, its room used again.
-void Assign(std::string& text, std::initializer_list<std::string_view> pieces) {
-    std::size_t size = 0;
-    for (const std::string_view piece : pieces) {
-        size += piece.size();
-    }
-    text.reserve(size);
-    text.clear();
-    for (const std::string_view piece : pieces) {
-        text.append(piece);
-    }
-}
-
 // `step` made a resample of the parameter file made of `parameterFile`, logging to `log`.
 void SetResample(Step& step, const MrtFacts& mrt,
                  std::initializer_list<std::string_view> parameterFile, const std::string& log) {
@@ -45,7 +32,7 @@ void SetResample(Step& step, const MrtFacts& mrt,
     step.program = mrt.resample;
     step.arguments.resize(4);
     step.arguments[0] = "-p";
-    Assign(step.arguments[1], parameterFile);
+    ConcatInto(step.arguments[1], parameterFile);
     step.arguments[2] = "-g";
     step.arguments[3] = log;
 }
@@ -85,7 +72,7 @@ void GranuleParameterFile(const Plan& plan, const FolderPlan& folder, std::size_
     const GranuleNames names = NamesOf(folder, granule);
     const std::string& prefix = folder.path;
     const std::string& separator = mrt.separator;
-    Assign(file.path, {prefix, separator, names.base, ParameterFileSuffix});
+    ConcatInto(file.path, {prefix, separator, names.base, ParameterFileSuffix});
     if (!withText) {
         return;
     }
@@ -106,7 +93,7 @@ void GranuleParameterFile(const Plan& plan, const FolderPlan& folder, std::size_
 void BandParameterFile(const Plan& plan, const FolderPlan& folder, int band, bool withText,
                        PlannedFile& file) {
     const MrtFacts& mrt = plan.mrt;
-    Assign(file.path, {folder.path, mrt.separator, MosaicParameterFileName(band)});
+    ConcatInto(file.path, {folder.path, mrt.separator, MosaicParameterFileName(band)});
     if (!withText) {
         return;
     }
@@ -171,7 +158,7 @@ const std::vector<Step>& CleanupOf(const Plan& plan, std::size_t index,
         step.kind = StepKind::Remove;
         step.program.clear();
         step.arguments.resize(1);
-        Assign(step.arguments[0], path);
+        ConcatInto(step.arguments[0], path);
     };
     if (folder.granuleJobs) {
         for (const std::string& base : folder.bases) {
@@ -226,19 +213,6 @@ const Job* JobList::held(std::size_t id) const {
     return entry.form == Form::Held ? &held_[entry.item] : nullptr;
 }
 
-std::string JobList::labelOf(std::size_t id) const {
-    const Entry& entry = entries_.at(id);
-    switch (entry.form) {
-    case Form::Held:
-        return held_[entry.item].label;
-    case Form::Granule:
-        return plan_->folders.at(entry.folder).granules.at(entry.item);
-    case Form::Band:
-        break;
-    }
-    return "band " + std::to_string(entry.item);
-}
-
 const std::vector<Step>& JobList::steps(std::size_t id, std::vector<Step>& scratch) const {
     const Entry& entry = entries_.at(id);
     if (entry.form == Form::Held) {
@@ -291,7 +265,7 @@ void JobList::fill(std::size_t id, Job& job) const {
         job.label = names.listed;
         GranuleSteps(*plan_, folder, names, job.steps);
         job.inputs.resize(1);
-        Assign(job.inputs[0], {prefix, names.listed});
+        ConcatInto(job.inputs[0], {prefix, names.listed});
         expectedOutputs(id, job.expectedOutputs);
         return;
     }
@@ -300,7 +274,7 @@ void JobList::fill(std::size_t id, Job& job) const {
     BandSteps(*plan_, folder, band, job.steps);
     job.inputs.resize(folder.granules.size());
     for (std::size_t g = 0; g < folder.granules.size(); ++g) {
-        Assign(job.inputs[g], {prefix, folder.granules[g]});
+        ConcatInto(job.inputs[g], {prefix, folder.granules[g]});
     }
     expectedOutputs(id, job.expectedOutputs);
 }

@@ -36,10 +36,38 @@ std::string DataFolderOf(const std::string& mrtDir, MrtHost host) {
     return ReplaceAll(mrtDir, "bin", "data");
 }
 
+namespace {
+
+// The bytes no script may carry: a double quotation mark and every control character but
+// tab; off Windows also the backslash, which would read as a folder separator in a name.
+struct RefusedBytes {
+    std::array<bool, 256> inText{};
+    std::array<bool, 256> inName{};
+};
+
+const RefusedBytes& Refused() {
+    static const RefusedBytes refused = [] {
+        RefusedBytes bytes;
+        for (int c = 0; c < 0x20; ++c) {
+            bytes.inText[static_cast<std::size_t>(c)] = c != '\t';
+        }
+        bytes.inText['"'] = true;
+        bytes.inText[0x7F] = true;
+        bytes.inName = bytes.inText;
+#ifndef _WIN32
+        bytes.inName['\\'] = true;
+#endif
+        return bytes;
+    }();
+    return refused;
+}
+
+} // namespace
+
 std::size_t FindUnsafeCharacter(const std::string& text) {
+    const std::array<bool, 256>& refused = Refused().inText;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c == '"' || c == 0x7F || (c < 0x20 && c != '\t')) {
+        if (refused[static_cast<unsigned char>(text[i])]) {
             return i;
         }
     }
@@ -137,20 +165,9 @@ bool LinesMayHoldBang(const Plan& plan) {
 
 bool ScriptCanCarry(const std::string& name) {
     // One pass over every granule's name, each byte looked up once.
-    static const auto refused = [] {
-        std::array<bool, 256> table{};
-        for (int c = 0; c < 0x20; ++c) {
-            table[static_cast<std::size_t>(c)] = c != '\t';
-        }
-        table['"'] = true;
-        table[0x7F] = true;
-#ifndef _WIN32
-        table['\\'] = true;
-#endif
-        return table;
-    }();
+    const std::array<bool, 256>& refused = Refused().inName;
     return std::none_of(name.begin(), name.end(),
-                        [](char c) { return refused[static_cast<unsigned char>(c)]; });
+                        [&refused](char c) { return refused[static_cast<unsigned char>(c)]; });
 }
 
 std::unique_ptr<ScriptWriter> MakeScriptWriter(ScriptType type) {

@@ -28,16 +28,21 @@ std::string UpperCase(std::string text) {
     return text;
 }
 
-std::string Concat(std::initializer_list<std::string_view> pieces) {
+void ConcatInto(std::string& text, std::initializer_list<std::string_view> pieces) {
     std::size_t size = 0;
     for (const std::string_view piece : pieces) {
         size += piece.size();
     }
-    std::string text;
+    text.clear();
     text.reserve(size);
     for (const std::string_view piece : pieces) {
         text += piece;
     }
+}
+
+std::string Concat(std::initializer_list<std::string_view> pieces) {
+    std::string text;
+    ConcatInto(text, pieces);
     return text;
 }
 

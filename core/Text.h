@@ -21,6 +21,8 @@ std::string UpperCase(std::string text);
 
 // The pieces joined into one text, allocated once (a chain of + allocates again at each step).
 std::string Concat(std::initializer_list<std::string_view> pieces);
+// The same into `text`, whose room is used again.
+void ConcatInto(std::string& text, std::initializer_list<std::string_view> pieces);
 
 // A set of bytes to look for. std::string::find_first_of searches its set once for every
 // character of the text, which counted when every path of a run with tens of thousands of
