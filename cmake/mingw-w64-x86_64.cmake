@@ -18,11 +18,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 # Tests start the Windows programs through Wine, in a Wine prefix of the build's own, quiet,
-# and without the .NET and Gecko installers that a new prefix would otherwise offer.
+# and without the .NET and Gecko installers that a new prefix would otherwise offer; a launch
+# that Wine never started is tried again (wine-launch.sh).
 find_program(QUARVEL_WINE NAMES wine wine64)
 set(QUARVEL_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE PATH "Wine prefix of the tests")
 if(QUARVEL_WINE)
     set(CMAKE_CROSSCOMPILING_EMULATOR
+        sh ${CMAKE_CURRENT_LIST_DIR}/wine-launch.sh
         env WINEPREFIX=${QUARVEL_WINEPREFIX} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
         ${QUARVEL_WINE})
 endif()
