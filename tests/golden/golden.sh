@@ -16,7 +16,10 @@ export LC_ALL=C.UTF-8 TZ=UTC
 umask 022
 unset STANDIN_FAIL_INPUT STANDIN_DELAY_MS STANDIN_LAYERS STANDIN_BAND_COUNT STANDIN_LOG
 unset XDG_CONFIG_HOME MRT_HOME MRT_DATA_DIR MRTDATADIR
-work=$(mktemp -d "${TMPDIR:-/tmp}/quarvel-golden-XXXXXX")
+# A temporary folder whose name no output quotes or escapes, so that @TMP@ stands for it alike.
+tmp=${TMPDIR:-/tmp}
+[[ "$tmp" =~ ^[A-Za-z0-9/._-]+$ ]] || tmp=/tmp
+work=$(mktemp -d "$tmp/quarvel-golden-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 out=$work/generated
 mkdir -p "$out"
