@@ -260,11 +260,9 @@ std::size_t WriteJobList(const Plan& plan, bool overwrite, FileSystem& fs) {
             const Job job = plan.jobs[id];
             const std::string record =
                 RecordText(plan, job, JobFingerprint(plan, job, InputStamps(job, fs)));
-            if (!overwrite) {
-                const std::optional<std::string> stored = fs.read(RecordPathOf(plan, job, Slash));
-                if (stored && *stored == record) {
-                    continue;
-                }
+            // A record of the runner's also names its outputs: they must be as it says.
+            if (!overwrite && NotDoneBecause(plan, job, Slash, fs, nullptr).empty()) {
+                continue;
             }
             piece += JobLine(plan, job, record);
             piece += '\n';

@@ -1,13 +1,20 @@
 #include "run/JobRecord.h"
 
+#include "run/JobRunner.h"
+
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <sstream>
 
 namespace quarvel {
 
 namespace {
 
+// Version 1 names no outputs: the cluster's job lines still write it, and older runs did.
 constexpr const char* RecordHeader = "quarvel job record 1";
+constexpr const char* OutputsRecordHeader = "quarvel job record 2";
+constexpr const char* OutputWord = "output ";
 
 // FNV-1a over the text: a record only has to notice a change, not withstand an adversary.
 std::string Hash(const std::string& text) {
@@ -75,26 +82,136 @@ std::vector<std::optional<FileStamp>> InputStamps(const Job& job, const FileSyst
     return stamps;
 }
 
-std::string RecordText(const Plan& plan, const Job& job, const std::string& fingerprint) {
+namespace {
+
+std::string RecordBody(const Plan& plan, const Job& job, const std::string& fingerprint) {
     const FolderPlan& folder = plan.folders.at(job.folder);
-    return std::string(RecordHeader) + "\nfolder " + folder.name + "\njob " + job.label +
-           "\nfingerprint " + fingerprint + "\n";
+    return "folder " + folder.name + "\njob " + job.label + "\nfingerprint " + fingerprint + "\n";
+}
+
+// A stored record that matches the job now, with the outputs it names (none for version 1).
+std::optional<std::vector<RecordedOutput>> MatchingRecord(const Plan& plan, const Job& job,
+                                                          const std::string& separator,
+                                                          const FileSystem& fs) {
+    const std::optional<std::string> stored = fs.read(RecordPathOf(plan, job, separator));
+    if (!stored) {
+        return std::nullopt;
+    }
+    const std::string body = RecordBody(plan, job, JobFingerprint(plan, job, InputStamps(job, fs)));
+    const std::string first = std::string(RecordHeader) + "\n";
+    if (*stored == first + body) {
+        return std::vector<RecordedOutput>{};
+    }
+    const std::string second = std::string(OutputsRecordHeader) + "\n" + body;
+    if (stored->compare(0, second.size(), second) != 0) {
+        return std::nullopt;
+    }
+    std::vector<RecordedOutput> outputs;
+    std::istringstream lines(stored->substr(second.size()));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(OutputWord, 0) != 0) {
+            return std::nullopt;
+        }
+        std::istringstream fields(line.substr(std::strlen(OutputWord)));
+        RecordedOutput output;
+        if (!(fields >> output.stamp.size >> output.stamp.modified) || fields.get() != ' ' ||
+            !std::getline(fields, output.name) || output.name.empty()) {
+            return std::nullopt;
+        }
+        outputs.push_back(std::move(output));
+    }
+    if (outputs.empty()) {
+        return std::nullopt;
+    }
+    return outputs;
+}
+
+std::string InFolder(const Job& job, const std::string& name, const std::string& separator) {
+    return job.workingFolder + separator + name;
+}
+
+} // namespace
+
+std::string RecordText(const Plan& plan, const Job& job, const std::string& fingerprint) {
+    return std::string(RecordHeader) + "\n" + RecordBody(plan, job, fingerprint);
+}
+
+std::string RecordText(const Plan& plan, const Job& job, const std::string& fingerprint,
+                       const std::vector<RecordedOutput>& outputs) {
+    std::string text = std::string(OutputsRecordHeader) + "\n" + RecordBody(plan, job, fingerprint);
+    for (const RecordedOutput& output : outputs) {
+        text += OutputWord + std::to_string(output.stamp.size) + " " +
+                std::to_string(output.stamp.modified) + " " + output.name + "\n";
+    }
+    return text;
 }
 
 bool RecordMatches(const Plan& plan, const Job& job, const std::string& separator,
                    const FileSystem& fs) {
-    const std::optional<std::string> stored = fs.read(RecordPathOf(plan, job, separator));
-    return stored &&
-           *stored == RecordText(plan, job, JobFingerprint(plan, job, InputStamps(job, fs)));
+    return MatchingRecord(plan, job, separator, fs).has_value();
 }
 
-void WriteRecord(const Plan& plan, const Job& job, const std::string& separator, FileSystem& fs) {
+std::string NotDoneBecause(const Plan& plan, const Job& job, const std::string& separator,
+                           const FileSystem& fs, const OutputFinder* finder) {
+    const std::optional<std::vector<RecordedOutput>> outputs =
+        MatchingRecord(plan, job, separator, fs);
+    if (!outputs) {
+        return "no record matches what it runs on";
+    }
+    for (const std::string& pattern : job.expectedOutputs) {
+        bool named = false;
+        for (const RecordedOutput& output : *outputs) {
+            named = named || MatchesPattern(output.name, pattern);
+        }
+        if (!named && !outputs->empty()) {
+            return "its record names no output matching " + pattern;
+        }
+        if (outputs->empty() && finder != nullptr) {
+            const std::vector<std::string> found = finder->find(job.workingFolder, pattern);
+            if (found.empty()) {
+                return "no output matches " + pattern;
+            }
+            for (const std::string& name : found) {
+                const std::string problem = finder->tiffProblem(job.workingFolder, name);
+                if (!problem.empty()) {
+                    return InFolder(job, name, separator) + " is not a whole TIFF: " + problem;
+                }
+            }
+        }
+    }
+    for (const RecordedOutput& output : *outputs) {
+        const std::string path = InFolder(job, output.name, separator);
+        const std::optional<FileStamp> now = fs.stamp(path);
+        if (!now) {
+            return path + " is gone";
+        }
+        if (now->size != output.stamp.size || now->modified != output.stamp.modified) {
+            return path + " changed since the job made it";
+        }
+    }
+    return {};
+}
+
+void WriteRecord(const Plan& plan, const Job& job, const std::string& separator, FileSystem& fs,
+                 const std::vector<RecordedOutput>& outputs) {
     const std::string path = RecordPathOf(plan, job, separator);
     const std::string temporary = path + ".partial";
     // Read back as it was written: in UTF-8, whatever the system's code page.
-    fs.write(temporary, RecordText(plan, job, JobFingerprint(plan, job, InputStamps(job, fs))),
+    const std::string fingerprint = JobFingerprint(plan, job, InputStamps(job, fs));
+    fs.write(temporary,
+             outputs.empty() ? RecordText(plan, job, fingerprint)
+                             : RecordText(plan, job, fingerprint, outputs),
              WriteMode::Create, TextEncoding::Bytes);
     fs.rename(temporary, path);
+}
+
+std::string StoppedMarkPathOf(const Plan& plan, const Job& job, const std::string& separator) {
+    return RunFolderOf(plan, separator) + JobKey(plan, job) + ".stopped";
+}
+
+void MarkStopped(const Plan& plan, const Job& job, const std::string& separator, FileSystem& fs) {
+    fs.write(StoppedMarkPathOf(plan, job, separator), "stopped by an interrupt\n",
+             WriteMode::Create, TextEncoding::Bytes);
 }
 
 } // namespace quarvel

@@ -3,6 +3,7 @@
 #include "core/FileSystem.h"
 #include "core/OutputNames.h"
 #include "core/Plan.h"
+#include "run/OutputFinder.h"
 
 #include <string>
 #include <vector>
@@ -32,14 +33,40 @@ std::string JobFingerprint(const Plan& plan, const Job& job,
 // The stamps of a job's inputs as `fs` sees them now.
 std::vector<std::optional<FileStamp>> InputStamps(const Job& job, const FileSystem& fs);
 
-// The text of a job's record.
-std::string RecordText(const Plan& plan, const Job& job, const std::string& fingerprint);
+// An output a job left, by its name in the job's working folder, as it was when the job
+// succeeded.
+struct RecordedOutput {
+    std::string name;
+    FileStamp stamp;
+};
 
-// Whether the record of `job` on disk matches what the job would run on now.
+// The text of a job's record. Without outputs it is the record the cluster's job lines write
+// (they know no output before it is made); the runner's records also name every output with
+// its size and modification.
+std::string RecordText(const Plan& plan, const Job& job, const std::string& fingerprint);
+std::string RecordText(const Plan& plan, const Job& job, const std::string& fingerprint,
+                       const std::vector<RecordedOutput>& outputs);
+
+// Whether the record of `job` on disk matches what the job would run on now (its steps,
+// parameter files and inputs), whatever its outputs are.
 bool RecordMatches(const Plan& plan, const Job& job, const std::string& separator,
                    const FileSystem& fs);
 
-// Writes the record of a job that succeeded: under a temporary name first, then renamed.
-void WriteRecord(const Plan& plan, const Job& job, const std::string& separator, FileSystem& fs);
+// Why `job` must run again, or nothing when it is done: its record matches and every output
+// is still as the record names it (size and modification). For a record that names no output
+// (the cluster's), each expected output must be there and, when `finder` is given, be a whole
+// TIFF; without one its presence is not looked at.
+std::string NotDoneBecause(const Plan& plan, const Job& job, const std::string& separator,
+                           const FileSystem& fs, const OutputFinder* finder);
+
+// Writes the record of a job that succeeded, naming `outputs` (without any, the job lines'
+// form): under a temporary name first, then renamed.
+void WriteRecord(const Plan& plan, const Job& job, const std::string& separator, FileSystem& fs,
+                 const std::vector<RecordedOutput>& outputs = {});
+
+// The mark a job stopped by an interrupt leaves beside its log, so that --status tells it
+// from a job that failed. Removing it when nothing is there is no error.
+std::string StoppedMarkPathOf(const Plan& plan, const Job& job, const std::string& separator);
+void MarkStopped(const Plan& plan, const Job& job, const std::string& separator, FileSystem& fs);
 
 } // namespace quarvel

@@ -35,8 +35,9 @@ struct Active {
     std::size_t step = 0;
     double started = 0;
     std::optional<ProcessHandle> process;
-    bool stopping = false; // terminate was sent
-    bool killed = false;   // kill was sent
+    std::optional<std::int64_t> startedOnDisk; // the file system's time as it began
+    bool stopping = false;                     // terminate was sent
+    bool killed = false;                       // kill was sent
     double stopSent = 0;
     bool timedOut = false;
 };
@@ -116,25 +117,55 @@ private:
 
     std::string logOf(const Job& job) const { return JobLogPathOf(plan_, job, options_.separator); }
 
-    bool outputsThere(const Job& job) {
-        try {
-            for (const std::string& pattern : job.expectedOutputs) {
-                if (!finder_.any(job.workingFolder, pattern)) {
-                    return false;
-                }
-            }
-        } catch (const BatchError&) {
-            return false;
-        }
-        return true;
-    }
-
     bool doneBefore(const Job& job) {
         try {
-            return RecordMatches(plan_, job, options_.separator, fs_) && outputsThere(job);
+            return NotDoneBecause(plan_, job, options_.separator, fs_, &finder_).empty();
         } catch (const BatchError&) {
             return false;
         }
+    }
+
+    // When the job began, by the file system's own clock (the log's modification just after
+    // it was emptied), so that outputs are compared with a time of the same clock.
+    void noteStart(const Job& job, Active& active) {
+        fs_.remove(StoppedMarkPathOf(plan_, job, options_.separator));
+        const std::optional<FileStamp> log = fs_.stamp(logOf(job));
+        active.startedOnDisk = log ? std::optional<std::int64_t>(log->modified) : std::nullopt;
+    }
+
+    // The outputs of a job whose programs all exited with 0, or why they do not count: each
+    // expected output must be there, be a whole TIFF, and have been written since the job
+    // began (an output left from before is not this job's work).
+    std::string checkOutputs(const Job& job, const Active& active,
+                             std::vector<RecordedOutput>& outputs) {
+        const std::int64_t slack = static_cast<std::int64_t>(options_.timestampSlack * 1e9);
+        try {
+            for (const std::string& pattern : job.expectedOutputs) {
+                const std::vector<std::string> found = finder_.find(job.workingFolder, pattern);
+                if (found.empty()) {
+                    return "no output matches " + pattern + " in " + job.workingFolder;
+                }
+                for (const std::string& name : found) {
+                    const std::string path = InFolder(job.workingFolder, name, options_.separator);
+                    const std::string problem = finder_.tiffProblem(job.workingFolder, name);
+                    if (!problem.empty()) {
+                        return path + " is incomplete: " + problem;
+                    }
+                    const std::optional<FileStamp> stamp = fs_.stamp(path);
+                    if (!stamp) {
+                        return path + " vanished before its record was written";
+                    }
+                    if (active.startedOnDisk && stamp->modified + slack < *active.startedOnDisk) {
+                        return path + " is older than the job: it was left by an earlier run, " +
+                               "not written by this one";
+                    }
+                    outputs.push_back({name, *stamp});
+                }
+            }
+        } catch (const BatchError& e) {
+            return e.what();
+        }
+        return {};
     }
 
     void begin(const Job& job) {
@@ -144,6 +175,7 @@ private:
             // An earlier record goes first: a job stopped from here on leaves none.
             fs_.remove(RecordPathOf(plan_, job, options_.separator));
             fs_.write(logOf(job), "", WriteMode::Create);
+            noteStart(job, active);
         } catch (const BatchError& e) {
             fail(job, active, "", std::nullopt, e.what());
             return;
@@ -187,17 +219,14 @@ private:
             processes_[*active.process] = job.id;
             return;
         }
-        if (!outputsThere(job)) {
-            std::string patterns;
-            for (const std::string& pattern : job.expectedOutputs) {
-                patterns += (patterns.empty() ? "" : ", ") + pattern;
-            }
-            fail(job, active, "", std::nullopt,
-                 "no output matches " + patterns + " in " + job.workingFolder);
+        std::vector<RecordedOutput> outputs;
+        const std::string problem = checkOutputs(job, active, outputs);
+        if (!problem.empty()) {
+            fail(job, active, "", std::nullopt, problem);
             return;
         }
         try {
-            WriteRecord(plan_, job, options_.separator, fs_);
+            WriteRecord(plan_, job, options_.separator, fs_, outputs);
         } catch (const BatchError& e) {
             fail(job, active, "", std::nullopt,
                  std::string("its record cannot be written: ") + e.what());
@@ -235,6 +264,7 @@ private:
             } else {
                 JobResult& result = report_.jobs[job.id];
                 result.outcome = JobOutcome::Cancelled;
+                markStopped(job);
                 result.seconds = now() - active.started;
                 ++report_.progress.cancelled;
                 active_.erase(job.id);
@@ -249,6 +279,14 @@ private:
         }
         ++active.step;
         advance(job, active);
+    }
+
+    void markStopped(const Job& job) {
+        try {
+            MarkStopped(plan_, job, options_.separator, fs_);
+        } catch (const BatchError& e) {
+            report_.problems.push_back(e.what());
+        }
     }
 
     void fail(const Job& job, Active& active, const std::string& step, std::optional<int> exitCode,

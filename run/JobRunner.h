@@ -20,7 +20,7 @@ enum class JobOutcome {
     NotRun,    // not started: the run was stopped first
     Skipped,   // its record matched and its outputs were there: done by an earlier run
     Succeeded, // every step exited with 0 and its outputs are there
-    Failed,    // a step failed, could not start, or left no output
+    Failed,    // a step failed, could not start, or left no whole new output
     Cancelled, // stopped while it ran; what it had begun was removed
 };
 
@@ -55,6 +55,9 @@ struct RunOptions {
     MrtHost host = MrtHost::Posix;       // where MRT runs: where MRTDATADIR points
     std::chrono::milliseconds tick{250}; // how often a waiting run looks up
     std::function<double()> clock;       // seconds; the steady clock when empty
+    // How much older than its job's start an output may look and still be the job's, in
+    // seconds: file systems keep coarse modification times (FAT two seconds).
+    double timestampSlack = 2;
     // How a job's outputs are looked for; through the file system's listing when null.
     const OutputFinder* outputs = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "run/OutputFinder.h"
 
 #include "run/JobRunner.h"
+#include "run/TiffCheck.h"
 
 namespace quarvel {
 
@@ -13,6 +14,12 @@ std::vector<std::string> ListingOutputFinder::find(const std::string& folder,
         }
     }
     return found;
+}
+
+std::string ListingOutputFinder::tiffProblem(const std::string& folder,
+                                             const std::string& name) const {
+    const std::optional<std::string> bytes = fs_.read(folder + separator + name);
+    return bytes ? TiffProblemOf(*bytes) : "it is not there";
 }
 
 } // namespace quarvel

@@ -22,6 +22,9 @@ public:
     virtual bool any(const std::string& folder, const std::string& pattern) const {
         return !find(folder, pattern).empty();
     }
+    // What keeps the file `name` of `folder` from being a whole TIFF (TiffProblem), or
+    // nothing when it is one. Reads its header and directories, never its pixels.
+    virtual std::string tiffProblem(const std::string& folder, const std::string& name) const = 0;
 };
 
 // Through a FileSystem's listing.
@@ -30,6 +33,8 @@ public:
     explicit ListingOutputFinder(FileSystem& fs) : fs_(fs) {}
     std::vector<std::string> find(const std::string& folder,
                                   const std::string& pattern) const override;
+    std::string tiffProblem(const std::string& folder, const std::string& name) const override;
+    std::string separator = "/";
 
 private:
     FileSystem& fs_;

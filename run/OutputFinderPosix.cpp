@@ -2,12 +2,15 @@
 
 #include "core/BatchError.h"
 #include "run/JobRunner.h"
+#include "run/TiffCheck.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace quarvel {
 
@@ -59,6 +62,35 @@ public:
             }
         }
         return !find(folder, pattern).empty();
+    }
+
+    std::string tiffProblem(const std::string& folder, const std::string& name) const override {
+        const std::string path = folder + "/" + name;
+        const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat info {};
+        if (file < 0 || ::fstat(file, &info) != 0) {
+            const std::string why = std::strerror(errno);
+            if (file >= 0) {
+                ::close(file);
+            }
+            return "it cannot be read (" + why + ")";
+        }
+        std::string problem =
+            TiffProblem(static_cast<std::uint64_t>(info.st_size),
+                        [file](std::uint64_t offset, char* into, std::size_t count) {
+                            std::size_t got = 0;
+                            while (got < count) {
+                                const ssize_t n = ::pread(file, into + got, count - got,
+                                                          static_cast<off_t>(offset + got));
+                                if (n <= 0) {
+                                    break;
+                                }
+                                got += static_cast<std::size_t>(n);
+                            }
+                            return got;
+                        });
+        ::close(file);
+        return problem;
     }
 
 private:

@@ -3,8 +3,11 @@
 #include "core/BatchError.h"
 #include "core/WindowsText.h"
 #include "run/JobRunner.h"
+#include "run/TiffCheck.h"
 
 #include <windows.h>
+
+#include <algorithm>
 
 namespace quarvel {
 
@@ -38,6 +41,40 @@ public:
         } while (FindNextFileW(search, &data));
         FindClose(search);
         return found;
+    }
+
+    std::string tiffProblem(const std::string& folder, const std::string& name) const override {
+        HANDLE file = CreateFileW(Widen(folder + "\\" + name).c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        LARGE_INTEGER size{};
+        if (file == INVALID_HANDLE_VALUE || !GetFileSizeEx(file, &size)) {
+            const DWORD cause = GetLastError();
+            if (file != INVALID_HANDLE_VALUE) {
+                CloseHandle(file);
+            }
+            return "it cannot be read (error " + std::to_string(cause) + ")";
+        }
+        std::string problem =
+            TiffProblem(static_cast<std::uint64_t>(size.QuadPart),
+                        [file](std::uint64_t offset, char* into, std::size_t count) {
+                            std::size_t got = 0;
+                            while (got < count) {
+                                OVERLAPPED at{};
+                                at.Offset = static_cast<DWORD>((offset + got) & 0xffffffffULL);
+                                at.OffsetHigh = static_cast<DWORD>((offset + got) >> 32);
+                                DWORD n = 0;
+                                const DWORD ask =
+                                    static_cast<DWORD>(std::min<std::size_t>(count - got, 1 << 30));
+                                if (!ReadFile(file, into + got, ask, &n, &at) || n == 0) {
+                                    break;
+                                }
+                                got += n;
+                            }
+                            return got;
+                        });
+        CloseHandle(file);
+        return problem;
     }
 };
 

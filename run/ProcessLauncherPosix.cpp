@@ -129,8 +129,9 @@ public:
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addchdir_np(&actions, request.workingFolder.c_str());
         if (!request.outputPath.empty()) {
+            // Not close-on-exec: this descriptor is the program's standard output.
             posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, request.outputPath.c_str(),
-                                             O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+                                             O_WRONLY | O_CREAT | O_APPEND, 0644);
             posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
         }
         posix_spawnattr_t attributes;

@@ -122,7 +122,10 @@ std::string SummaryText(const Plan& plan, const RunReport& report, const FileSys
     for (const std::string& problem : report.problems) {
         text += "Problem: " + problem + "\n";
     }
-    text += "Log: " + plan.logPath + "\n";
+    // The run's log is made only when a job that ran logged something.
+    if (fs.fileExists(plan.logPath)) {
+        text += "Log: " + plan.logPath + "\n";
+    }
     return text;
 }
 

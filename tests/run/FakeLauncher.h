@@ -2,6 +2,7 @@
 
 #include "core/Plan.h"
 #include "run/ProcessLauncher.h"
+#include "tests/common/TinyTiff.h"
 #include "tests/core/MemoryFileSystem.h"
 
 #include <algorithm>
@@ -18,10 +19,13 @@ struct FakeProgram {
     double runsFor = 1; // seconds on the fake clock; infinity for a program that hangs
     bool writesOutputs = true;
     bool ignoresTerminate = false;
+    // Bytes its GeoTIFFs lack at their end, as when the disk filled while MRT wrote them.
+    std::size_t outputCutBy = 0;
 };
 
 // Starts no process: each program "runs" on a fake clock and, when it ends with 0, leaves in
-// the memory file system what MRT would (the mosaic of -o, one GeoTIFF per expected output).
+// the memory file system what MRT would (the mosaic of -o, one small whole GeoTIFF per
+// expected output).
 // It keeps every start, stop and end in `events`, and the most programs running at once.
 class FakeLauncher : public ProcessLauncher {
 public:
@@ -169,8 +173,10 @@ private:
                 fs_.write(r.request.workingFolder + "/" + mosaic, "mosaic", WriteMode::Create);
             } else {
                 for (const std::string& pattern : r.job.expectedOutputs) {
-                    fs_.write(r.request.workingFolder + "/" + OutputName(pattern), "tif",
-                              WriteMode::Create);
+                    std::string tiff = TinyTiff({});
+                    tiff.resize(tiff.size() - std::min(tiff.size(), r.program.outputCutBy));
+                    fs_.write(r.request.workingFolder + "/" + OutputName(pattern), tiff,
+                              WriteMode::Create, TextEncoding::Bytes);
                 }
             }
         }

@@ -3,6 +3,7 @@
 #include "core/CreateBatch.h"
 #include "core/Defaults.h"
 #include "run/JobRecord.h"
+#include "run/TiffCheck.h"
 #include "tests/core/RunSetups.h"
 #include "tests/run/FakeLauncher.h"
 
@@ -221,6 +222,18 @@ FakeProgram WritesNothing() {
     return program;
 }
 
+// MRT exits 0 on a full disk, its GeoTIFF cut short.
+FakeProgram RunsOutOfDisk() {
+    FakeProgram program;
+    program.outputCutBy = 1;
+    return program;
+}
+
+std::string CutTiffProblem() {
+    const std::string tiff = test::TinyTiff({});
+    return TiffProblemOf(tiff.substr(0, tiff.size() - 1));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     JobRunner, Failures,
     ::testing::Values(
@@ -228,6 +241,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"KilledBySignal", ExitsWith(137), false, "resample exited with 137"},
         FailureCase{"ExitZeroButNoOutput", WritesNothing(), false,
                     "no output matches B_res.*.tif in /data/modis/w1"},
+        FailureCase{"ExitZeroButOutputCut", RunsOutOfDisk(), false,
+                    "/data/modis/w1/B_res.layer1.tif is incomplete: " + CutTiffProblem()},
         FailureCase{"WorkingFolderGone", FakeProgram{}, true,
                     "the working folder /data/modis/w2 is missing"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -378,6 +393,19 @@ INSTANTIATE_TEST_SUITE_P(
                    [](JobRunnerTest& t) { t.fs.remove("/data/modis/w2/E_res.layer1.tif"); },
                    false,
                    {"e.hdf"}},
+        ResumeCase{"OutputEmptied",
+                   [](JobRunnerTest& t) {
+                       t.fs.write("/data/modis/w2/E_res.layer1.tif", "", WriteMode::Create);
+                   },
+                   false,
+                   {"e.hdf"}},
+        ResumeCase{"OutputRewrittenWithTheSameSize",
+                   [](JobRunnerTest& t) {
+                       t.fs.write("/data/modis/w1/A_res.layer1.tif", test::TinyTiff({}),
+                                  WriteMode::Create, TextEncoding::Bytes);
+                   },
+                   false,
+                   {"a.hdf"}},
         ResumeCase{"PixelSizeChanged",
                    [](JobRunnerTest& t) { t.in.pixelSize = "1000"; },
                    false,
@@ -472,6 +500,7 @@ TEST_F(JobRunnerTest, AStoppedJobsBegunOutputIsRemovedAndTheNextRunRedoesOnlyIt)
     run(first);
     EXPECT_FALSE(fs.hasFile("/data/modis/w1/B_res.sur_refl_b01.tif"));
     EXPECT_FALSE(fs.hasFile(RecordPathOf(plan, jobLabelled("b.hdf"), "/")));
+    EXPECT_TRUE(fs.hasFile(StoppedMarkPathOf(plan, jobLabelled("b.hdf"), "/")));
 
     cancel = false;
     makePlan();
@@ -484,6 +513,25 @@ TEST_F(JobRunnerTest, AStoppedJobsBegunOutputIsRemovedAndTheNextRunRedoesOnlyIt)
     EXPECT_EQ(rerun, (std::vector<std::string>{"b.hdf", "c.hdf", "d.hdf", "e.hdf"}));
     EXPECT_EQ(report.progress.skipped, 1u);
     EXPECT_FALSE(report.cancelled);
+    EXPECT_FALSE(fs.hasFile(StoppedMarkPathOf(plan, jobLabelled("b.hdf"), "/")));
+}
+
+TEST_F(JobRunnerTest, AProgramThatExitsZeroBesideAnOutputOfAnEarlierRunFails) {
+    makePlan();
+    options.timestampSlack = 0;
+    fs.write("/data/modis/w1/B_res.layer1.tif", test::TinyTiff({}), WriteMode::Create,
+             TextEncoding::Bytes);
+    FakeLauncher launcher(plan, fs);
+    launcher.behave = [](const ProcessRequest&, const Job& job) {
+        return job.label == "b.hdf" ? WritesNothing() : FakeProgram{};
+    };
+    const RunReport report = run(launcher);
+    EXPECT_EQ(outcomeOf(report, "b.hdf"), JobOutcome::Failed);
+    EXPECT_EQ(report.jobs.at(jobLabelled("b.hdf").id).reason,
+              "/data/modis/w1/B_res.layer1.tif is older than the job: it was left by an "
+              "earlier run, not written by this one");
+    EXPECT_FALSE(fs.hasFile(RecordPathOf(plan, jobLabelled("b.hdf"), "/")));
+    EXPECT_EQ(outcomeOf(report, "a.hdf"), JobOutcome::Succeeded);
 }
 
 // --- Time limits ---

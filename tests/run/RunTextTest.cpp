@@ -90,6 +90,7 @@ TEST_F(RunTextTest, TheSummaryNamesEachFailedJobWithTheEndOfItsLog) {
         log += "line " + std::to_string(i) + "\n\n";
     }
     fs.write(JobLogPathOf(plan, plan.jobs[1], "/"), log, WriteMode::Create);
+    fs.write(plan.logPath, log, WriteMode::Append);
     EXPECT_EQ(SummaryText(plan, report, fs, "/"),
               "2 jobs: 1 succeeded, 1 failed, 0 done before; 2.5 s\n"
               "Failed:\n"
@@ -107,10 +108,19 @@ TEST_F(RunTextTest, AnInterruptedSummarySaysWhatWasLeftAndThatALaterRunGoesOn) {
     report.progress.cancelled = 1;
     report.progress.elapsed = 1;
     report.cancelled = true;
+    fs.write(plan.logPath, "resample's log\n", WriteMode::Append);
     EXPECT_EQ(SummaryText(plan, report, fs, "/"),
               "2 jobs: 0 succeeded, 0 failed, 0 done before, 1 stopped, 1 not run; 1.0 s\n"
               "Interrupted: a later run picks up where this one stopped.\n"
               "Log: /data/modis/resample.log\n");
+}
+
+TEST_F(RunTextTest, TheSummaryNamesNoLogWhenNoJobLoggedAnything) {
+    report.jobs[0] = {JobOutcome::Succeeded, "", std::nullopt, "", 1};
+    report.progress.succeeded = 1;
+    report.progress.elapsed = 1;
+    EXPECT_EQ(SummaryText(plan, report, fs, "/"),
+              "2 jobs: 1 succeeded, 0 failed, 0 done before, 1 not run; 1.0 s\n");
 }
 
 TEST(LastLines, SkipsBlankLinesAndCarriageReturns) {

@@ -1,6 +1,7 @@
 #include "cluster/RunStatus.h"
 
 #include "run/JobRecord.h"
+#include "tests/common/TinyTiff.h"
 #include "tests/core/TextDiff.h"
 #include "tests/slurm/SlurmTestSupport.h"
 
@@ -12,13 +13,42 @@ namespace {
 using test::SameText;
 using test::SlurmPlanTest;
 
+// What a job that succeeded leaves beside its granule: one whole GeoTIFF per expected output.
+// The first output of `job` on the memory disk.
+std::string FirstMatch(test::MemoryFileSystem& fs, const Job& job) {
+    const ListingOutputFinder finder(fs);
+    return job.workingFolder + "/" +
+           finder.find(job.workingFolder, job.expectedOutputs.at(0)).at(0);
+}
+void LeaveOutputs(test::MemoryFileSystem& fs, const Job& job) {
+    for (std::string name : job.expectedOutputs) {
+        const std::size_t star = name.find('*');
+        if (star != std::string::npos) {
+            name.replace(star, 1, "sur_refl_b01");
+        }
+        fs.write(job.workingFolder + "/" + name, test::TinyTiff({}), WriteMode::Create,
+                 TextEncoding::Bytes);
+    }
+}
+
 // What a job left in the run folder.
-enum class Left { Nothing, Log, LogAndRecord, StaleRecordAndLog, RecordOnly };
+enum class Left {
+    Nothing,
+    Log,
+    LogAndRecord,
+    StaleRecordAndLog,
+    RecordOnly,
+    LogAndStoppedMark,
+    JobLineRecordOutputCut,    // the cluster's record; MRT exited 0 on a full disk
+    JobLineRecordOutputGone,   // the cluster's record; its output deleted since
+    RunnerRecordOutputGone,    // the runner's record, naming the output; deleted since
+    RunnerRecordOutputEmptied, // likewise, truncated to 0 bytes
+};
 
 struct StatusCase {
     const char* name;
     Left left;
-    std::size_t done, failed, notRun;
+    std::size_t done, failed, notRun, stopped = 0;
 };
 
 class RunStatusTest : public SlurmPlanTest, public ::testing::WithParamInterface<StatusCase> {};
@@ -32,15 +62,44 @@ TEST_P(RunStatusTest, CountsTheJobAsItsRecordAndLogSay) {
         fs.write(JobLogPathOf(p, job, "/"), "resample log\n", WriteMode::Create);
     }
     if (left == Left::LogAndRecord || left == Left::StaleRecordAndLog || left == Left::RecordOnly) {
+        LeaveOutputs(fs, job);
         WriteRecord(p, job, "/", fs);
+    }
+    if (left == Left::LogAndStoppedMark) {
+        MarkStopped(p, job, "/", fs);
+    }
+    if (left == Left::JobLineRecordOutputCut || left == Left::JobLineRecordOutputGone) {
+        LeaveOutputs(fs, job);
+        WriteRecord(p, job, "/", fs);
+        const std::string layer = FirstMatch(fs, job);
+        if (left == Left::JobLineRecordOutputGone) {
+            fs.remove(layer);
+        } else {
+            const std::string tiff = test::TinyTiff({});
+            fs.write(layer, tiff.substr(0, tiff.size() - 1), WriteMode::Create,
+                     TextEncoding::Bytes);
+        }
+    }
+    if (left == Left::RunnerRecordOutputGone || left == Left::RunnerRecordOutputEmptied) {
+        LeaveOutputs(fs, job);
+        const std::string layer = FirstMatch(fs, job);
+        WriteRecord(p, job, "/", fs,
+                    {{layer.substr(job.workingFolder.size() + 1), *fs.stamp(layer)}});
+        if (left == Left::RunnerRecordOutputGone) {
+            fs.remove(layer);
+        } else {
+            fs.write(layer, "", WriteMode::Create, TextEncoding::Bytes);
+        }
     }
     if (left == Left::StaleRecordAndLog) {
         fs.write(job.inputs.at(0), "granule, downloaded again", WriteMode::Create);
     }
-    const RunStatus status = StatusOf(p, fs);
+    const ListingOutputFinder finder(fs);
+    const RunStatus status = StatusOf(p, fs, &finder);
     EXPECT_EQ(status.done, GetParam().done);
     EXPECT_EQ(status.failed.size(), GetParam().failed);
     EXPECT_EQ(status.notRun, GetParam().notRun);
+    EXPECT_EQ(status.stopped.size(), GetParam().stopped);
     if (GetParam().failed == 1) {
         EXPECT_EQ(status.failed.at(0), job.id);
     }
@@ -48,27 +107,36 @@ TEST_P(RunStatusTest, CountsTheJobAsItsRecordAndLogSay) {
 
 INSTANTIATE_TEST_SUITE_P(
     Jobs, RunStatusTest,
-    ::testing::Values(StatusCase{"NothingLeftIsNotRun", Left::Nothing, 0, 0, 3},
-                      StatusCase{"ALogWithoutRecordFailed", Left::Log, 0, 1, 2},
-                      StatusCase{"AMatchingRecordIsDone", Left::LogAndRecord, 1, 0, 2},
-                      StatusCase{"ARecordAloneIsDone", Left::RecordOnly, 1, 0, 2},
-                      StatusCase{"ARecordOfChangedInputsWithItsLogFailed", Left::StaleRecordAndLog,
-                                 0, 1, 2}),
+    ::testing::Values(
+        StatusCase{"NothingLeftIsNotRun", Left::Nothing, 0, 0, 3},
+        StatusCase{"ALogWithoutRecordFailed", Left::Log, 0, 1, 2},
+        StatusCase{"AMatchingRecordIsDone", Left::LogAndRecord, 1, 0, 2},
+        StatusCase{"ARecordAloneIsDone", Left::RecordOnly, 1, 0, 2},
+        StatusCase{"ARecordOfChangedInputsWithItsLogFailed", Left::StaleRecordAndLog, 0, 1, 2},
+        StatusCase{"AStoppedJobIsStoppedNotFailed", Left::LogAndStoppedMark, 0, 0, 2, 1},
+        StatusCase{"AJobLineRecordWithACutOutputFailed", Left::JobLineRecordOutputCut, 0, 1, 2},
+        StatusCase{"AJobLineRecordWithoutItsOutputFailed", Left::JobLineRecordOutputGone, 0, 1, 2},
+        StatusCase{"ARunnerRecordWhoseOutputWasDeletedFailed", Left::RunnerRecordOutputGone, 0, 1,
+                   2},
+        StatusCase{"ARunnerRecordWhoseOutputWasEmptiedFailed", Left::RunnerRecordOutputEmptied, 0,
+                   1, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SlurmPlanTest, TheReportCountsAndNamesEachFailedJobWithItsLog) {
     Plan p = plan();
     fs.makeFolder("/data/modis/.quarvel");
+    LeaveOutputs(fs, p.jobs.at(0));
     WriteRecord(p, p.jobs.at(0), "/", fs);
     fs.write(JobLogPathOf(p, p.jobs.at(1), "/"), "log\n", WriteMode::Create);
     fs.write(JobLogPathOf(p, p.jobs.at(2), "/"), "log\n", WriteMode::Create);
+    const ListingOutputFinder finder(fs);
     EXPECT_TRUE(SameText("3 jobs: 1 done, 2 failed, 0 not run\n"
                          "failed: week 02: b.hdf (log " +
                              JobLogPathOf(p, p.jobs.at(1), "/") +
                              ")\n"
                              "failed: it's: c.hdf (log " +
                              JobLogPathOf(p, p.jobs.at(2), "/") + ")\n",
-                         StatusReport(p, StatusOf(p, fs))));
+                         StatusReport(p, StatusOf(p, fs, &finder))));
 }
 
 TEST_F(SlurmPlanTest, TheReportNamesAMosaicJobByItsBandAndTheSourceFolderAsSuch) {
@@ -80,10 +148,11 @@ TEST_F(SlurmPlanTest, TheReportNamesAMosaicJobByItsBandAndTheSourceFolderAsSuch)
     Plan p = plan();
     fs.makeFolder("/data/modis/.quarvel");
     fs.write(JobLogPathOf(p, p.jobs.at(0), "/"), "log\n", WriteMode::Create);
+    const ListingOutputFinder finder(fs);
     EXPECT_TRUE(SameText("1 job: 0 done, 1 failed, 0 not run\n"
                          "failed: (the source folder): band 1 (log " +
                              JobLogPathOf(p, p.jobs.at(0), "/") + ")\n",
-                         StatusReport(p, StatusOf(p, fs))));
+                         StatusReport(p, StatusOf(p, fs, &finder))));
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 // tabs: program, exit code, working folder, arguments... UTF-8, "\n" ends.
 
 #include "Platform.h"
+#include "tests/common/TinyTiff.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -184,7 +185,9 @@ std::string Warp(const std::vector<std::string>& args) {
                       std::to_string(files.size()) + " files");
     }
     CheckInput(files[0]);
-    WriteOutput(files[1], overwrite, "STANDIN GTIFF\n" + files[0] + "\n");
+    quarvel::test::TinyTiffShape shape;
+    shape.description = "STANDIN GTIFF\n" + files[0] + "\n";
+    WriteOutput(files[1], overwrite, quarvel::test::TinyTiff(shape));
     return "wrote " + files[1];
 }
 

@@ -11,12 +11,12 @@
 // A SPECTRAL_SUBSET (or -s) longer than the layers only warns; a shorter one leaves the rest
 // unselected; one that selects nothing is refused (exit 11).
 //
-// Outputs. resample writes, for a .tif output, one empty file "<output without .tif>.<layer>.tif"
-// per selected layer (blanks of the whole path turned into '_'); for .hdf or .hdr, the one
-// file, holding the selected layers. mrtmosaic writes its -o file holding the layers that -s
-// selects of the first listed input. Both append a block of a few lines to their -g log, or
-// to ./resample.log. resample also holds a uniquely named temporary file in the working
-// folder while it runs, as MRT does.
+// Outputs. resample writes, for a .tif output, one small whole GeoTIFF "<output without
+// .tif>.<layer>.tif" per selected layer (its ImageDescription "STANDIN <layer>") (blanks of the
+// whole path turned into '_'); for .hdf or .hdr, the one file, holding the selected layers.
+// mrtmosaic writes its -o file holding the layers that -s selects of the first listed input. Both
+// append a block of a few lines to their -g log, or to ./resample.log. resample also holds a
+// uniquely named temporary file in the working folder while it runs, as MRT does.
 //
 // Test hooks (MRT has none). STANDIN_FAIL_INPUT: a run that reads an input whose name holds
 // this text fails as MRT fails on an unreadable input (exit 18, nothing written).
@@ -29,6 +29,7 @@
 
 #include "MrtReading.h"
 #include "Platform.h"
+#include "tests/common/TinyTiff.h"
 
 #include <chrono>
 #include <cstdio>
@@ -338,7 +339,9 @@ std::string Resample(const std::vector<std::string>& args, RunLog& log) {
         const std::string stem = output.substr(0, output.size() - 4);
         for (const std::string& layer : layers) {
             const std::string name = stem + "." + layer + ".tif";
-            WriteFile(PathFromFileText(name), "");
+            quarvel::test::TinyTiffShape shape;
+            shape.description = "STANDIN " + layer;
+            WriteFile(PathFromFileText(name), quarvel::test::TinyTiff(shape));
             written.push_back(FileTextToUtf8(name));
             if (written.size() == 1) {
                 Delay();
