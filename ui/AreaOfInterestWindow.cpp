@@ -1,6 +1,7 @@
 #include "ui/AreaOfInterestWindow.h"
 
 #include "core/Defaults.h"
+#include "core/ParameterFile.h"
 #include "ui/Controls.h"
 
 #include <QGridLayout>
@@ -60,10 +61,20 @@ AreaOfInterestWindow::AreaOfInterestWindow(SettingsStore& store, QWidget* parent
     setEscapeButton(cmdAOIclose);
 }
 
+FourFields AreaOfInterestWindow::startingFields(const SettingsStore& store) {
+    const AreaOfInterest initial = InitialAreaOfInterest();
+    FourFields fields{initial.north, initial.east, initial.south, initial.west};
+    LoadFourFields(store, keys::Subset, fields);
+    return fields;
+}
+
+bool AreaOfInterestWindow::appliesArea(const FourFields& fields) {
+    return HasWindow(CornersOf({fields[0], fields[1], fields[2], fields[3]}));
+}
+
 void AreaOfInterestWindow::setAoi() {
     storeFields();
     leave();
-    emit aoiStatusChanged(true);
 }
 
 void AreaOfInterestWindow::setNulls() {
@@ -72,7 +83,6 @@ void AreaOfInterestWindow::setNulls() {
         setFieldText(field, QStringLiteral("0"));
     }
     storeFields();
-    emit aoiStatusChanged(false);
 }
 
 } // namespace quarvel

@@ -12,9 +12,10 @@ class AreaOfInterestWindow : public FourFieldWindow {
 public:
     explicit AreaOfInterestWindow(SettingsStore& store, QWidget* parent = nullptr);
 
-signals:
-    // For the main window's AOI status label: true after "Set AOI", false after "Set Nulls".
-    void aoiStatusChanged(bool set);
+    // The fields a window created now would hold: the stored area, or the initial texts.
+    static FourFields startingFields(const SettingsStore& store);
+    // Whether `fields` (north, east, south, west) give an area a run applies.
+    static bool appliesArea(const FourFields& fields);
 
 private:
     void setAoi();

@@ -126,7 +126,7 @@ MainWindow::MainWindow(SettingsStore& store, const UserDialogs& dialogs,
     layOutControls();
     orderTabs();
     connectHandlers();
-    runLoadSequence();
+    loadStoredChoices();
 }
 
 MainWindow::~MainWindow() = default;
@@ -281,7 +281,7 @@ void MainWindow::orderTabs() {
 
 void MainWindow::connectHandlers() {
     for (QRadioButton* option : {optGeogr, optAlbers, optSin}) {
-        connect(option, &QRadioButton::clicked, this, &MainWindow::runLoadSequence);
+        connect(option, &QRadioButton::clicked, this, &MainWindow::fillResolutions);
     }
     // Only the user's choice: filling the list, or selecting the stored entry from code, must
     // not run the product change a second time.
@@ -309,9 +309,15 @@ void MainWindow::connectHandlers() {
     }
 }
 
-void MainWindow::runLoadSequence() {
-    lblAOI->setText(QStringLiteral("AOI status: no"));
-    cmbRes->clear();
+void MainWindow::showAoiStatus() {
+    const FourFields area =
+        aoiWindow_ != nullptr ? aoiWindow_->fields() : AreaOfInterestWindow::startingFields(store_);
+    lblAOI->setText(AreaOfInterestWindow::appliesArea(area) ? QStringLiteral("AOI status: yes")
+                                                            : QStringLiteral("AOI status: no"));
+}
+
+void MainWindow::loadStoredChoices() {
+    showAoiStatus();
 
     // The stored reads, with the product change of the stored entry in their midst.
     MainChoices choices;
@@ -341,6 +347,7 @@ void MainWindow::runLoadSequence() {
 }
 
 void MainWindow::fillResolutions() {
+    cmbRes->clear();
     for (const std::string& size :
          PixelSizesFor(optGeogr->isChecked() ? Projection::Geographic : Projection::Albers)) {
         cmbRes->addItem(QString::fromStdString(size));
@@ -443,6 +450,10 @@ void MainWindow::showLayerProblem(const QString& problem) {
     lblLayerNote->setToolTip(note);
 }
 
+void MainWindow::storeRunChoices() {
+    StoreRunChoices(store_, TextOf(txtSourceDir), TextOf(txtMRTDir), TextOf(txtBands));
+}
+
 RunSettings MainWindow::runSettings() {
     RunSettings settings;
     // The pickers leave absolute folders; a typed relative one means the current folder's.
@@ -474,8 +485,8 @@ RunSettings MainWindow::runSettings() {
 
 void MainWindow::createBatch() {
     const RunSettings settings = runSettings();
-    // Stored before anything is written, so a failing run keeps it too.
-    StoreBands(store_, settings.bandPattern);
+    // Stored before anything is written, so a failing run keeps them too.
+    storeRunChoices();
     const QString failed = QStringLiteral("Create Batch failed; the files written so far stay.");
     try {
         // Off this thread: with a reader every granule of the tree is read, which for a large
@@ -507,7 +518,7 @@ void MainWindow::runBatch() {
         return;
     }
     const RunSettings settings = runSettings();
-    StoreBands(store_, settings.bandPattern);
+    storeRunChoices();
     const QString failed = QStringLiteral("Run failed; the files written so far stay.");
     const std::unique_ptr<ScriptWriter> native = MakeScriptWriter(NativeScriptType);
     if (settings.scriptType != NativeScriptType) {
@@ -563,10 +574,9 @@ AreaOfInterestWindow& MainWindow::aoiWindow() {
     if (aoiWindow_ == nullptr) {
         aoiWindow_ = std::make_unique<AreaOfInterestWindow>(store_);
         connect(aoiWindow_.get(), &AreaOfInterestWindow::left, this, &QWidget::show);
-        connect(aoiWindow_.get(), &AreaOfInterestWindow::aoiStatusChanged, this, [this](bool set) {
-            lblAOI->setText(set ? QStringLiteral("AOI status: yes")
-                                : QStringLiteral("AOI status: no"));
-        });
+        // The label says whether the next run applies an area, whatever changed the fields.
+        connect(aoiWindow_.get(), &AreaOfInterestWindow::fieldsChanged, this,
+                &MainWindow::showAoiStatus);
     }
     return *aoiWindow_;
 }

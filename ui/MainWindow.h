@@ -70,10 +70,15 @@ private:
     void orderTabs();
     void connectHandlers();
 
-    // Restores the stored choices and refills both lists; at start and on each projection
-    // option click.
-    void runLoadSequence();
+    // Restores the stored choices and fills both lists, at start.
+    void loadStoredChoices();
+    // The pixel sizes of the projection chosen; a projection click changes nothing else.
     void fillResolutions();
+    // The folders and the band pattern as a run uses them, for the next start.
+    void storeRunChoices();
+    // "AOI status: yes" exactly when the area-of-interest fields hold an area the next run
+    // applies.
+    void showAoiStatus();
     void changeProduct();
     void changeScriptType();
     void showSlurmButton();

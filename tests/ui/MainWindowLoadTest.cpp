@@ -28,10 +28,12 @@ const QString ThirteenBands = QStringLiteral("1 1 1 1 1 1 1 1 1 1 1 1 1");
 const QString TwelveBands = QStringLiteral("1 1 1 1 1 1 1 1 1 1 1 1");
 const QString SixteenBands = QStringLiteral("1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1");
 
-// The four reads of the load sequence, with what the product change writes in their midst.
+// The reads of the start: the stored area that the AOI status label tells about, the four
+// stored choices, then what selecting a stored product writes.
 QStringList LoadLog(const QStringList& productChangeWrites) {
-    return QStringList{"read Directories/Source Dir", "read Files/Resample", "read Keys/MODType"} +
-           productChangeWrites + QStringList{"read Keys/Bands"};
+    return QStringList{"read Keys/Subset", "read Directories/Source Dir", "read Files/Resample",
+                       "read Keys/MODType", "read Keys/Bands"} +
+           productChangeWrites;
 }
 
 // A start reads the kind of script for its list, then runs the load sequence.
@@ -98,7 +100,7 @@ private slots:
     void userChoosesProduct();
     void projectionClick_data();
     void projectionClick();
-    void projectionClickWithUnlistedProductShowsStoredBands();
+    void typedChoicesComeBackAfterARun();
     void controls_data();
     void controls();
     void tabOrder();
@@ -117,13 +119,15 @@ void MainWindowLoadTest::loadSequence_data() {
     QTest::addColumn<int>("productBandCount");
     QTest::addColumn<QStringList>("log");
 
-    QTest::newRow("listed product replaces the stored pattern with its default")
+    QTest::newRow("listed product keeps the stored pattern")
         << "MOD13Q1"
-        << "1 0 1" << 2 << TwelveBands << 12
-        << StartLog(ProductChangeWrites("MOD13Q1", TwelveBands));
+        << "1 0 1" << 2 << "1 0 1" << 12 << StartLog(ProductChangeWrites("MOD13Q1", "1 0 1"));
+    QTest::newRow("listed product fills an empty pattern with its default")
+        << "MOD13Q1"
+        << "" << 2 << TwelveBands << 12 << StartLog(ProductChangeWrites("MOD13Q1", TwelveBands));
     QTest::newRow("MOD09A1 has a row of thirteen bands")
         << "MOD09A1"
-        << "0 0" << 1 << ThirteenBands << 13
+        << "" << 1 << ThirteenBands << 13
         << StartLog(ProductChangeWrites("MOD09A1", ThirteenBands));
     QTest::newRow("MCD45A1 proposes band 1 only")
         << "MCD45A1"
@@ -200,11 +204,11 @@ void MainWindowLoadTest::fillingTheListRunsNoProductChange() {
     QCOMPARE(list->currentIndex(), -1);
     QVERIFY(!h.store.contains(keys::MODType));
 
-    // Rebuilding the list on an option click neither.
+    // An option click leaves the list alone and reads nothing.
     h.store.clearLog();
     h.click("optGeogr");
     QCOMPARE(list->currentIndex(), -1);
-    QCOMPARE(h.log(), LoadLog({}));
+    QCOMPARE(h.log(), QStringList{});
 }
 
 void MainWindowLoadTest::userChoosesProduct_data() {
@@ -257,6 +261,8 @@ void MainWindowLoadTest::projectionClick() {
                                   {keys::MODType, "MOD13Q1"}});
     // Set the area of interest so the label has something to lose.
     h.click("cmdAOI");
+    TypeInto(DialogOf<AreaOfInterestWindow>(window), "txtNorth", QStringLiteral("60"));
+    TypeInto(DialogOf<AreaOfInterestWindow>(window), "txtSouth", QStringLiteral("50"));
     ClickButton(DialogOf<AreaOfInterestWindow>(window), "cmdSetAOI");
     QCOMPARE(h.find<QLabel>("lblAOI")->text(), QStringLiteral("AOI status: yes"));
     h.type("txtSourceDir", QStringLiteral("E:\\typed\\"));
@@ -265,36 +271,40 @@ void MainWindowLoadTest::projectionClick() {
     auto* sizeBox = h.find<QComboBox>("cmbRes");
     sizeBox->lineEdit()->setText(QStringLiteral("300"));
 
-    QStringList expectedLog;
-    for (qsizetype i = 0; i < clicks.size(); ++i) {
-        expectedLog += LoadLog(ProductChangeWrites("MOD13Q1", TwelveBands));
-    }
     h.store.clearLog();
     for (const QString& option : clicks) {
         h.click(option.toLatin1().constData());
         QVERIFY(h.find<QRadioButton>(option.toLatin1().constData())->isChecked());
     }
 
-    QCOMPARE(h.log(), expectedLog);
+    // Only the pixel sizes follow the projection; what the user typed stays, and the label
+    // still says that the area applies.
+    QCOMPARE(h.log(), QStringList{});
     QCOMPARE(Entries(sizeBox), sizes);
     QCOMPARE(sizeBox->currentText(), sizes.first());
-    QCOMPARE(h.find<QLabel>("lblAOI")->text(), QStringLiteral("AOI status: no"));
-    QCOMPARE(h.text("txtSourceDir"), QStringLiteral("D:\\modis\\"));
-    QCOMPARE(h.text("txtMRTDir"), QStringLiteral("C:\\MRT\\bin\\"));
-    QCOMPARE(h.text("txtBands"), TwelveBands);
+    QCOMPARE(h.find<QLabel>("lblAOI")->text(), QStringLiteral("AOI status: yes"));
+    QCOMPARE(h.text("txtSourceDir"), QStringLiteral("E:\\typed\\"));
+    QCOMPARE(h.text("txtMRTDir"), QStringLiteral("E:\\mrt\\"));
+    QCOMPARE(h.text("txtBands"), QStringLiteral("1 0 1"));
     QCOMPARE(h.find<QComboBox>("cmbImgType")->currentText(), QStringLiteral("MOD13Q1"));
     QCOMPARE(window.productBandCount(), static_cast<std::size_t>(12));
+    QCOMPARE(window.runSettings().bandPattern, std::string("1 0 1"));
+    QCOMPARE(window.runSettings().sourceFolder, std::string("E:\\typed\\"));
 }
 
-void MainWindowLoadTest::projectionClickWithUnlistedProductShowsStoredBands() {
-    h.start({{keys::MODType, "MOD99X1"}, {keys::Bands, "1 1"}});
-    h.type("txtBands", QStringLiteral("0 0"));
-    h.store.clearLog();
+void MainWindowLoadTest::typedChoicesComeBackAfterARun() {
+    h.start({{keys::MODType, "MOD09Q1"}});
+    h.type("txtSourceDir", QStringLiteral("/nowhere/typed/"));
+    h.type("txtMRTDir", QStringLiteral("/opt/mrt/bin/"));
+    h.type("txtBands", QStringLiteral("1 0 1"));
+    h.click("start");
 
-    h.click("optSin");
-
-    QCOMPARE(h.text("txtBands"), QStringLiteral("1 1"));
-    QCOMPARE(h.log(), LoadLog({}));
+    // The run failed (no such folder); what it used is kept for the next start all the same.
+    h.restart();
+    QCOMPARE(h.text("txtSourceDir"), QStringLiteral("/nowhere/typed/"));
+    QCOMPARE(h.text("txtMRTDir"), QStringLiteral("/opt/mrt/bin/"));
+    QCOMPARE(h.text("txtBands"), QStringLiteral("1 0 1"));
+    QCOMPARE(h.find<QComboBox>("cmbImgType")->currentText(), QStringLiteral("MOD09Q1"));
 }
 
 void MainWindowLoadTest::controls_data() {
