@@ -175,12 +175,21 @@ void MainWindow::buildControls() {
     lstLayers = new LayerList(this);
     lstLayers->setObjectName(QStringLiteral("lstLayers"));
     lblLayerNote = MakeLabel(this, "lblLayerNote", "");
-    // A long note is cut at the window's edge (its whole text is the tool tip) rather than
-    // widening the window.
-    lblLayerNote->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // A long note wraps onto a second line rather than widening the window.
+    lblLayerNote->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    lblLayerNote->setWordWrap(true);
+    lblLayerNote->setFixedHeight(2 * lblLayerNote->fontMetrics().lineSpacing() + 2);
     lblLayerNote->hide();
     if (reader_ != nullptr) {
         granuleRead_ = new BackgroundGranuleRead(*reader_, this);
+        // The list and its note have their room from the start, so the window keeps its size
+        // and no button moves under the pointer when the layers appear.
+        for (QWidget* reserved :
+             {static_cast<QWidget*>(lstLayers), static_cast<QWidget*>(lblLayerNote)}) {
+            QSizePolicy policy = reserved->sizePolicy();
+            policy.setRetainSizeWhenHidden(true);
+            reserved->setSizePolicy(policy);
+        }
     }
 
     auto* link = new LinkLabel(QString::fromLatin1(MakerAddress), this);
