@@ -47,11 +47,11 @@ void StoreBands(SettingsStore& store, const std::string& txtBands) {
     store.write(keys::Bands, txtBands);
 }
 
-void StoreRunChoices(SettingsStore& store, const std::string& txtSourceDir,
-                     const std::string& txtMRTDir, const std::string& txtBands) {
-    StoreBands(store, txtBands);
-    store.write(keys::SourceDir, txtSourceDir);
-    store.write(keys::Resample, txtMRTDir);
+void StoreRunChoices(SettingsStore& store, const RunChoices& choices) {
+    StoreBands(store, choices.txtBands);
+    store.write(keys::SourceDir, choices.txtSourceDir);
+    store.write(keys::Resample, choices.txtMRTDir);
+    store.write(keys::GdalDir, choices.txtGdalDir);
 }
 
 std::string MrtFolderOf(const std::string& fileName) {

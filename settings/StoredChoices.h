@@ -36,10 +36,15 @@ void RestoreMainChoices(SettingsStore& store, MainChoices& choices);
 
 // Create Batch stores the band pattern as typed before it writes anything.
 void StoreBands(SettingsStore& store, const std::string& txtBands);
-// Create Batch and Run store the pattern and the two folders as typed, so that the next start
-// shows what the last run used.
-void StoreRunChoices(SettingsStore& store, const std::string& txtSourceDir,
-                     const std::string& txtMRTDir, const std::string& txtBands);
+// What Create Batch and Run store as typed, so that the next start shows what the last run
+// used.
+struct RunChoices {
+    std::string txtSourceDir;
+    std::string txtMRTDir;
+    std::string txtGdalDir;
+    std::string txtBands;
+};
+void StoreRunChoices(SettingsStore& store, const RunChoices& choices);
 
 // The folder of a chosen program file: everything up to and including the last "\" or "/"
 // (C:\MRT\bin\resample.exe gives C:\MRT\bin\); the empty text for a bare file name.

@@ -35,6 +35,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -127,6 +128,8 @@ MainWindow::MainWindow(SettingsStore& store, const UserDialogs& dialogs,
     orderTabs();
     connectHandlers();
     loadStoredChoices();
+    chooseFirstEngine();
+    showEngineFields();
 }
 
 MainWindow::~MainWindow() = default;
@@ -171,6 +174,9 @@ void MainWindow::buildControls() {
     cmbEngine->addItem(QStringLiteral("GDAL"), static_cast<int>(Engine::Gdal));
     cmbEngine->setCurrentIndex(
         cmbEngine->findData(static_cast<int>(ReadEngine(store_, &storeWarnings_))));
+    lblGdalDir = MakeLabel(this, "lblGdalDir", "Path to GDAL programs (gdalwarp)");
+    txtGdalDir = MakeField(this, "txtGdalDir", "");
+    txtGdalDir->setPlaceholderText(QStringLiteral("optional: PATH"));
 
     lstLayers = new LayerList(this);
     lstLayers->setObjectName(QStringLiteral("lstLayers"));
@@ -220,6 +226,9 @@ void MainWindow::layOutControls() {
     auto* mrtRow = new QHBoxLayout;
     mrtRow->addWidget(txtMRTDir);
     mrtRow->addWidget(cmdBrowseMRT);
+    auto* gdalRow = new QHBoxLayout;
+    gdalRow->addWidget(lblGdalDir);
+    gdalRow->addWidget(txtGdalDir, 1);
     auto* sourceRow = new QHBoxLayout;
     sourceRow->addWidget(txtSourceDir);
     sourceRow->addWidget(cmdBrowseSourceDir);
@@ -261,6 +270,7 @@ void MainWindow::layOutControls() {
     auto* window = new QVBoxLayout(this);
     window->addWidget(Label3);
     window->addLayout(mrtRow);
+    window->addLayout(gdalRow);
     window->addWidget(Label1);
     window->addLayout(sourceRow);
     window->addLayout(choices);
@@ -278,11 +288,11 @@ void MainWindow::layOutControls() {
 }
 
 void MainWindow::orderTabs() {
-    QWidget* const order[] = {start,           cmdRun,    txtSourceDir, cmdBrowseSourceDir,
-                              chkOverwrite,    optGeogr,  optAlbers,    chkMosaic,
-                              cmbImgType,      cmbRes,    txtMRTDir,    cmdBrowseMRT,
-                              txtBands,        cmdAOI,    optSin,       chkRemoveHDFs,
-                              cmdAlbersParams, cmbScript, cmbEngine};
+    QWidget* const order[] = {start,         cmdRun,          txtSourceDir, cmdBrowseSourceDir,
+                              chkOverwrite,  optGeogr,        optAlbers,    chkMosaic,
+                              cmbImgType,    cmbRes,          txtMRTDir,    cmdBrowseMRT,
+                              txtGdalDir,    txtBands,        cmdAOI,       optSin,
+                              chkRemoveHDFs, cmdAlbersParams, cmbScript,    cmbEngine};
     for (std::size_t i = 1; i < std::size(order); ++i) {
         QWidget::setTabOrder(order[i - 1], order[i]);
     }
@@ -339,6 +349,7 @@ void MainWindow::loadStoredChoices() {
 
     txtSourceDir->setText(QString::fromStdString(choices.txtSourceDir));
     txtMRTDir->setText(QString::fromStdString(choices.txtMRTDir));
+    txtGdalDir->setText(QString::fromStdString(store_.read(keys::GdalDir)));
     {
         // Qt selects entry 0 by itself when an empty list gets entries; only the stored
         // entry may be selected.
@@ -388,6 +399,32 @@ void MainWindow::openSlurmWindow() {
 
 void MainWindow::changeEngine() {
     StoreEngine(store_, static_cast<Engine>(cmbEngine->currentData().toInt()));
+    showEngineFields();
+}
+
+void MainWindow::showEngineFields() {
+    const bool gdal = cmbEngine->currentData().toInt() == static_cast<int>(Engine::Gdal);
+    for (QWidget* mrt : std::initializer_list<QWidget*>{Label3, txtMRTDir, cmdBrowseMRT}) {
+        mrt->setEnabled(!gdal);
+    }
+    lblGdalDir->setEnabled(gdal);
+    txtGdalDir->setEnabled(gdal);
+}
+
+QString MainWindow::findProgram(const QString& program) const {
+    return dialogs_.programs != nullptr ? dialogs_.programs->find(program)
+                                        : QStandardPaths::findExecutable(program);
+}
+
+void MainWindow::chooseFirstEngine() {
+    if (!store_.read(keys::Engine).empty() || !txtMRTDir->text().isEmpty() ||
+        !findProgram(ResampleProgram).isEmpty()) {
+        return;
+    }
+    if (!findProgram(QStringLiteral("gdalwarp")).isEmpty()) {
+        // Shown, not stored: a later start that finds MRT offers it again.
+        cmbEngine->setCurrentIndex(cmbEngine->findData(static_cast<int>(Engine::Gdal)));
+    }
 }
 
 void MainWindow::browseMrt() {
@@ -460,7 +497,8 @@ void MainWindow::showLayerProblem(const QString& problem) {
 }
 
 void MainWindow::storeRunChoices() {
-    StoreRunChoices(store_, TextOf(txtSourceDir), TextOf(txtMRTDir), TextOf(txtBands));
+    StoreRunChoices(
+        store_, {TextOf(txtSourceDir), TextOf(txtMRTDir), TextOf(txtGdalDir), TextOf(txtBands)});
 }
 
 RunSettings MainWindow::runSettings() {
@@ -478,6 +516,9 @@ RunSettings MainWindow::runSettings() {
     settings.removeIntermediates = FullTick(chkRemoveHDFs);
     settings.scriptType = static_cast<ScriptType>(cmbScript->currentData().toInt());
     settings.engine = static_cast<Engine>(cmbEngine->currentData().toInt());
+    if (!txtGdalDir->text().isEmpty()) {
+        settings.gdalFolder = AbsoluteFolderText(TextOf(txtGdalDir));
+    }
     settings.productBandCount = productBandCount_;
     if (settings.scriptType == ScriptType::Slurm) {
         settings.cluster = ReadClusterOptions(store_);

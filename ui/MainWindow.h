@@ -84,6 +84,11 @@ private:
     void showSlurmButton();
     void openSlurmWindow();
     void changeEngine();
+    // Greys the program fields the chosen engine does not use.
+    void showEngineFields();
+    // With no engine stored, GDAL when no MRT is known or on PATH and GDAL's programs are.
+    void chooseFirstEngine();
+    QString findProgram(const QString& program) const;
     void browseMrt();
     void browseSourceDir();
     void createBatch();
@@ -148,6 +153,9 @@ private:
     // The programs the script calls: MRT's, or GDAL's.
     QLabel* lblEngine = nullptr;
     QComboBox* cmbEngine = nullptr;
+    // The folder of GDAL's programs, for the GDAL engine; empty: found on PATH.
+    QLabel* lblGdalDir = nullptr;
+    QLineEdit* txtGdalDir = nullptr;
 };
 
 } // namespace quarvel

@@ -54,12 +54,22 @@ public:
     virtual void open(const QUrl& url) = 0;
 };
 
+// Finds a program on PATH, as the system would start it.
+class ProgramFinder {
+public:
+    virtual ~ProgramFinder() = default;
+    // The program's full path, or the empty text when PATH holds none.
+    virtual QString find(const QString& program) const = 0;
+};
+
 // What the main window is handed besides the settings store.
 struct UserDialogs {
     FilePicker& filePicker;
     FolderPicker& folderPicker;
     MessageBoxes& messages;
     LinkOpener& links;
+    // Null: the system's PATH.
+    const ProgramFinder* programs = nullptr;
 };
 
 } // namespace quarvel

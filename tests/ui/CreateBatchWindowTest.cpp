@@ -416,7 +416,7 @@ void CreateBatchWindowTest::bandsStoredAsTypedBeforeTheRun() {
     // The pattern and the folders, as typed, for the next start.
     QStringList writes = h.log().filter(QStringLiteral("write "));
     QCOMPARE(writes, (QStringList{"write Keys/Bands=1  0", "write Directories/Source Dir=" + source,
-                                  "write Files/Resample=/opt/mrt/bin/"}));
+                                  "write Files/Resample=/opt/mrt/bin/", "write Files/GDAL="}));
     VerifySameText(read("2009-001/A1.prm"),
                    GranuleParameters(source, "1  0", NoWindow, "AEA", DefaultAlbers, "250"));
 }

@@ -36,9 +36,11 @@ QStringList LoadLog(const QStringList& productChangeWrites) {
            productChangeWrites;
 }
 
-// A start reads the kind of script for its list, then runs the load sequence.
+// A start reads the kind of script and the engine for their lists, then the stored choices,
+// GDAL's folder, and whether an engine was ever chosen.
 QStringList StartLog(const QStringList& productChangeWrites) {
-    return QStringList{"read Keys/ScriptType", "read Keys/Engine"} + LoadLog(productChangeWrites);
+    return QStringList{"read Keys/ScriptType", "read Keys/Engine"} + LoadLog(productChangeWrites) +
+           QStringList{"read Files/GDAL", "read Keys/Engine"};
 }
 
 QStringList ProductChangeWrites(const QString& product, const QString& bands) {
@@ -101,6 +103,9 @@ private slots:
     void projectionClick_data();
     void projectionClick();
     void typedChoicesComeBackAfterARun();
+    void firstEngine_data();
+    void firstEngine();
+    void engineGreysWhatItDoesNotUse();
     void controls_data();
     void controls();
     void tabOrder();
@@ -305,6 +310,69 @@ void MainWindowLoadTest::typedChoicesComeBackAfterARun() {
     QCOMPARE(h.text("txtMRTDir"), QStringLiteral("/opt/mrt/bin/"));
     QCOMPARE(h.text("txtBands"), QStringLiteral("1 0 1"));
     QCOMPARE(h.find<QComboBox>("cmbImgType")->currentText(), QStringLiteral("MOD09Q1"));
+}
+
+void MainWindowLoadTest::firstEngine_data() {
+    QTest::addColumn<QString>("storedEngine");
+    QTest::addColumn<QString>("storedMrt");
+    QTest::addColumn<QStringList>("onPath");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("nothing found: MRT") << ""
+                                        << "" << QStringList{} << "MRT";
+    QTest::newRow("only GDAL found: GDAL") << ""
+                                           << "" << QStringList{"gdalwarp"} << "GDAL";
+    QTest::newRow("both on PATH: MRT") << ""
+                                       << "" << QStringList{"gdalwarp", "resample"} << "MRT";
+    QTest::newRow("MRT folder stored: MRT") << ""
+                                            << "/opt/mrt/bin/" << QStringList{"gdalwarp"} << "MRT";
+    QTest::newRow("MRT chosen before stays") << "mrt"
+                                             << "" << QStringList{"gdalwarp"} << "MRT";
+    QTest::newRow("GDAL chosen before stays") << "gdal"
+                                              << "" << QStringList{} << "GDAL";
+}
+
+void MainWindowLoadTest::firstEngine() {
+    QFETCH(QString, storedEngine);
+    QFETCH(QString, storedMrt);
+    QFETCH(QStringList, onPath);
+    QFETCH(QString, shown);
+
+    h.start(
+        {{keys::Engine, storedEngine.toStdString()}, {keys::Resample, storedMrt.toStdString()}});
+    h.programs.onPath = onPath;
+    h.restart();
+
+    QCOMPARE(h.find<QComboBox>("cmbEngine")->currentText(), shown);
+    // Shown, not stored: a start that later finds MRT offers it again.
+    QCOMPARE(QString::fromStdString(h.stored(keys::Engine)), storedEngine);
+}
+
+void MainWindowLoadTest::engineGreysWhatItDoesNotUse() {
+    MainWindow& window = h.start({{keys::GdalDir, "/opt/gdal/bin/"}});
+    const auto enabled = [&](std::initializer_list<const char*> names) {
+        QStringList result;
+        for (const char* name : names) {
+            result << (h.find<QWidget>(name)->isEnabled() ? "on" : "off");
+        }
+        return result;
+    };
+    const auto mrt = {"Label3", "txtMRTDir", "cmdBrowseMRT"};
+    const auto gdal = {"lblGdalDir", "txtGdalDir"};
+    QCOMPARE(enabled(mrt), (QStringList{"on", "on", "on"}));
+    QCOMPARE(enabled(gdal), (QStringList{"off", "off"}));
+    QCOMPARE(h.text("txtGdalDir"), QStringLiteral("/opt/gdal/bin/"));
+    QCOMPARE(h.find<QLineEdit>("txtGdalDir")->placeholderText(), QStringLiteral("optional: PATH"));
+
+    h.choose("cmbEngine", QStringLiteral("GDAL"));
+    QCOMPARE(enabled(mrt), (QStringList{"off", "off", "off"}));
+    QCOMPARE(enabled(gdal), (QStringList{"on", "on"}));
+    QCOMPARE(window.runSettings().gdalFolder, std::string("/opt/gdal/bin/"));
+
+    h.type("txtGdalDir", QString());
+    QCOMPARE(window.runSettings().gdalFolder, std::string());
+    h.choose("cmbEngine", QStringLiteral("MRT"));
+    QCOMPARE(enabled(mrt), (QStringList{"on", "on", "on"}));
 }
 
 void MainWindowLoadTest::controls_data() {
