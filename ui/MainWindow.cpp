@@ -386,7 +386,38 @@ void MainWindow::changeScriptType() {
 }
 
 void MainWindow::showSlurmButton() {
-    cmdSlurm->setVisible(cmbScript->currentData().toInt() == static_cast<int>(ScriptType::Slurm));
+    const auto type = static_cast<ScriptType>(cmbScript->currentData().toInt());
+    cmdSlurm->setVisible(type == ScriptType::Slurm);
+    // Run starts the jobs on this computer, through the script this system's shell runs; for
+    // another script it would run nothing, so it says why it cannot.
+    const bool runsHere = type == NativeScriptType;
+    cmdRun->setEnabled(runsHere);
+    const QString native =
+        cmbScript->itemText(cmbScript->findData(static_cast<int>(NativeScriptType)));
+    cmdRun->setToolTip(
+        runsHere ? QStringLiteral("Writes the files, then runs the jobs on this computer")
+        : type == ScriptType::Slurm
+            ? QStringLiteral("Run starts the jobs on this computer; with \"SLURM cluster\" "
+                             "Create Batch writes !submit.sh for the cluster. Choose \"%1\" to "
+                             "run them here.")
+                  .arg(native)
+            : QStringLiteral("Run starts the jobs on this computer, whose shell runs the \"%1\" "
+                             "script; choose it to run them here.")
+                  .arg(native));
+}
+
+bool MainWindow::sourceFolderThere(const QString& action) {
+    const QString folder = QString::fromStdString(AbsoluteFolderText(TextOf(txtSourceDir)));
+    const QFileInfo info(folder);
+    if (info.isDir()) {
+        return true;
+    }
+    dialogs_.messages.reportError(this,
+                                  QStringLiteral("%1 failed; nothing was written.").arg(action),
+                                  (info.exists() ? QStringLiteral("%1 is not a folder.")
+                                                 : QStringLiteral("The folder %1 does not exist."))
+                                      .arg(QDir::toNativeSeparators(folder)));
+    return false;
 }
 
 void MainWindow::openSlurmWindow() {
@@ -537,6 +568,9 @@ void MainWindow::createBatch() {
     const RunSettings settings = runSettings();
     // Stored before anything is written, so a failing run keeps them too.
     storeRunChoices();
+    if (!sourceFolderThere(QStringLiteral("Create Batch"))) {
+        return;
+    }
     const QString failed = QStringLiteral("Create Batch failed; the files written so far stay.");
     try {
         // Off this thread: with a reader every granule of the tree is read, which for a large
@@ -569,6 +603,9 @@ void MainWindow::runBatch() {
     }
     const RunSettings settings = runSettings();
     storeRunChoices();
+    if (!sourceFolderThere(QStringLiteral("Run"))) {
+        return;
+    }
     const QString failed = QStringLiteral("Run failed; the files written so far stay.");
     const std::unique_ptr<ScriptWriter> native = MakeScriptWriter(NativeScriptType);
     if (settings.scriptType != NativeScriptType) {

@@ -91,6 +91,9 @@ private:
     QString findProgram(const QString& program) const;
     void browseMrt();
     void browseSourceDir();
+    // Whether the source folder is there; otherwise says so for `action` and that nothing
+    // was written.
+    bool sourceFolderThere(const QString& action);
     void createBatch();
     // Create Batch, then the jobs run in the run window.
     void runBatch();

@@ -6,6 +6,8 @@
 #include "run/ProcessLauncher.h"
 #include "run/RunText.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -63,6 +65,30 @@ private:
     double lastSent_ = -1;
 };
 
+// The outputs the jobs of `plan` left on disk, the first `shown` of them as full paths.
+QStringList ListOutputs(const Plan& plan, const OutputFinder& finder, const std::string& separator,
+                        std::size_t shown, int& total) {
+    QStringList outputs;
+    total = 0;
+    Job job;
+    for (std::size_t id = 0; id < plan.jobs.size(); ++id) {
+        plan.jobs.fill(id, job);
+        for (const std::string& pattern : job.expectedOutputs) {
+            try {
+                for (const std::string& name : finder.find(job.workingFolder, pattern)) {
+                    ++total;
+                    if (static_cast<std::size_t>(outputs.size()) < shown) {
+                        outputs.push_back(Text(job.workingFolder + separator + name));
+                    }
+                }
+            } catch (const BatchError&) {
+                // A folder that cannot be read lists nothing; the summary names its jobs.
+            }
+        }
+    }
+    return outputs;
+}
+
 QLabel* MakeRunLabel(QWidget* parent, const char* name) {
     auto* label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
@@ -94,11 +120,20 @@ RunWindow::RunWindow(Plan plan, RunOptions options, LinkOpener& links, QStringLi
     cmdCancel = MakeRunButton(this, "cmdCancel", "Cancel");
     cmdOpenLog = MakeRunButton(this, "cmdOpenLog", "Open log");
     cmdOpenLog->setEnabled(false);
+    cmdOpenOutputs = MakeRunButton(this, "cmdOpenOutputs", "Open output folder");
+    cmdOpenOutputs->setEnabled(false);
+    lstOutputs = new QListWidget(this);
+    lstOutputs->setObjectName(QStringLiteral("lstOutputs"));
+    lstOutputs->hide();
+    lblRunNote = MakeRunLabel(this, "lblRunNote");
+    lblRunNote->setWordWrap(true);
+    lblRunNote->hide();
     cmdCloseRun = MakeRunButton(this, "cmdCloseRun", "Close");
     cmdCloseRun->setEnabled(false);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
+    buttons->addWidget(cmdOpenOutputs);
     buttons->addWidget(cmdOpenLog);
     buttons->addWidget(cmdCancel);
     buttons->addWidget(cmdCloseRun);
@@ -107,6 +142,8 @@ RunWindow::RunWindow(Plan plan, RunOptions options, LinkOpener& links, QStringLi
     layout->addWidget(lblRunTimes);
     layout->addWidget(lstRunningJobs, 1);
     layout->addWidget(txtRunSummary, 1);
+    layout->addWidget(lstOutputs, 1);
+    layout->addWidget(lblRunNote);
     layout->addLayout(buttons);
     resize(560, 360);
 
@@ -114,10 +151,16 @@ RunWindow::RunWindow(Plan plan, RunOptions options, LinkOpener& links, QStringLi
         QStringLiteral("0 done, 0 failed, 0 running of %1").arg(plan_.jobs.size()));
     connect(this, &RunWindow::progressed, this, &RunWindow::showProgress, Qt::QueuedConnection);
     connect(this, &RunWindow::ended, this, &RunWindow::showEnd, Qt::QueuedConnection);
+    connect(this, &RunWindow::outputsListed, this, &RunWindow::showOutputs, Qt::QueuedConnection);
     connect(cmdCancel, &QPushButton::clicked, this, &RunWindow::cancel);
     connect(cmdCloseRun, &QPushButton::clicked, this, &QWidget::close);
     connect(cmdOpenLog, &QPushButton::clicked, this,
-            [this] { links_.open(QUrl::fromLocalFile(Text(plan_.logPath))); });
+            [this] { openPath(Text(plan_.logPath), QStringLiteral("the log")); });
+    connect(cmdOpenOutputs, &QPushButton::clicked, this,
+            [this] { openPath(Text(plan_.sourceFolder), QStringLiteral("the output folder")); });
+    connect(lstOutputs, &QListWidget::itemActivated, this, [this](const QListWidgetItem* item) {
+        openPath(item->text(), QStringLiteral("the output"));
+    });
 }
 
 RunWindow::~RunWindow() {
@@ -142,6 +185,9 @@ void RunWindow::work() {
     try {
         const std::unique_ptr<FolderLock> lock = disk.lockFolder(plan_.sourceFolder);
         const RunReport report = RunJobs(plan_, disk, *launcher, options_, observer, cancel_);
+        int total = 0;
+        const QStringList listed = ListOutputs(plan_, *outputs, options_.separator, 1000, total);
+        emit outputsListed(listed, total);
         emit ended(Text(SummaryText(plan_, report, disk, options_.separator)),
                    static_cast<int>(report.progress.failed), report.cancelled,
                    report.progress.elapsed);
@@ -187,8 +233,30 @@ void RunWindow::showEnd(const QString& summary, int failed, bool cancelled, doub
     txtRunSummary->show();
     cmdCancel->setEnabled(false);
     cmdOpenLog->setEnabled(true);
+    cmdOpenOutputs->setEnabled(true);
     cmdCloseRun->setEnabled(true);
     emit runFinished();
+}
+
+void RunWindow::showOutputs(const QStringList& outputs, int total) {
+    lstOutputs->clear();
+    lstOutputs->addItems(outputs);
+    if (total > outputs.size()) {
+        lstOutputs->addItem(QStringLiteral("... and %1 more").arg(total - outputs.size()));
+    }
+    lstOutputs->setVisible(total > 0);
+}
+
+void RunWindow::openPath(const QString& path, const QString& what) {
+    QString problem;
+    if (!QFileInfo::exists(path)) {
+        problem = QStringLiteral("There is no %1 at %2.").arg(what, QDir::toNativeSeparators(path));
+    } else if (!links_.open(QUrl::fromLocalFile(path))) {
+        problem = QStringLiteral("No program on this system opens %1; it is at %2.")
+                      .arg(what, QDir::toNativeSeparators(path));
+    }
+    lblRunNote->setText(problem);
+    lblRunNote->setVisible(!problem.isEmpty());
 }
 
 void RunWindow::cancel() {

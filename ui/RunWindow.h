@@ -44,6 +44,9 @@ signals:
     void progressed(int done, int failed, int running, int total, double elapsed, double remaining,
                     const QStringList& runningJobs);
     void ended(const QString& summary, int failed, bool cancelled, double elapsed);
+    // The outputs on disk once the jobs ended (the first of them when there are very many),
+    // and how many there are in all; sent before `ended`.
+    void outputsListed(const QStringList& outputs, int total);
     // Once the summary shows.
     void runFinished();
 
@@ -53,6 +56,9 @@ private:
     void showEnd(const QString& summary, int failed, bool cancelled, double elapsed);
     void cancel();
     void work();
+    void showOutputs(const QStringList& outputs, int total);
+    // Opens `path` in the desktop's program for it, or says in the window why not.
+    void openPath(const QString& path, const QString& what);
 
     Plan plan_;
     RunOptions options_;
@@ -69,6 +75,9 @@ private:
     QPlainTextEdit* txtRunSummary = nullptr;
     QPushButton* cmdCancel = nullptr;
     QPushButton* cmdOpenLog = nullptr;
+    QPushButton* cmdOpenOutputs = nullptr;
+    QListWidget* lstOutputs = nullptr;
+    QLabel* lblRunNote = nullptr;
     QPushButton* cmdCloseRun = nullptr;
 };
 

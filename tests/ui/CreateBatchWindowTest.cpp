@@ -121,6 +121,7 @@ private slots:
     void scriptList();
     void bandsStoredAsTypedBeforeTheRun();
     void failingRunReportsAndToolKeepsRunning();
+    void fileInPlaceOfTheFolderIsNamed();
     void manyWarningsAreCounted();
     void engineList_data();
     void engineList();
@@ -432,8 +433,10 @@ void CreateBatchWindowTest::failingRunReportsAndToolKeepsRunning() {
     QCOMPARE(h.messages.shown.size(), std::size_t{1});
     const ShownMessage& message = h.messages.shown.front();
     QVERIFY(message.error);
-    QCOMPARE(message.text, QStringLiteral("Create Batch failed; the files written so far stay."));
-    QCOMPARE(message.details, "Cannot read the folder: \"" + missing + "\"");
+    // Said as it is: the folder is not there, and nothing was written anywhere.
+    QCOMPARE(message.text, QStringLiteral("Create Batch failed; nothing was written."));
+    QCOMPARE(message.details, "The folder " + missing + " does not exist.");
+    QVERIFY(!QFile::exists(source + "!process-modis.bat"));
     QCOMPARE(QString::fromStdString(h.stored(keys::Bands)), QStringLiteral("0 1"));
     QVERIFY(window.isVisible());
 
@@ -442,6 +445,20 @@ void CreateBatchWindowTest::failingRunReportsAndToolKeepsRunning() {
     runAndExpectDone();
     VerifySameText(read("2009-001/A1.prm"),
                    GranuleParameters(source, "0 1", NoWindow, "AEA", DefaultAlbers, "250"));
+}
+
+void CreateBatchWindowTest::fileInPlaceOfTheFolderIsNamed() {
+    startOnSourceFolder();
+    const QString file = source + "notes.txt";
+    QFile(file).open(QIODevice::WriteOnly);
+    h.type("txtSourceDir", file);
+
+    h.click("start");
+
+    QCOMPARE(h.messages.shown.size(), std::size_t{1});
+    QCOMPARE(h.messages.shown.front().text,
+             QStringLiteral("Create Batch failed; nothing was written."));
+    QCOMPARE(h.messages.shown.front().details, file + " is not a folder.");
 }
 
 void CreateBatchWindowTest::manyWarningsAreCounted() {

@@ -73,6 +73,11 @@ private slots:
     void missingProgramIsToldBeforeAnythingRuns_data();
     void missingProgramIsToldBeforeAnythingRuns();
     void gdalEngineRunsWithTheLayersReadFromTheGranules();
+    void runNeedsTheScriptThisSystemRuns_data();
+    void runNeedsTheScriptThisSystemRuns();
+    void runOnAMissingFolderSaysSo();
+    void openingWithoutAProgramSaysSo_data();
+    void openingWithoutAProgramSaysSo();
 
 private:
     RunWindow* runAndWait(int timeoutMs = 20000);
@@ -146,6 +151,83 @@ void RunWindowTest::runWritesTheFilesThenRunsEveryJob() {
     QCOMPARE(h.links.opened.size(), std::size_t{1});
     QCOMPARE(h.links.opened.back(),
              QUrl::fromLocalFile(QDir::cleanPath(source()) + QStringLiteral("/resample.log")));
+    QVERIFY(!Find<QLabel>(run, "lblRunNote")->isVisible());
+
+    // The outputs, each by its full path, and their folder a click away.
+    auto* outputs = Find<QListWidget>(run, "lstOutputs");
+    QVERIFY(outputs->isVisible());
+    QStringList listed;
+    for (int i = 0; i < outputs->count(); ++i) {
+        listed << QDir::cleanPath(outputs->item(i)->text());
+    }
+    listed.sort();
+    QStringList expected;
+    for (const QString& base : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}) {
+        for (const char* layer : {"b01", "b03"}) {
+            expected << source() + "/w1/" + base + "_res.sur_refl_" + layer + ".tif";
+        }
+    }
+    QCOMPARE(listed, expected);
+    QTest::mouseClick(Find<QPushButton>(run, "cmdOpenOutputs"), Qt::LeftButton);
+    QCOMPARE(QDir::cleanPath(h.links.opened.back().toLocalFile()), QDir::cleanPath(source()));
+}
+
+void RunWindowTest::runNeedsTheScriptThisSystemRuns_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("tip");
+    QTest::newRow("POSIX shell") << "POSIX shell" << true << "runs the jobs on this computer";
+    QTest::newRow("Windows batch") << "Windows batch" << false << "choose it to run them here";
+    QTest::newRow("SLURM cluster")
+        << "SLURM cluster" << false << "Create Batch writes !submit.sh for the cluster";
+}
+
+void RunWindowTest::runNeedsTheScriptThisSystemRuns() {
+    QFETCH(QString, script);
+    QFETCH(bool, enabled);
+    QFETCH(QString, tip);
+
+    h.choose("cmbScript", script);
+    auto* run = h.find<QPushButton>("cmdRun");
+    QCOMPARE(run->isEnabled(), enabled);
+    QVERIFY2(run->toolTip().contains(tip), qPrintable(run->toolTip()));
+    // A start with the script stored shows the same.
+    h.restart();
+    QCOMPARE(h.find<QPushButton>("cmdRun")->isEnabled(), enabled);
+}
+
+void RunWindowTest::runOnAMissingFolderSaysSo() {
+    const QString missing = source() + QStringLiteral("/nowhere");
+    h.type("txtSourceDir", missing);
+    h.click("cmdRun");
+    QCOMPARE(h.window->runWindowIfCreated(), nullptr);
+    QCOMPARE(h.messages.shown.size(), std::size_t{1});
+    QCOMPARE(h.messages.shown.front().text, QStringLiteral("Run failed; nothing was written."));
+    QVERIFY2(h.messages.shown.front().details.contains(QStringLiteral("does not exist")),
+             qPrintable(h.messages.shown.front().details));
+}
+
+void RunWindowTest::openingWithoutAProgramSaysSo_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("log") << "cmdOpenLog"
+                         << "No program on this system opens the log; it is at ";
+    QTest::newRow("output folder")
+        << "cmdOpenOutputs"
+        << "No program on this system opens the output folder; it is at ";
+}
+
+void RunWindowTest::openingWithoutAProgramSaysSo() {
+    QFETCH(QString, button);
+    QFETCH(QString, said);
+
+    RunWindow* run = runAndWait();
+    QVERIFY(run != nullptr);
+    h.links.opens = false;
+    QTest::mouseClick(Find<QPushButton>(run, button.toLatin1().constData()), Qt::LeftButton);
+    auto* note = Find<QLabel>(run, "lblRunNote");
+    QVERIFY(note->isVisible());
+    QVERIFY2(note->text().startsWith(said), qPrintable(note->text()));
 }
 
 void RunWindowTest::theWindowsStayResponsiveWhileJobsRun() {

@@ -92,8 +92,13 @@ public:
 
 class FakeLinkOpener : public LinkOpener {
 public:
-    void open(const QUrl& url) override { opened.push_back(url); }
+    bool open(const QUrl& url) override {
+        opened.push_back(url);
+        return opens;
+    }
     std::vector<QUrl> opened;
+    // Whether a program takes what is opened.
+    bool opens = true;
 };
 
 // A control of `window` by its object name; a missing one ends the test run with its name.
