@@ -2,7 +2,10 @@
 
 #include "core/Defaults.h"
 #include "core/ParameterFile.h"
+#include "ui/AoiMap.h"
 #include "ui/Controls.h"
+
+#include <QDirIterator>
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -46,6 +49,8 @@ AreaOfInterestWindow::AreaOfInterestWindow(SettingsStore& store, QWidget* parent
     buttons->addWidget(cmdSetAOI);
     buttons->addWidget(cmdAOIclose);
     grid->addLayout(buttons, 3, 0, 1, 6);
+    map_ = new AoiMap(this);
+    grid->addWidget(map_, 4, 0, 1, 6);
     PinToTopLeft(this, grid);
 
     setTabOrder(txtNorth, txtEast);
@@ -55,6 +60,15 @@ AreaOfInterestWindow::AreaOfInterestWindow(SettingsStore& store, QWidget* parent
     setTabOrder(cmdSetAOI, cmdSetNull);
     setTabOrder(cmdSetNull, cmdAOIclose);
 
+    showAreaOnMap();
+    connect(this, &FourFieldWindow::fieldsChanged, this, &AreaOfInterestWindow::showAreaOnMap);
+    connect(map_, &AoiMap::areaDrawn, this, [this](const MapArea& area) {
+        // North, east, south, west: the stored order.
+        const double edges[] = {area.north, area.east, area.south, area.west};
+        for (std::size_t i = 0; i < 4; ++i) {
+            setFieldText(i, QString::number(edges[i], 'g', 10));
+        }
+    });
     connect(cmdSetAOI, &QPushButton::clicked, this, &AreaOfInterestWindow::setAoi);
     connect(cmdSetNull, &QPushButton::clicked, this, &AreaOfInterestWindow::setNulls);
     connect(cmdAOIclose, &QPushButton::clicked, this, &AreaOfInterestWindow::leave);
@@ -70,6 +84,44 @@ FourFields AreaOfInterestWindow::startingFields(const SettingsStore& store) {
 
 bool AreaOfInterestWindow::appliesArea(const FourFields& fields) {
     return HasWindow(CornersOf({fields[0], fields[1], fields[2], fields[3]}));
+}
+
+void AreaOfInterestWindow::showAreaOnMap() {
+    const FourFields texts = fields();
+    double edges[4] = {};
+    for (std::size_t i = 0; i < 4; ++i) {
+        bool number = false;
+        edges[i] = QString::fromStdString(texts[i]).trimmed().toDouble(&number);
+        if (!number) {
+            map_->setArea(std::nullopt);
+            return;
+        }
+    }
+    map_->setArea(appliesArea(texts)
+                      ? std::optional<MapArea>(MapArea{edges[0], edges[3], edges[2], edges[1]})
+                      : std::nullopt);
+}
+
+void AreaOfInterestWindow::showTilesOf(const QString& folder) {
+    // The granules lie in the folder's subfolders, or in the folder itself.
+    QStringList names;
+    if (folder.isEmpty()) {
+        map_->setTiles({});
+        return;
+    }
+    QDirIterator top(folder, QDir::Dirs | QDir::NoDotAndDotDot);
+    QStringList folders{folder};
+    while (top.hasNext()) {
+        folders << top.next();
+    }
+    for (const QString& each : folders) {
+        QDirIterator files(each, {QStringLiteral("*.hdf"), QStringLiteral("*.HDF")}, QDir::Files);
+        while (files.hasNext()) {
+            files.next();
+            names << files.fileName();
+        }
+    }
+    map_->setTiles(TilesInNames(names));
 }
 
 void AreaOfInterestWindow::setAoi() {

@@ -2,7 +2,11 @@
 
 #include "ui/FourFieldWindow.h"
 
+class QString;
+
 namespace quarvel {
+
+class AoiMap;
 
 // "Set AOI": the area of interest as north, east, south and west edges in degrees, stored
 // under "Subset".
@@ -17,9 +21,16 @@ public:
     // Whether `fields` (north, east, south, west) give an area a run applies.
     static bool appliesArea(const FourFields& fields);
 
+    // Shades on the map the tiles that the granules in `folder` and its subfolders name.
+    void showTilesOf(const QString& folder);
+
 private:
+    // The map follows the fields: the area they hold, or none.
+    void showAreaOnMap();
     void setAoi();
     void setNulls();
+
+    AoiMap* map_ = nullptr;
 };
 
 } // namespace quarvel

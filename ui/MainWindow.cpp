@@ -678,6 +678,9 @@ AlbersWindow& MainWindow::albersWindow() {
 
 void MainWindow::openAoiWindow() {
     hide();
+    const std::string source = TextOf(txtSourceDir);
+    aoiWindow().showTilesOf(source.empty() ? QString()
+                                           : QString::fromStdString(AbsoluteFolderText(source)));
     aoiWindow().open();
 }
 
