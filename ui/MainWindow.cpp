@@ -648,6 +648,7 @@ void MainWindow::runBatch() {
         }
         runWindow_.reset();
         runWindow_ = std::make_unique<RunWindow>(std::move(plan), options, dialogs_.links, notes);
+        runWindow_->setRasterReader(rasterReader_);
         runWindow_->show();
         runWindow_->start();
     } catch (const BatchError& error) {

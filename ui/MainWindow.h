@@ -3,6 +3,7 @@
 #include "core/GranuleInfo.h"
 #include "core/GranuleReader.h"
 #include "core/RunSettings.h"
+#include "granule/RasterBand.h"
 #include "settings/SettingsStore.h"
 #include "ui/UserDialogs.h"
 
@@ -57,6 +58,8 @@ public:
 
     // What reads the granules' layers, which the GDAL engine needs; none by default.
     void setGranuleReader(const GranuleReader* reader) { reader_ = reader; }
+    // What reads an output for the run summary's quick look; none by default.
+    void setRasterReader(const RasterReader* reader) { rasterReader_ = reader; }
 
     // The web address the link label shows and opens.
     static const char* const MakerAddress;
@@ -117,6 +120,7 @@ private:
     std::unique_ptr<AreaOfInterestWindow> aoiWindow_;
     std::unique_ptr<AlbersWindow> albersWindow_;
     const GranuleReader* reader_ = nullptr;
+    const RasterReader* rasterReader_ = nullptr;
     BackgroundGranuleRead* granuleRead_ = nullptr;
     std::string layersRequestedFor_;
     std::unique_ptr<RunWindow> runWindow_;

@@ -5,12 +5,15 @@
 #include "run/JobRecord.h"
 #include "run/ProcessLauncher.h"
 #include "run/RunText.h"
+#include "ui/QuickLook.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QUrl>
@@ -128,6 +131,9 @@ RunWindow::RunWindow(Plan plan, RunOptions options, LinkOpener& links, QStringLi
     lblRunNote = MakeRunLabel(this, "lblRunNote");
     lblRunNote->setWordWrap(true);
     lblRunNote->hide();
+    lblQuickLook = MakeRunLabel(this, "lblQuickLook");
+    lblQuickLook->setAlignment(Qt::AlignCenter);
+    lblQuickLook->hide();
     cmdCloseRun = MakeRunButton(this, "cmdCloseRun", "Close");
     cmdCloseRun->setEnabled(false);
 
@@ -142,7 +148,10 @@ RunWindow::RunWindow(Plan plan, RunOptions options, LinkOpener& links, QStringLi
     layout->addWidget(lblRunTimes);
     layout->addWidget(lstRunningJobs, 1);
     layout->addWidget(txtRunSummary, 1);
-    layout->addWidget(lstOutputs, 1);
+    auto* outputsRow = new QHBoxLayout;
+    outputsRow->addWidget(lstOutputs, 1);
+    outputsRow->addWidget(lblQuickLook);
+    layout->addLayout(outputsRow, 1);
     layout->addWidget(lblRunNote);
     layout->addLayout(buttons);
     resize(560, 360);
@@ -152,6 +161,7 @@ RunWindow::RunWindow(Plan plan, RunOptions options, LinkOpener& links, QStringLi
     connect(this, &RunWindow::progressed, this, &RunWindow::showProgress, Qt::QueuedConnection);
     connect(this, &RunWindow::ended, this, &RunWindow::showEnd, Qt::QueuedConnection);
     connect(this, &RunWindow::outputsListed, this, &RunWindow::showOutputs, Qt::QueuedConnection);
+    connect(this, &RunWindow::quickLookRead, this, &RunWindow::showQuickLook, Qt::QueuedConnection);
     connect(cmdCancel, &QPushButton::clicked, this, &RunWindow::cancel);
     connect(cmdCloseRun, &QPushButton::clicked, this, &QWidget::close);
     connect(cmdOpenLog, &QPushButton::clicked, this,
@@ -188,6 +198,13 @@ void RunWindow::work() {
         int total = 0;
         const QStringList listed = ListOutputs(plan_, *outputs, options_.separator, 1000, total);
         emit outputsListed(listed, total);
+        if (rasterReader_ != nullptr && !listed.isEmpty()) {
+            const QImage image =
+                QuickLookImage(rasterReader_->readFirstBand(listed.front().toStdString(), 240));
+            if (!image.isNull()) {
+                emit quickLookRead(image, listed.front());
+            }
+        }
         emit ended(Text(SummaryText(plan_, report, disk, options_.separator)),
                    static_cast<int>(report.progress.failed), report.cancelled,
                    report.progress.elapsed);
@@ -245,6 +262,24 @@ void RunWindow::showOutputs(const QStringList& outputs, int total) {
         lstOutputs->addItem(QStringLiteral("... and %1 more").arg(total - outputs.size()));
     }
     lstOutputs->setVisible(total > 0);
+}
+
+void RunWindow::showQuickLook(const QImage& image, const QString& path) {
+    // Over a checkerboard, so that nodata shows as what it is.
+    QImage shown(image.size(), QImage::Format_ARGB32);
+    QPainter painter(&shown);
+    for (int y = 0; y < shown.height(); y += 8) {
+        for (int x = 0; x < shown.width(); x += 8) {
+            painter.fillRect(x, y, 8, 8,
+                             ((x + y) / 8) % 2 == 0 ? QColor(0xcc, 0xcc, 0xcc)
+                                                    : QColor(0xff, 0xff, 0xff));
+        }
+    }
+    painter.drawImage(0, 0, image);
+    painter.end();
+    lblQuickLook->setPixmap(QPixmap::fromImage(shown));
+    lblQuickLook->setToolTip(QDir::toNativeSeparators(path));
+    lblQuickLook->show();
 }
 
 void RunWindow::openPath(const QString& path, const QString& what) {

@@ -54,6 +54,28 @@ private:
     QByteArray saved_;
 };
 
+// An output as a band whose values are their position, a disc in its middle nodata; it keeps
+// the path it was asked for.
+class PositionRasterReader : public RasterReader {
+public:
+    RasterBand readFirstBand(const std::string& path, int maxSide) const override {
+        asked.push_back(path);
+        RasterBand band;
+        band.width = std::min(maxSide, 160);
+        band.height = std::min(maxSide, 120);
+        band.nodata = -1;
+        for (int y = 0; y < band.height; ++y) {
+            for (int x = 0; x < band.width; ++x) {
+                const int dx = x - band.width / 2;
+                const int dy = y - band.height / 2;
+                band.values.push_back(dx * dx + dy * dy < 400 ? -1 : x + y);
+            }
+        }
+        return band;
+    }
+    mutable std::vector<std::string> asked;
+};
+
 } // namespace
 
 // The main window's Run against the stand-in MRT programs, on real folders: one folder "w1" of
@@ -78,6 +100,7 @@ private slots:
     void runOnAMissingFolderSaysSo();
     void openingWithoutAProgramSaysSo_data();
     void openingWithoutAProgramSaysSo();
+    void theSummaryShowsAQuickLookOfAnOutput();
 
 private:
     RunWindow* runAndWait(int timeoutMs = 20000);
@@ -170,6 +193,34 @@ void RunWindowTest::runWritesTheFilesThenRunsEveryJob() {
     QCOMPARE(listed, expected);
     QTest::mouseClick(Find<QPushButton>(run, "cmdOpenOutputs"), Qt::LeftButton);
     QCOMPARE(QDir::cleanPath(h.links.opened.back().toLocalFile()), QDir::cleanPath(source()));
+}
+
+void RunWindowTest::theSummaryShowsAQuickLookOfAnOutput() {
+    PositionRasterReader reader;
+    h.window->setRasterReader(&reader);
+    RunWindow* run = runAndWait();
+    QVERIFY(run != nullptr);
+    auto* look = Find<QLabel>(run, "lblQuickLook");
+    QTRY_VERIFY(look->isVisible());
+    QCOMPARE(reader.asked.size(), std::size_t{1});
+    const QString first = QString::fromStdString(reader.asked.front());
+    QCOMPARE(look->toolTip(), QDir::toNativeSeparators(first));
+    QCOMPARE(Find<QListWidget>(run, "lstOutputs")->item(0)->text(), first);
+    const QImage shown = look->pixmap().toImage();
+    QCOMPARE(shown.size(), QSize(160, 120));
+    // The disc of nodata shows the checkerboard behind it; the ramp runs from black to white.
+    const QRgb middle = shown.pixel(80, 60);
+    QVERIFY(qRed(middle) == 0xcc || qRed(middle) == 0xff);
+    QCOMPARE(qRed(shown.pixel(0, 0)), 0);
+    QCOMPARE(qRed(shown.pixel(159, 119)), 255);
+
+    const QByteArray folder = qgetenv("QUARVEL_SCREENSHOTS");
+    if (!folder.isEmpty()) {
+        run->resize(640, 400);
+        QTest::qWait(50);
+        QVERIFY(
+            run->grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/run-window.png")));
+    }
 }
 
 void RunWindowTest::runNeedsTheScriptThisSystemRuns_data() {
