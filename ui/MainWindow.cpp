@@ -180,6 +180,14 @@ void MainWindow::buildControls() {
 
     lstLayers = new LayerList(this);
     lstLayers->setObjectName(QStringLiteral("lstLayers"));
+    lblLayersHint = MakeLabel(this, "lblLayersHint",
+                              "The layers of the folder's first granule show here once it is "
+                              "chosen.");
+    lblLayersHint->setWordWrap(true);
+    lblLayersHint->setAlignment(Qt::AlignCenter);
+    lblLayersHint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    lblLayersHint->setEnabled(false);
+    lblLayersHint->setVisible(reader_ != nullptr);
     lblLayerNote = MakeLabel(this, "lblLayerNote", "");
     // A long note wraps onto a second line rather than widening the window.
     lblLayerNote->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -276,7 +284,11 @@ void MainWindow::layOutControls() {
     window->addLayout(choices);
     window->addWidget(Label6);
     window->addWidget(txtBands);
-    window->addWidget(lstLayers);
+    // The hint holds the list's place until there are layers to show.
+    auto* layerPlace = new QGridLayout;
+    layerPlace->addWidget(lstLayers, 0, 0);
+    layerPlace->addWidget(lblLayersHint, 0, 0, Qt::AlignCenter);
+    window->addLayout(layerPlace);
     window->addWidget(lblLayerNote);
     window->addWidget(chkOverwrite);
     window->addWidget(chkMosaic);
@@ -511,6 +523,7 @@ void MainWindow::showLayers(const QString& granulePath, const GranuleInfo& info)
     productBandCount_ = info.layers.size();
     lstLayers->setLayers(info.layers);
     lstLayers->showPattern(TextOf(txtBands));
+    lblLayersHint->setVisible(reader_ != nullptr && lstLayers->count() == 0);
     const QString product = info.product.empty() ? QStringLiteral("no product name")
                                                  : QString::fromStdString(info.product);
     lblLayerNote->setText(QStringLiteral("%1: %2 layers, read from %3")
@@ -522,6 +535,7 @@ void MainWindow::showLayers(const QString& granulePath, const GranuleInfo& info)
 
 void MainWindow::showLayerProblem(const QString& problem) {
     lstLayers->setLayers({});
+    lblLayersHint->setVisible(reader_ != nullptr);
     const QString note = QStringLiteral("Layers not read: ") + problem;
     lblLayerNote->setText(note);
     lblLayerNote->setToolTip(note);

@@ -154,6 +154,7 @@ private:
     QComboBox* cmbScript = nullptr;
     // The first granule's layers, below the band pattern, and a line on what was read.
     LayerList* lstLayers = nullptr;
+    QLabel* lblLayersHint = nullptr;
     QLabel* lblLayerNote = nullptr;
     QPushButton* cmdSlurm = nullptr;
     std::unique_ptr<SlurmWindow> slurmWindow_;

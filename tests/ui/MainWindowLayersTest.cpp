@@ -197,6 +197,24 @@ private slots:
         QCOMPARE(find<QPushButton>("start")->mapTo(&w, QPoint(0, 0)), start);
     }
 
+    // Under QUARVEL_SCREENSHOTS the window, before and after the layers are read, is saved as
+    // pictures for the manual.
+    void screenshots() {
+        const QByteArray folder = qgetenv("QUARVEL_SCREENSHOTS");
+        if (folder.isEmpty()) {
+            QSKIP("QUARVEL_SCREENSHOTS not set");
+        }
+        reader.granules["MOD09Q1.A2009001.h20v02.006.2015140090806.hdf"] = Mod09q1C6();
+        MainWindow& w = startWith(QStringLiteral("MOD09Q1.A2009001.h20v02.006.2015140090806.hdf"));
+        find<QLineEdit>("txtMRTDir")->setText(QStringLiteral("/opt/mrt/bin/"));
+        QTest::qWait(50);
+        QVERIFY(w.grab().save(QString::fromLocal8Bit(folder) + "/main-window.png"));
+        confirmSource();
+        QTRY_COMPARE(find<LayerList>("lstLayers")->count(), std::size_t{4});
+        QTest::qWait(50);
+        QVERIFY(w.grab().save(QString::fromLocal8Bit(folder) + "/main-window-layers.png"));
+    }
+
     void tickingBoxesWritesThePattern() {
         reader.granules["A.hdf"] = Mod09q1C6();
         startWith(QStringLiteral("A.hdf"));
