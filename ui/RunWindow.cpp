@@ -165,11 +165,11 @@ RunWindow::RunWindow(Plan plan, RunOptions options, LinkOpener& links, QStringLi
     connect(cmdCancel, &QPushButton::clicked, this, &RunWindow::cancel);
     connect(cmdCloseRun, &QPushButton::clicked, this, &QWidget::close);
     connect(cmdOpenLog, &QPushButton::clicked, this,
-            [this] { openPath(Text(plan_.logPath), QStringLiteral("the log")); });
+            [this] { openPath(Text(plan_.logPath), QStringLiteral("log")); });
     connect(cmdOpenOutputs, &QPushButton::clicked, this,
-            [this] { openPath(Text(plan_.sourceFolder), QStringLiteral("the output folder")); });
+            [this] { openPath(Text(plan_.sourceFolder), QStringLiteral("output folder")); });
     connect(lstOutputs, &QListWidget::itemActivated, this, [this](const QListWidgetItem* item) {
-        openPath(item->text(), QStringLiteral("the output"));
+        openPath(item->text(), QStringLiteral("output"));
     });
 }
 
@@ -287,7 +287,7 @@ void RunWindow::openPath(const QString& path, const QString& what) {
     if (!QFileInfo::exists(path)) {
         problem = QStringLiteral("There is no %1 at %2.").arg(what, QDir::toNativeSeparators(path));
     } else if (!links_.open(QUrl::fromLocalFile(path))) {
-        problem = QStringLiteral("No program on this system opens %1; it is at %2.")
+        problem = QStringLiteral("No program on this system opens the %1; it is at %2.")
                       .arg(what, QDir::toNativeSeparators(path));
     }
     lblRunNote->setText(problem);

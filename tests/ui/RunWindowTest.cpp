@@ -260,21 +260,27 @@ void RunWindowTest::runOnAMissingFolderSaysSo() {
 
 void RunWindowTest::openingWithoutAProgramSaysSo_data() {
     QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("logRemoved");
     QTest::addColumn<QString>("said");
-    QTest::newRow("log") << "cmdOpenLog"
+    QTest::newRow("log") << "cmdOpenLog" << false
                          << "No program on this system opens the log; it is at ";
     QTest::newRow("output folder")
-        << "cmdOpenOutputs"
+        << "cmdOpenOutputs" << false
         << "No program on this system opens the output folder; it is at ";
+    QTest::newRow("log not there") << "cmdOpenLog" << true << "There is no log at ";
 }
 
 void RunWindowTest::openingWithoutAProgramSaysSo() {
     QFETCH(QString, button);
+    QFETCH(bool, logRemoved);
     QFETCH(QString, said);
 
     RunWindow* run = runAndWait();
     QVERIFY(run != nullptr);
     h.links.opens = false;
+    if (logRemoved) {
+        QVERIFY(QFile::remove(source() + QStringLiteral("/resample.log")));
+    }
     QTest::mouseClick(Find<QPushButton>(run, button.toLatin1().constData()), Qt::LeftButton);
     auto* note = Find<QLabel>(run, "lblRunNote");
     QVERIFY(note->isVisible());
