@@ -6,6 +6,7 @@
 
 #ifdef QUARVEL_WITH_GRANULE_READER
 #include "granule/GdalGranuleReader.h"
+#include "granule/GdalRasterReader.h"
 #endif
 
 #include <QApplication>
@@ -39,6 +40,10 @@ int main(int argc, char** argv) {
     const quarvel::GranuleReader* reader = nullptr;
 #endif
     quarvel::MainWindow window(store, {filePicker, folderPicker, messages, links}, reader);
+#ifdef QUARVEL_WITH_GRANULE_READER
+    const quarvel::GdalRasterReader rasterReader;
+    window.setRasterReader(&rasterReader);
+#endif
     window.show();
     return QApplication::exec();
 }

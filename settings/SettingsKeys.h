@@ -26,10 +26,12 @@ inline constexpr SettingKey SlurmTime{"Slurm", "Time"};
 inline constexpr SettingKey SlurmMemory{"Slurm", "Memory"};
 inline constexpr SettingKey SlurmMaxRunning{"Slurm", "MaxRunning"};
 inline constexpr SettingKey Engine{"Keys", "Engine"};
+// The folder of GDAL's programs as typed; empty: they are found on PATH.
+inline constexpr SettingKey GdalDir{"Files", "GDAL"};
 
-inline constexpr std::array<SettingKey, 12> All = {
-    SourceDir,  Resample,       MODType,   Bands,       Subset,          AlbersParams,
-    ScriptType, SlurmPartition, SlurmTime, SlurmMemory, SlurmMaxRunning, Engine};
+inline constexpr std::array<SettingKey, 13> All = {
+    SourceDir,      Resample,  MODType,     Bands,           Subset, AlbersParams, ScriptType,
+    SlurmPartition, SlurmTime, SlurmMemory, SlurmMaxRunning, Engine, GdalDir};
 } // namespace keys
 
 } // namespace quarvel

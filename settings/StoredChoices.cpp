@@ -24,21 +24,34 @@ void RestoreMainChoices(SettingsStore& store, MainChoices& choices) {
     choices.txtSourceDir = store.read(keys::SourceDir);
     choices.txtMRTDir = store.read(keys::Resample);
     const std::string product = store.read(keys::MODType);
-    // The list is rebuilt, so whatever was selected before is gone; selecting the stored entry
-    // runs the product change in the middle of the sequence, before "Bands" is read back.
+    // The pattern the last product choice or run left: what the user last used with that
+    // product, so it wins over the product's default, which only fills an empty one.
+    choices.txtBands = store.read(keys::Bands);
     choices.productIndex = -1;
     for (std::size_t i = 0; i < ProductListEntries.size(); ++i) {
         if (product == ProductListEntries[i]) {
             choices.productIndex = static_cast<int>(i);
-            ChangeProduct(store, product, choices.txtBands, choices.productBandCount);
+            std::string defaultBands = choices.txtBands;
+            ApplyProductType(product, defaultBands, choices.productBandCount);
+            if (choices.txtBands.empty()) {
+                choices.txtBands = defaultBands;
+            }
+            store.write(keys::MODType, product);
+            store.write(keys::Bands, choices.txtBands);
             break;
         }
     }
-    choices.txtBands = store.read(keys::Bands);
 }
 
 void StoreBands(SettingsStore& store, const std::string& txtBands) {
     store.write(keys::Bands, txtBands);
+}
+
+void StoreRunChoices(SettingsStore& store, const RunChoices& choices) {
+    StoreBands(store, choices.txtBands);
+    store.write(keys::SourceDir, choices.txtSourceDir);
+    store.write(keys::Resample, choices.txtMRTDir);
+    store.write(keys::GdalDir, choices.txtGdalDir);
 }
 
 std::string MrtFolderOf(const std::string& fileName) {

@@ -27,14 +27,24 @@ MainChoices InitialMainChoices();
 void ChangeProduct(SettingsStore& store, const std::string& product, std::string& txtBands,
                    std::size_t& productBandCount);
 
-// The stored reads of the load sequence, in their order: "Source Dir", "Resample", "MODType"
-// (selecting the entry it names runs ChangeProduct, which writes "MODType" and "Bands"), then
-// "Bands" read back into txtBands. `choices` comes in as the controls stand and goes out as
-// the load sequence leaves them.
+// The stored reads of the window's start, in their order: "Source Dir", "Resample", "MODType",
+// "Bands". A stored product that names a list entry is selected, with its band count; the
+// stored pattern stays, and only an empty one is replaced by the product's default; then
+// "MODType" and "Bands" are written as they now stand. `choices` comes in as the controls
+// stand and goes out as the start leaves them.
 void RestoreMainChoices(SettingsStore& store, MainChoices& choices);
 
 // Create Batch stores the band pattern as typed before it writes anything.
 void StoreBands(SettingsStore& store, const std::string& txtBands);
+// What Create Batch and Run store as typed, so that the next start shows what the last run
+// used.
+struct RunChoices {
+    std::string txtSourceDir;
+    std::string txtMRTDir;
+    std::string txtGdalDir;
+    std::string txtBands;
+};
+void StoreRunChoices(SettingsStore& store, const RunChoices& choices);
 
 // The folder of a chosen program file: everything up to and including the last "\" or "/"
 // (C:\MRT\bin\resample.exe gives C:\MRT\bin\); the empty text for a bare file name.

@@ -38,6 +38,7 @@ RunSettings StartingChoicesFrom(const SettingsStore& store, std::vector<std::str
     start.scriptType = ReadScriptType(copy, warnings);
     start.cluster = ReadClusterOptions(copy);
     start.engine = ReadEngine(copy, warnings);
+    start.gdalFolder = copy.read(keys::GdalDir);
     start.productBandCount = main.productBandCount;
     AreaOfInterest& area = start.areaOfInterest;
     LoadDialogFields(copy, keys::Subset, area.north, area.east, area.south, area.west);

@@ -1,7 +1,11 @@
 #include "ui/AreaOfInterestWindow.h"
 
 #include "core/Defaults.h"
+#include "core/ParameterFile.h"
+#include "ui/AoiMap.h"
 #include "ui/Controls.h"
+
+#include <QDirIterator>
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -45,6 +49,8 @@ AreaOfInterestWindow::AreaOfInterestWindow(SettingsStore& store, QWidget* parent
     buttons->addWidget(cmdSetAOI);
     buttons->addWidget(cmdAOIclose);
     grid->addLayout(buttons, 3, 0, 1, 6);
+    map_ = new AoiMap(this);
+    grid->addWidget(map_, 4, 0, 1, 6);
     PinToTopLeft(this, grid);
 
     setTabOrder(txtNorth, txtEast);
@@ -54,16 +60,73 @@ AreaOfInterestWindow::AreaOfInterestWindow(SettingsStore& store, QWidget* parent
     setTabOrder(cmdSetAOI, cmdSetNull);
     setTabOrder(cmdSetNull, cmdAOIclose);
 
+    showAreaOnMap();
+    connect(this, &FourFieldWindow::fieldsChanged, this, &AreaOfInterestWindow::showAreaOnMap);
+    connect(map_, &AoiMap::areaDrawn, this, [this](const MapArea& area) {
+        // North, east, south, west: the stored order.
+        const double edges[] = {area.north, area.east, area.south, area.west};
+        for (std::size_t i = 0; i < 4; ++i) {
+            setFieldText(i, QString::number(edges[i], 'g', 10));
+        }
+    });
     connect(cmdSetAOI, &QPushButton::clicked, this, &AreaOfInterestWindow::setAoi);
     connect(cmdSetNull, &QPushButton::clicked, this, &AreaOfInterestWindow::setNulls);
     connect(cmdAOIclose, &QPushButton::clicked, this, &AreaOfInterestWindow::leave);
     setEscapeButton(cmdAOIclose);
 }
 
+FourFields AreaOfInterestWindow::startingFields(const SettingsStore& store) {
+    const AreaOfInterest initial = InitialAreaOfInterest();
+    FourFields fields{initial.north, initial.east, initial.south, initial.west};
+    LoadFourFields(store, keys::Subset, fields);
+    return fields;
+}
+
+bool AreaOfInterestWindow::appliesArea(const FourFields& fields) {
+    return HasWindow(CornersOf({fields[0], fields[1], fields[2], fields[3]}));
+}
+
+void AreaOfInterestWindow::showAreaOnMap() {
+    const FourFields texts = fields();
+    double edges[4] = {};
+    for (std::size_t i = 0; i < 4; ++i) {
+        bool number = false;
+        edges[i] = QString::fromStdString(texts[i]).trimmed().toDouble(&number);
+        if (!number) {
+            map_->setArea(std::nullopt);
+            return;
+        }
+    }
+    map_->setArea(appliesArea(texts)
+                      ? std::optional<MapArea>(MapArea{edges[0], edges[3], edges[2], edges[1]})
+                      : std::nullopt);
+}
+
+void AreaOfInterestWindow::showTilesOf(const QString& folder) {
+    // The granules lie in the folder's subfolders, or in the folder itself.
+    QStringList names;
+    if (folder.isEmpty()) {
+        map_->setTiles({});
+        return;
+    }
+    QDirIterator top(folder, QDir::Dirs | QDir::NoDotAndDotDot);
+    QStringList folders{folder};
+    while (top.hasNext()) {
+        folders << top.next();
+    }
+    for (const QString& each : folders) {
+        QDirIterator files(each, {QStringLiteral("*.hdf"), QStringLiteral("*.HDF")}, QDir::Files);
+        while (files.hasNext()) {
+            files.next();
+            names << files.fileName();
+        }
+    }
+    map_->setTiles(TilesInNames(names));
+}
+
 void AreaOfInterestWindow::setAoi() {
     storeFields();
     leave();
-    emit aoiStatusChanged(true);
 }
 
 void AreaOfInterestWindow::setNulls() {
@@ -72,7 +135,6 @@ void AreaOfInterestWindow::setNulls() {
         setFieldText(field, QStringLiteral("0"));
     }
     storeFields();
-    emit aoiStatusChanged(false);
 }
 
 } // namespace quarvel

@@ -2,7 +2,11 @@
 
 #include "ui/FourFieldWindow.h"
 
+class QString;
+
 namespace quarvel {
+
+class AoiMap;
 
 // "Set AOI": the area of interest as north, east, south and west edges in degrees, stored
 // under "Subset".
@@ -12,13 +16,21 @@ class AreaOfInterestWindow : public FourFieldWindow {
 public:
     explicit AreaOfInterestWindow(SettingsStore& store, QWidget* parent = nullptr);
 
-signals:
-    // For the main window's AOI status label: true after "Set AOI", false after "Set Nulls".
-    void aoiStatusChanged(bool set);
+    // The fields a window created now would hold: the stored area, or the initial texts.
+    static FourFields startingFields(const SettingsStore& store);
+    // Whether `fields` (north, east, south, west) give an area a run applies.
+    static bool appliesArea(const FourFields& fields);
+
+    // Shades on the map the tiles that the granules in `folder` and its subfolders name.
+    void showTilesOf(const QString& folder);
 
 private:
+    // The map follows the fields: the area they hold, or none.
+    void showAreaOnMap();
     void setAoi();
     void setNulls();
+
+    AoiMap* map_ = nullptr;
 };
 
 } // namespace quarvel

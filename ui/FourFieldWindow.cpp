@@ -16,6 +16,19 @@ FourFieldWindow::FourFieldWindow(SettingsStore& store, const SettingKey& key, QW
 
 void FourFieldWindow::setFields(const std::array<QLineEdit*, 4>& fields) {
     fields_ = fields;
+    loadStored();
+    for (QLineEdit* field : fields_) {
+        connect(field, &QLineEdit::textChanged, this, &FourFieldWindow::fieldsChanged);
+    }
+}
+
+void FourFieldWindow::loadStored() {
+    FourFields texts = fields();
+    if (LoadFourFields(store_, key_, texts)) {
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            fields_[i]->setText(QString::fromStdString(texts[i]));
+        }
+    }
 }
 
 FourFields FourFieldWindow::fields() const {
@@ -27,12 +40,7 @@ FourFields FourFieldWindow::fields() const {
 }
 
 void FourFieldWindow::open() {
-    FourFields texts = fields();
-    if (LoadFourFields(store_, key_, texts)) {
-        for (std::size_t i = 0; i < texts.size(); ++i) {
-            fields_[i]->setText(QString::fromStdString(texts[i]));
-        }
-    }
+    loadStored();
     show();
     raise();
     activateWindow();

@@ -38,8 +38,12 @@ LayerList::LayerList(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll);
-    // Long layer names scroll instead of widening the window.
+    // Long layer names scroll instead of widening the window; the height is that of the rows
+    // shown before the list scrolls, however many layers there are.
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    const int rowHeight = QCheckBox(QStringLiteral("1"), this).sizeHint().height();
+    // Room for the rows, the frame and a horizontal scroll bar under long names.
+    setFixedHeight(rowHeight * VisibleRows + 8 + style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     hide();
 }
 
@@ -61,10 +65,6 @@ void LayerList::setLayers(const std::vector<Layer>& layers) {
         hide();
         return;
     }
-    const int rowHeight = boxes_.front()->sizeHint().height();
-    const int rows = std::min<int>(VisibleRows, static_cast<int>(boxes_.size()));
-    // Room for the rows, the frame and a horizontal scroll bar under long names.
-    setFixedHeight(rowHeight * rows + 8 + style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     show();
 }
 

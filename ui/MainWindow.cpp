@@ -35,6 +35,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -126,7 +127,9 @@ MainWindow::MainWindow(SettingsStore& store, const UserDialogs& dialogs,
     layOutControls();
     orderTabs();
     connectHandlers();
-    runLoadSequence();
+    loadStoredChoices();
+    chooseFirstEngine();
+    showEngineFields();
 }
 
 MainWindow::~MainWindow() = default;
@@ -171,16 +174,36 @@ void MainWindow::buildControls() {
     cmbEngine->addItem(QStringLiteral("GDAL"), static_cast<int>(Engine::Gdal));
     cmbEngine->setCurrentIndex(
         cmbEngine->findData(static_cast<int>(ReadEngine(store_, &storeWarnings_))));
+    lblGdalDir = MakeLabel(this, "lblGdalDir", "Path to GDAL programs (gdalwarp)");
+    txtGdalDir = MakeField(this, "txtGdalDir", "");
+    txtGdalDir->setPlaceholderText(QStringLiteral("optional: PATH"));
 
     lstLayers = new LayerList(this);
     lstLayers->setObjectName(QStringLiteral("lstLayers"));
+    lblLayersHint = MakeLabel(this, "lblLayersHint",
+                              "The layers of the folder's first granule show here once it is "
+                              "chosen.");
+    lblLayersHint->setWordWrap(true);
+    lblLayersHint->setAlignment(Qt::AlignCenter);
+    lblLayersHint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    lblLayersHint->setEnabled(false);
+    lblLayersHint->setVisible(reader_ != nullptr);
     lblLayerNote = MakeLabel(this, "lblLayerNote", "");
-    // A long note is cut at the window's edge (its whole text is the tool tip) rather than
-    // widening the window.
-    lblLayerNote->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // A long note wraps onto a second line rather than widening the window.
+    lblLayerNote->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    lblLayerNote->setWordWrap(true);
+    lblLayerNote->setFixedHeight(2 * lblLayerNote->fontMetrics().lineSpacing() + 2);
     lblLayerNote->hide();
     if (reader_ != nullptr) {
         granuleRead_ = new BackgroundGranuleRead(*reader_, this);
+        // The list and its note have their room from the start, so the window keeps its size
+        // and no button moves under the pointer when the layers appear.
+        for (QWidget* reserved :
+             {static_cast<QWidget*>(lstLayers), static_cast<QWidget*>(lblLayerNote)}) {
+            QSizePolicy policy = reserved->sizePolicy();
+            policy.setRetainSizeWhenHidden(true);
+            reserved->setSizePolicy(policy);
+        }
     }
 
     auto* link = new LinkLabel(QString::fromLatin1(MakerAddress), this);
@@ -211,6 +234,9 @@ void MainWindow::layOutControls() {
     auto* mrtRow = new QHBoxLayout;
     mrtRow->addWidget(txtMRTDir);
     mrtRow->addWidget(cmdBrowseMRT);
+    auto* gdalRow = new QHBoxLayout;
+    gdalRow->addWidget(lblGdalDir);
+    gdalRow->addWidget(txtGdalDir, 1);
     auto* sourceRow = new QHBoxLayout;
     sourceRow->addWidget(txtSourceDir);
     sourceRow->addWidget(cmdBrowseSourceDir);
@@ -252,12 +278,17 @@ void MainWindow::layOutControls() {
     auto* window = new QVBoxLayout(this);
     window->addWidget(Label3);
     window->addLayout(mrtRow);
+    window->addLayout(gdalRow);
     window->addWidget(Label1);
     window->addLayout(sourceRow);
     window->addLayout(choices);
     window->addWidget(Label6);
     window->addWidget(txtBands);
-    window->addWidget(lstLayers);
+    // The hint holds the list's place until there are layers to show.
+    auto* layerPlace = new QGridLayout;
+    layerPlace->addWidget(lstLayers, 0, 0);
+    layerPlace->addWidget(lblLayersHint, 0, 0, Qt::AlignCenter);
+    window->addLayout(layerPlace);
     window->addWidget(lblLayerNote);
     window->addWidget(chkOverwrite);
     window->addWidget(chkMosaic);
@@ -269,11 +300,11 @@ void MainWindow::layOutControls() {
 }
 
 void MainWindow::orderTabs() {
-    QWidget* const order[] = {start,           cmdRun,    txtSourceDir, cmdBrowseSourceDir,
-                              chkOverwrite,    optGeogr,  optAlbers,    chkMosaic,
-                              cmbImgType,      cmbRes,    txtMRTDir,    cmdBrowseMRT,
-                              txtBands,        cmdAOI,    optSin,       chkRemoveHDFs,
-                              cmdAlbersParams, cmbScript, cmbEngine};
+    QWidget* const order[] = {start,         cmdRun,          txtSourceDir, cmdBrowseSourceDir,
+                              chkOverwrite,  optGeogr,        optAlbers,    chkMosaic,
+                              cmbImgType,    cmbRes,          txtMRTDir,    cmdBrowseMRT,
+                              txtGdalDir,    txtBands,        cmdAOI,       optSin,
+                              chkRemoveHDFs, cmdAlbersParams, cmbScript,    cmbEngine};
     for (std::size_t i = 1; i < std::size(order); ++i) {
         QWidget::setTabOrder(order[i - 1], order[i]);
     }
@@ -281,7 +312,7 @@ void MainWindow::orderTabs() {
 
 void MainWindow::connectHandlers() {
     for (QRadioButton* option : {optGeogr, optAlbers, optSin}) {
-        connect(option, &QRadioButton::clicked, this, &MainWindow::runLoadSequence);
+        connect(option, &QRadioButton::clicked, this, &MainWindow::fillResolutions);
     }
     // Only the user's choice: filling the list, or selecting the stored entry from code, must
     // not run the product change a second time.
@@ -309,9 +340,15 @@ void MainWindow::connectHandlers() {
     }
 }
 
-void MainWindow::runLoadSequence() {
-    lblAOI->setText(QStringLiteral("AOI status: no"));
-    cmbRes->clear();
+void MainWindow::showAoiStatus() {
+    const FourFields area =
+        aoiWindow_ != nullptr ? aoiWindow_->fields() : AreaOfInterestWindow::startingFields(store_);
+    lblAOI->setText(AreaOfInterestWindow::appliesArea(area) ? QStringLiteral("AOI status: yes")
+                                                            : QStringLiteral("AOI status: no"));
+}
+
+void MainWindow::loadStoredChoices() {
+    showAoiStatus();
 
     // The stored reads, with the product change of the stored entry in their midst.
     MainChoices choices;
@@ -324,6 +361,7 @@ void MainWindow::runLoadSequence() {
 
     txtSourceDir->setText(QString::fromStdString(choices.txtSourceDir));
     txtMRTDir->setText(QString::fromStdString(choices.txtMRTDir));
+    txtGdalDir->setText(QString::fromStdString(store_.read(keys::GdalDir)));
     {
         // Qt selects entry 0 by itself when an empty list gets entries; only the stored
         // entry may be selected.
@@ -341,6 +379,7 @@ void MainWindow::runLoadSequence() {
 }
 
 void MainWindow::fillResolutions() {
+    cmbRes->clear();
     for (const std::string& size :
          PixelSizesFor(optGeogr->isChecked() ? Projection::Geographic : Projection::Albers)) {
         cmbRes->addItem(QString::fromStdString(size));
@@ -359,7 +398,38 @@ void MainWindow::changeScriptType() {
 }
 
 void MainWindow::showSlurmButton() {
-    cmdSlurm->setVisible(cmbScript->currentData().toInt() == static_cast<int>(ScriptType::Slurm));
+    const auto type = static_cast<ScriptType>(cmbScript->currentData().toInt());
+    cmdSlurm->setVisible(type == ScriptType::Slurm);
+    // Run starts the jobs on this computer, through the script this system's shell runs; for
+    // another script it would run nothing, so it says why it cannot.
+    const bool runsHere = type == NativeScriptType;
+    cmdRun->setEnabled(runsHere);
+    const QString native =
+        cmbScript->itemText(cmbScript->findData(static_cast<int>(NativeScriptType)));
+    cmdRun->setToolTip(
+        runsHere ? QStringLiteral("Writes the files, then runs the jobs on this computer")
+        : type == ScriptType::Slurm
+            ? QStringLiteral("Run starts the jobs on this computer; with \"SLURM cluster\" "
+                             "Create Batch writes !submit.sh for the cluster. Choose \"%1\" to "
+                             "run them here.")
+                  .arg(native)
+            : QStringLiteral("Run starts the jobs on this computer, whose shell runs the \"%1\" "
+                             "script; choose it to run them here.")
+                  .arg(native));
+}
+
+bool MainWindow::sourceFolderThere(const QString& action) {
+    const QString folder = QString::fromStdString(AbsoluteFolderText(TextOf(txtSourceDir)));
+    const QFileInfo info(folder);
+    if (info.isDir()) {
+        return true;
+    }
+    dialogs_.messages.reportError(this,
+                                  QStringLiteral("%1 failed; nothing was written.").arg(action),
+                                  (info.exists() ? QStringLiteral("%1 is not a folder.")
+                                                 : QStringLiteral("The folder %1 does not exist."))
+                                      .arg(QDir::toNativeSeparators(folder)));
+    return false;
 }
 
 void MainWindow::openSlurmWindow() {
@@ -372,6 +442,32 @@ void MainWindow::openSlurmWindow() {
 
 void MainWindow::changeEngine() {
     StoreEngine(store_, static_cast<Engine>(cmbEngine->currentData().toInt()));
+    showEngineFields();
+}
+
+void MainWindow::showEngineFields() {
+    const bool gdal = cmbEngine->currentData().toInt() == static_cast<int>(Engine::Gdal);
+    for (QWidget* mrt : std::initializer_list<QWidget*>{Label3, txtMRTDir, cmdBrowseMRT}) {
+        mrt->setEnabled(!gdal);
+    }
+    lblGdalDir->setEnabled(gdal);
+    txtGdalDir->setEnabled(gdal);
+}
+
+QString MainWindow::findProgram(const QString& program) const {
+    return dialogs_.programs != nullptr ? dialogs_.programs->find(program)
+                                        : QStandardPaths::findExecutable(program);
+}
+
+void MainWindow::chooseFirstEngine() {
+    if (!store_.read(keys::Engine).empty() || !txtMRTDir->text().isEmpty() ||
+        !findProgram(ResampleProgram).isEmpty()) {
+        return;
+    }
+    if (!findProgram(QStringLiteral("gdalwarp")).isEmpty()) {
+        // Shown, not stored: a later start that finds MRT offers it again.
+        cmbEngine->setCurrentIndex(cmbEngine->findData(static_cast<int>(Engine::Gdal)));
+    }
 }
 
 void MainWindow::browseMrt() {
@@ -427,6 +523,7 @@ void MainWindow::showLayers(const QString& granulePath, const GranuleInfo& info)
     productBandCount_ = info.layers.size();
     lstLayers->setLayers(info.layers);
     lstLayers->showPattern(TextOf(txtBands));
+    lblLayersHint->setVisible(reader_ != nullptr && lstLayers->count() == 0);
     const QString product = info.product.empty() ? QStringLiteral("no product name")
                                                  : QString::fromStdString(info.product);
     lblLayerNote->setText(QStringLiteral("%1: %2 layers, read from %3")
@@ -438,9 +535,15 @@ void MainWindow::showLayers(const QString& granulePath, const GranuleInfo& info)
 
 void MainWindow::showLayerProblem(const QString& problem) {
     lstLayers->setLayers({});
+    lblLayersHint->setVisible(reader_ != nullptr);
     const QString note = QStringLiteral("Layers not read: ") + problem;
     lblLayerNote->setText(note);
     lblLayerNote->setToolTip(note);
+}
+
+void MainWindow::storeRunChoices() {
+    StoreRunChoices(
+        store_, {TextOf(txtSourceDir), TextOf(txtMRTDir), TextOf(txtGdalDir), TextOf(txtBands)});
 }
 
 RunSettings MainWindow::runSettings() {
@@ -458,6 +561,9 @@ RunSettings MainWindow::runSettings() {
     settings.removeIntermediates = FullTick(chkRemoveHDFs);
     settings.scriptType = static_cast<ScriptType>(cmbScript->currentData().toInt());
     settings.engine = static_cast<Engine>(cmbEngine->currentData().toInt());
+    if (!txtGdalDir->text().isEmpty()) {
+        settings.gdalFolder = AbsoluteFolderText(TextOf(txtGdalDir));
+    }
     settings.productBandCount = productBandCount_;
     if (settings.scriptType == ScriptType::Slurm) {
         settings.cluster = ReadClusterOptions(store_);
@@ -474,8 +580,11 @@ RunSettings MainWindow::runSettings() {
 
 void MainWindow::createBatch() {
     const RunSettings settings = runSettings();
-    // Stored before anything is written, so a failing run keeps it too.
-    StoreBands(store_, settings.bandPattern);
+    // Stored before anything is written, so a failing run keeps them too.
+    storeRunChoices();
+    if (!sourceFolderThere(QStringLiteral("Create Batch"))) {
+        return;
+    }
     const QString failed = QStringLiteral("Create Batch failed; the files written so far stay.");
     try {
         // Off this thread: with a reader every granule of the tree is read, which for a large
@@ -507,7 +616,10 @@ void MainWindow::runBatch() {
         return;
     }
     const RunSettings settings = runSettings();
-    StoreBands(store_, settings.bandPattern);
+    storeRunChoices();
+    if (!sourceFolderThere(QStringLiteral("Run"))) {
+        return;
+    }
     const QString failed = QStringLiteral("Run failed; the files written so far stay.");
     const std::unique_ptr<ScriptWriter> native = MakeScriptWriter(NativeScriptType);
     if (settings.scriptType != NativeScriptType) {
@@ -550,6 +662,7 @@ void MainWindow::runBatch() {
         }
         runWindow_.reset();
         runWindow_ = std::make_unique<RunWindow>(std::move(plan), options, dialogs_.links, notes);
+        runWindow_->setRasterReader(rasterReader_);
         runWindow_->show();
         runWindow_->start();
     } catch (const BatchError& error) {
@@ -563,10 +676,9 @@ AreaOfInterestWindow& MainWindow::aoiWindow() {
     if (aoiWindow_ == nullptr) {
         aoiWindow_ = std::make_unique<AreaOfInterestWindow>(store_);
         connect(aoiWindow_.get(), &AreaOfInterestWindow::left, this, &QWidget::show);
-        connect(aoiWindow_.get(), &AreaOfInterestWindow::aoiStatusChanged, this, [this](bool set) {
-            lblAOI->setText(set ? QStringLiteral("AOI status: yes")
-                                : QStringLiteral("AOI status: no"));
-        });
+        // The label says whether the next run applies an area, whatever changed the fields.
+        connect(aoiWindow_.get(), &AreaOfInterestWindow::fieldsChanged, this,
+                &MainWindow::showAoiStatus);
     }
     return *aoiWindow_;
 }
@@ -581,6 +693,9 @@ AlbersWindow& MainWindow::albersWindow() {
 
 void MainWindow::openAoiWindow() {
     hide();
+    const std::string source = TextOf(txtSourceDir);
+    aoiWindow().showTilesOf(source.empty() ? QString()
+                                           : QString::fromStdString(AbsoluteFolderText(source)));
     aoiWindow().open();
 }
 

@@ -3,6 +3,7 @@
 #include "core/GranuleInfo.h"
 #include "core/GranuleReader.h"
 #include "core/RunSettings.h"
+#include "granule/RasterBand.h"
 #include "settings/SettingsStore.h"
 #include "ui/UserDialogs.h"
 
@@ -57,6 +58,8 @@ public:
 
     // What reads the granules' layers, which the GDAL engine needs; none by default.
     void setGranuleReader(const GranuleReader* reader) { reader_ = reader; }
+    // What reads an output for the run summary's quick look; none by default.
+    void setRasterReader(const RasterReader* reader) { rasterReader_ = reader; }
 
     // The web address the link label shows and opens.
     static const char* const MakerAddress;
@@ -70,17 +73,30 @@ private:
     void orderTabs();
     void connectHandlers();
 
-    // Restores the stored choices and refills both lists; at start and on each projection
-    // option click.
-    void runLoadSequence();
+    // Restores the stored choices and fills both lists, at start.
+    void loadStoredChoices();
+    // The pixel sizes of the projection chosen; a projection click changes nothing else.
     void fillResolutions();
+    // The folders and the band pattern as a run uses them, for the next start.
+    void storeRunChoices();
+    // "AOI status: yes" exactly when the area-of-interest fields hold an area the next run
+    // applies.
+    void showAoiStatus();
     void changeProduct();
     void changeScriptType();
     void showSlurmButton();
     void openSlurmWindow();
     void changeEngine();
+    // Greys the program fields the chosen engine does not use.
+    void showEngineFields();
+    // With no engine stored, GDAL when no MRT is known or on PATH and GDAL's programs are.
+    void chooseFirstEngine();
+    QString findProgram(const QString& program) const;
     void browseMrt();
     void browseSourceDir();
+    // Whether the source folder is there; otherwise says so for `action` and that nothing
+    // was written.
+    bool sourceFolderThere(const QString& action);
     void createBatch();
     // Create Batch, then the jobs run in the run window.
     void runBatch();
@@ -104,6 +120,7 @@ private:
     std::unique_ptr<AreaOfInterestWindow> aoiWindow_;
     std::unique_ptr<AlbersWindow> albersWindow_;
     const GranuleReader* reader_ = nullptr;
+    const RasterReader* rasterReader_ = nullptr;
     BackgroundGranuleRead* granuleRead_ = nullptr;
     std::string layersRequestedFor_;
     std::unique_ptr<RunWindow> runWindow_;
@@ -137,12 +154,16 @@ private:
     QComboBox* cmbScript = nullptr;
     // The first granule's layers, below the band pattern, and a line on what was read.
     LayerList* lstLayers = nullptr;
+    QLabel* lblLayersHint = nullptr;
     QLabel* lblLayerNote = nullptr;
     QPushButton* cmdSlurm = nullptr;
     std::unique_ptr<SlurmWindow> slurmWindow_;
     // The programs the script calls: MRT's, or GDAL's.
     QLabel* lblEngine = nullptr;
     QComboBox* cmbEngine = nullptr;
+    // The folder of GDAL's programs, for the GDAL engine; empty: found on PATH.
+    QLabel* lblGdalDir = nullptr;
+    QLineEdit* txtGdalDir = nullptr;
 };
 
 } // namespace quarvel

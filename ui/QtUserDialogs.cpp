@@ -52,9 +52,8 @@ void QtMessageBoxes::reportError(QWidget* parent, const QString& text, const QSt
     ShowMessage(parent, QMessageBox::Critical, text, details);
 }
 
-void DesktopLinkOpener::open(const QUrl& url) {
-    // Without a browser the link simply does nothing.
-    QDesktopServices::openUrl(url);
+bool DesktopLinkOpener::open(const QUrl& url) {
+    return QDesktopServices::openUrl(url);
 }
 
 } // namespace quarvel

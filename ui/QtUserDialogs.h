@@ -38,7 +38,7 @@ public:
 
 class DesktopLinkOpener : public LinkOpener {
 public:
-    void open(const QUrl& url) override;
+    bool open(const QUrl& url) override;
 };
 
 } // namespace quarvel

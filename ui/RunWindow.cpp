@@ -5,10 +5,15 @@
 #include "run/JobRecord.h"
 #include "run/ProcessLauncher.h"
 #include "run/RunText.h"
+#include "ui/QuickLook.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QUrl>
@@ -63,6 +68,30 @@ private:
     double lastSent_ = -1;
 };
 
+// The outputs the jobs of `plan` left on disk, the first `shown` of them as full paths.
+QStringList ListOutputs(const Plan& plan, const OutputFinder& finder, const std::string& separator,
+                        std::size_t shown, int& total) {
+    QStringList outputs;
+    total = 0;
+    Job job;
+    for (std::size_t id = 0; id < plan.jobs.size(); ++id) {
+        plan.jobs.fill(id, job);
+        for (const std::string& pattern : job.expectedOutputs) {
+            try {
+                for (const std::string& name : finder.find(job.workingFolder, pattern)) {
+                    ++total;
+                    if (static_cast<std::size_t>(outputs.size()) < shown) {
+                        outputs.push_back(Text(job.workingFolder + separator + name));
+                    }
+                }
+            } catch (const BatchError&) {
+                // A folder that cannot be read lists nothing; the summary names its jobs.
+            }
+        }
+    }
+    return outputs;
+}
+
 QLabel* MakeRunLabel(QWidget* parent, const char* name) {
     auto* label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
@@ -94,11 +123,23 @@ RunWindow::RunWindow(Plan plan, RunOptions options, LinkOpener& links, QStringLi
     cmdCancel = MakeRunButton(this, "cmdCancel", "Cancel");
     cmdOpenLog = MakeRunButton(this, "cmdOpenLog", "Open log");
     cmdOpenLog->setEnabled(false);
+    cmdOpenOutputs = MakeRunButton(this, "cmdOpenOutputs", "Open output folder");
+    cmdOpenOutputs->setEnabled(false);
+    lstOutputs = new QListWidget(this);
+    lstOutputs->setObjectName(QStringLiteral("lstOutputs"));
+    lstOutputs->hide();
+    lblRunNote = MakeRunLabel(this, "lblRunNote");
+    lblRunNote->setWordWrap(true);
+    lblRunNote->hide();
+    lblQuickLook = MakeRunLabel(this, "lblQuickLook");
+    lblQuickLook->setAlignment(Qt::AlignCenter);
+    lblQuickLook->hide();
     cmdCloseRun = MakeRunButton(this, "cmdCloseRun", "Close");
     cmdCloseRun->setEnabled(false);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
+    buttons->addWidget(cmdOpenOutputs);
     buttons->addWidget(cmdOpenLog);
     buttons->addWidget(cmdCancel);
     buttons->addWidget(cmdCloseRun);
@@ -107,6 +148,11 @@ RunWindow::RunWindow(Plan plan, RunOptions options, LinkOpener& links, QStringLi
     layout->addWidget(lblRunTimes);
     layout->addWidget(lstRunningJobs, 1);
     layout->addWidget(txtRunSummary, 1);
+    auto* outputsRow = new QHBoxLayout;
+    outputsRow->addWidget(lstOutputs, 1);
+    outputsRow->addWidget(lblQuickLook);
+    layout->addLayout(outputsRow, 1);
+    layout->addWidget(lblRunNote);
     layout->addLayout(buttons);
     resize(560, 360);
 
@@ -114,10 +160,17 @@ RunWindow::RunWindow(Plan plan, RunOptions options, LinkOpener& links, QStringLi
         QStringLiteral("0 done, 0 failed, 0 running of %1").arg(plan_.jobs.size()));
     connect(this, &RunWindow::progressed, this, &RunWindow::showProgress, Qt::QueuedConnection);
     connect(this, &RunWindow::ended, this, &RunWindow::showEnd, Qt::QueuedConnection);
+    connect(this, &RunWindow::outputsListed, this, &RunWindow::showOutputs, Qt::QueuedConnection);
+    connect(this, &RunWindow::quickLookRead, this, &RunWindow::showQuickLook, Qt::QueuedConnection);
     connect(cmdCancel, &QPushButton::clicked, this, &RunWindow::cancel);
     connect(cmdCloseRun, &QPushButton::clicked, this, &QWidget::close);
     connect(cmdOpenLog, &QPushButton::clicked, this,
-            [this] { links_.open(QUrl::fromLocalFile(Text(plan_.logPath))); });
+            [this] { openPath(Text(plan_.logPath), QStringLiteral("log")); });
+    connect(cmdOpenOutputs, &QPushButton::clicked, this,
+            [this] { openPath(Text(plan_.sourceFolder), QStringLiteral("output folder")); });
+    connect(lstOutputs, &QListWidget::itemActivated, this, [this](const QListWidgetItem* item) {
+        openPath(item->text(), QStringLiteral("output"));
+    });
 }
 
 RunWindow::~RunWindow() {
@@ -142,6 +195,16 @@ void RunWindow::work() {
     try {
         const std::unique_ptr<FolderLock> lock = disk.lockFolder(plan_.sourceFolder);
         const RunReport report = RunJobs(plan_, disk, *launcher, options_, observer, cancel_);
+        int total = 0;
+        const QStringList listed = ListOutputs(plan_, *outputs, options_.separator, 1000, total);
+        emit outputsListed(listed, total);
+        if (rasterReader_ != nullptr && !listed.isEmpty()) {
+            const QImage image =
+                QuickLookImage(rasterReader_->readFirstBand(listed.front().toStdString(), 240));
+            if (!image.isNull()) {
+                emit quickLookRead(image, listed.front());
+            }
+        }
         emit ended(Text(SummaryText(plan_, report, disk, options_.separator)),
                    static_cast<int>(report.progress.failed), report.cancelled,
                    report.progress.elapsed);
@@ -187,8 +250,48 @@ void RunWindow::showEnd(const QString& summary, int failed, bool cancelled, doub
     txtRunSummary->show();
     cmdCancel->setEnabled(false);
     cmdOpenLog->setEnabled(true);
+    cmdOpenOutputs->setEnabled(true);
     cmdCloseRun->setEnabled(true);
     emit runFinished();
+}
+
+void RunWindow::showOutputs(const QStringList& outputs, int total) {
+    lstOutputs->clear();
+    lstOutputs->addItems(outputs);
+    if (total > outputs.size()) {
+        lstOutputs->addItem(QStringLiteral("... and %1 more").arg(total - outputs.size()));
+    }
+    lstOutputs->setVisible(total > 0);
+}
+
+void RunWindow::showQuickLook(const QImage& image, const QString& path) {
+    // Over a checkerboard, so that nodata shows as what it is.
+    QImage shown(image.size(), QImage::Format_ARGB32);
+    QPainter painter(&shown);
+    for (int y = 0; y < shown.height(); y += 8) {
+        for (int x = 0; x < shown.width(); x += 8) {
+            painter.fillRect(x, y, 8, 8,
+                             ((x + y) / 8) % 2 == 0 ? QColor(0xcc, 0xcc, 0xcc)
+                                                    : QColor(0xff, 0xff, 0xff));
+        }
+    }
+    painter.drawImage(0, 0, image);
+    painter.end();
+    lblQuickLook->setPixmap(QPixmap::fromImage(shown));
+    lblQuickLook->setToolTip(QDir::toNativeSeparators(path));
+    lblQuickLook->show();
+}
+
+void RunWindow::openPath(const QString& path, const QString& what) {
+    QString problem;
+    if (!QFileInfo::exists(path)) {
+        problem = QStringLiteral("There is no %1 at %2.").arg(what, QDir::toNativeSeparators(path));
+    } else if (!links_.open(QUrl::fromLocalFile(path))) {
+        problem = QStringLiteral("No program on this system opens the %1; it is at %2.")
+                      .arg(what, QDir::toNativeSeparators(path));
+    }
+    lblRunNote->setText(problem);
+    lblRunNote->setVisible(!problem.isEmpty());
 }
 
 void RunWindow::cancel() {

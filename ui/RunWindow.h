@@ -1,9 +1,11 @@
 #pragma once
 
 #include "core/Plan.h"
+#include "granule/RasterBand.h"
 #include "run/JobRunner.h"
 #include "ui/UserDialogs.h"
 
+#include <QImage>
 #include <QStringList>
 #include <QWidget>
 
@@ -34,6 +36,9 @@ public:
     // Stops a run still going and waits for its programs to end.
     ~RunWindow() override;
 
+    // What reads an output for the summary's quick look; none by default. Before start().
+    void setRasterReader(const RasterReader* reader) { rasterReader_ = reader; }
+
     // Starts the run; once.
     void start();
     bool finished() const { return finished_; }
@@ -44,6 +49,11 @@ signals:
     void progressed(int done, int failed, int running, int total, double elapsed, double remaining,
                     const QStringList& runningJobs);
     void ended(const QString& summary, int failed, bool cancelled, double elapsed);
+    // The outputs on disk once the jobs ended (the first of them when there are very many),
+    // and how many there are in all; sent before `ended`.
+    void outputsListed(const QStringList& outputs, int total);
+    // A quick look at the first output, when there is a reader and an output.
+    void quickLookRead(const QImage& image, const QString& path);
     // Once the summary shows.
     void runFinished();
 
@@ -53,6 +63,10 @@ private:
     void showEnd(const QString& summary, int failed, bool cancelled, double elapsed);
     void cancel();
     void work();
+    void showOutputs(const QStringList& outputs, int total);
+    void showQuickLook(const QImage& image, const QString& path);
+    // Opens `path` in the desktop's program for it, or says in the window why not.
+    void openPath(const QString& path, const QString& what);
 
     Plan plan_;
     RunOptions options_;
@@ -69,6 +83,11 @@ private:
     QPlainTextEdit* txtRunSummary = nullptr;
     QPushButton* cmdCancel = nullptr;
     QPushButton* cmdOpenLog = nullptr;
+    QPushButton* cmdOpenOutputs = nullptr;
+    QListWidget* lstOutputs = nullptr;
+    QLabel* lblRunNote = nullptr;
+    QLabel* lblQuickLook = nullptr;
+    const RasterReader* rasterReader_ = nullptr;
     QPushButton* cmdCloseRun = nullptr;
 };
 

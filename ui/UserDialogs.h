@@ -47,11 +47,21 @@ public:
     virtual void reportError(QWidget* parent, const QString& text, const QString& details) = 0;
 };
 
-// Opens a web address in the user's browser; failures are the opener's to swallow.
+// Opens a web address in the user's browser, or a file or folder in the program the desktop
+// opens it with.
 class LinkOpener {
 public:
     virtual ~LinkOpener() = default;
-    virtual void open(const QUrl& url) = 0;
+    // False when no program took it.
+    virtual bool open(const QUrl& url) = 0;
+};
+
+// Finds a program on PATH, as the system would start it.
+class ProgramFinder {
+public:
+    virtual ~ProgramFinder() = default;
+    // The program's full path, or the empty text when PATH holds none.
+    virtual QString find(const QString& program) const = 0;
 };
 
 // What the main window is handed besides the settings store.
@@ -60,6 +70,8 @@ struct UserDialogs {
     FolderPicker& folderPicker;
     MessageBoxes& messages;
     LinkOpener& links;
+    // Null: the system's PATH.
+    const ProgramFinder* programs = nullptr;
 };
 
 } // namespace quarvel

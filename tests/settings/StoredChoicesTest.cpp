@@ -223,25 +223,25 @@ void StoredChoicesTest::restoreMainChoices_data() {
     QTest::newRow("first start with an empty store")
         << ""
         << "" << Designed << "" << -1 << 0 << (QStringList(before) << readBands);
-    QTest::newRow("stored product replaces the pattern stored by Create Batch")
+    QTest::newRow("stored pattern stays with the stored product")
         << "MOD13Q1"
-        << "1 0 1" << Designed << FullMod13Q1 << 2 << 12
-        << (QStringList(before) << "write Keys/MODType=MOD13Q1"
-                                << "write Keys/Bands=" + FullMod13Q1 << readBands);
-    QTest::newRow("re-run replaces a pattern typed into the box")
+        << "1 0 1" << Designed << "1 0 1" << 2 << 12
+        << (QStringList(before) << readBands << "write Keys/MODType=MOD13Q1"
+                                << "write Keys/Bands=1 0 1");
+    QTest::newRow("stored pattern replaces one typed into the box")
         << "MOD13Q1" << FullMod13Q1 << "1 0 1" << FullMod13Q1 << 2 << 12
-        << (QStringList(before) << "write Keys/MODType=MOD13Q1"
-                                << "write Keys/Bands=" + FullMod13Q1 << readBands);
-    QTest::newRow("stored MOD09A1 applies its thirteen-band default")
+        << (QStringList(before) << readBands << "write Keys/MODType=MOD13Q1"
+                                << "write Keys/Bands=" + FullMod13Q1);
+    QTest::newRow("stored MOD09A1 with no pattern applies its thirteen-band default")
         << "MOD09A1"
-        << "1 0 1" << Designed << FullMod09A1 << 1 << 13
-        << (QStringList(before) << "write Keys/MODType=MOD09A1"
-                                << "write Keys/Bands=" + FullMod09A1 << readBands);
+        << "" << Designed << FullMod09A1 << 1 << 13
+        << (QStringList(before) << readBands << "write Keys/MODType=MOD09A1"
+                                << "write Keys/Bands=" + FullMod09A1);
     QTest::newRow("short name is matched whole, not as a prefix")
         << "MOD14"
         << "" << Designed << "1 1" << 5 << 2
-        << (QStringList(before) << "write Keys/MODType=MOD14"
-                                << "write Keys/Bands=1 1" << readBands);
+        << (QStringList(before) << readBands << "write Keys/MODType=MOD14"
+                                << "write Keys/Bands=1 1");
     QTest::newRow("product with no list entry keeps the stored pattern")
         << "MOD13A2"
         << " 1 0  1 " << Designed << " 1 0  1 " << -1 << 0 << (QStringList(before) << readBands);
@@ -308,10 +308,11 @@ void StoredChoicesTest::chosenProductComesBackAtNextStart() {
     ChangeProduct(store, "MCD43B4", running.txtBands, running.productBandCount);
     StoreBands(store, "1 0 1 0 1 0 1");
 
+    // The product and the pattern the run used, not the product's default.
     MainChoices restarted = InitialMainChoices();
     RestoreMainChoices(store, restarted);
     QCOMPARE(Q(ProductListEntries.at(restarted.productIndex)), QStringLiteral("MCD43B4"));
-    QCOMPARE(Q(restarted.txtBands), QStringLiteral("1 1 1 1 1 1 1"));
+    QCOMPARE(Q(restarted.txtBands), QStringLiteral("1 0 1 0 1 0 1"));
     QCOMPARE(int(restarted.productBandCount), 7);
 }
 

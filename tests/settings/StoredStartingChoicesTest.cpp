@@ -122,9 +122,15 @@ void StoredStartingChoicesTest::startingChoicesFrom_data() {
                                                          << ""
                                                          << ""
                                                          << "" << 0 << noAoi << initialAlbers;
-    QTest::newRow("stored product's default replaces the stored pattern")
+    QTest::newRow("stored pattern stays with the stored product")
         << "MOD14A1"
         << "1 0 1"
+        << ""
+        << ""
+        << "1 0 1" << 16 << noAoi << initialAlbers;
+    QTest::newRow("stored product's default fills an empty pattern")
+        << "MOD14A1"
+        << ""
         << ""
         << "" << FullMod14A1 << 16 << noAoi << initialAlbers;
     QTest::newRow("product with no list entry keeps the stored pattern")
@@ -270,8 +276,7 @@ void StoredStartingChoicesTest::fromSettings_data() {
     QTest::newRow("stored choices as the window shows them")
         << QStringList{} << "src"
         << "C:\\MRT\\bin\\"
-        << "SPECTRAL_SUBSET = (" + FullMod14A1 + ")" << AlbersLine("30", "60", "100", "0")
-        << storedUpperLeft;
+        << "SPECTRAL_SUBSET = (1 0 1)" << AlbersLine("30", "60", "100", "0") << storedUpperLeft;
     QTest::newRow("options win over the stored choices")
         << QStringList{"--bands", "1 0", "--central-meridian", "7", "--mrt", "E:\\mrt\\",
                        "--north", "70"}
@@ -286,8 +291,7 @@ void StoredStartingChoicesTest::fromSettings_data() {
     QTest::newRow("source option replaces the stored folder")
         << QStringList{"--source", "OTHER"} << "other"
         << "C:\\MRT\\bin\\"
-        << "SPECTRAL_SUBSET = (" + FullMod14A1 + ")" << AlbersLine("30", "60", "100", "0")
-        << storedUpperLeft;
+        << "SPECTRAL_SUBSET = (1 0 1)" << AlbersLine("30", "60", "100", "0") << storedUpperLeft;
 }
 
 void StoredStartingChoicesTest::fromSettings() {
@@ -386,7 +390,7 @@ void StoredStartingChoicesTest::builtProgramReadsTheStoreAndLeavesItAlone() {
     QVERIFY(program.readAllStandardOutput().startsWith("Done!\n"));
     QCOMPARE(
         LineStartingWith(ReadAll(SourceDir() + "a/" + GranuleBase + ".prm"), "SPECTRAL_SUBSET"),
-        "SPECTRAL_SUBSET = (" + FullMod14A1 + ")");
+        "SPECTRAL_SUBSET = (1 0 1)");
     QCOMPARE(ReadAll(ini), storedBefore);
 }
 

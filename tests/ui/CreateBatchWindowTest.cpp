@@ -110,10 +110,10 @@ private:
 
 private slots:
     void init();
-    void runBeforeOpeningDialogsUsesTheirInitialTexts();
+    void runBeforeOpeningDialogsUsesStoredTexts();
     void runUsesDialogFields_data();
     void runUsesDialogFields();
-    void restartForgetsDialogFieldsUntilOpened();
+    void restartAppliesStoredDialogFields();
     void geographicWithTypedPixelSize();
     void checkBoxes_data();
     void checkBoxes();
@@ -121,6 +121,7 @@ private slots:
     void scriptList();
     void bandsStoredAsTypedBeforeTheRun();
     void failingRunReportsAndToolKeepsRunning();
+    void fileInPlaceOfTheFolderIsNamed();
     void manyWarningsAreCounted();
     void engineList_data();
     void engineList();
@@ -172,15 +173,17 @@ void CreateBatchWindowTest::runAndExpectDone() {
     QCOMPARE(message.text, QStringLiteral("Done!"));
 }
 
-void CreateBatchWindowTest::runBeforeOpeningDialogsUsesTheirInitialTexts() {
-    // Stored values reach the dialogs only when they are opened.
+void CreateBatchWindowTest::runBeforeOpeningDialogsUsesStoredTexts() {
+    // What the last run of the program stored applies without opening the dialogs, as the
+    // command line's --from-settings applies it.
     MainWindow& window = startOnSourceFolder(
         {{keys::Subset, "60;40;50;30"}, {keys::AlbersParams, "100;52;64;8500000"}});
+    QCOMPARE(h.find<QLabel>("lblAOI")->text(), QStringLiteral("AOI status: yes"));
 
     runAndExpectDone();
 
     VerifySameText(read("2009-001/A1.prm"),
-                   GranuleParameters(source, "1 1", NoWindow, "AEA", DefaultAlbers, "250"));
+                   GranuleParameters(source, "1 1", AoiWindow, "AEA", AlbersAt100, "250"));
     QVERIFY2(
         h.messages.shown.front().details.startsWith(
             "1 folder, 2 granules, 4 files written.\nScript: " + source + "!process-modis.bat"),
@@ -241,7 +244,7 @@ void CreateBatchWindowTest::runUsesDialogFields() {
                    GranuleParameters(source, "1 1", AoiWindow, "AEA", AlbersAt100, "250"));
 }
 
-void CreateBatchWindowTest::restartForgetsDialogFieldsUntilOpened() {
+void CreateBatchWindowTest::restartAppliesStoredDialogFields() {
     MainWindow& first = startOnSourceFolder();
     h.click("cmdAOI");
     auto* aoi = DialogOf<AreaOfInterestWindow>(first);
@@ -253,18 +256,19 @@ void CreateBatchWindowTest::restartForgetsDialogFieldsUntilOpened() {
 
     MainWindow& second = h.restart();
     h.type("txtSourceDir", source);
-    QCOMPARE(h.find<QLabel>("lblAOI")->text(), QStringLiteral("AOI status: no"));
+    QCOMPARE(h.find<QLabel>("lblAOI")->text(), QStringLiteral("AOI status: yes"));
     runAndExpectDone();
     VerifySameText(read("2009-001/A1.prm"),
-                   GranuleParameters(source, "1 1", NoWindow, "AEA", DefaultAlbers, "250"));
+                   GranuleParameters(source, "1 1", AoiWindow, "AEA", DefaultAlbers, "250"));
 
-    // Opening loads the stored area; it applies even after leaving by "Close".
+    // Set Nulls takes the area away, for this run and the next start.
     h.click("cmdAOI");
+    ClickButton(DialogOf<AreaOfInterestWindow>(second), "cmdSetNull");
     ClickButton(DialogOf<AreaOfInterestWindow>(second), "cmdAOIclose");
     QCOMPARE(h.find<QLabel>("lblAOI")->text(), QStringLiteral("AOI status: no"));
     runAndExpectDone();
     VerifySameText(read("2009-001/A1.prm"),
-                   GranuleParameters(source, "1 1", AoiWindow, "AEA", DefaultAlbers, "250"));
+                   GranuleParameters(source, "1 1", NoWindow, "AEA", DefaultAlbers, "250"));
 }
 
 void CreateBatchWindowTest::geographicWithTypedPixelSize() {
@@ -410,8 +414,10 @@ void CreateBatchWindowTest::bandsStoredAsTypedBeforeTheRun() {
 
     runAndExpectDone();
 
-    QCOMPARE(h.log().value(0), QStringLiteral("write Keys/Bands=1  0"));
-    QCOMPARE(h.log().size(), 1);
+    // The pattern and the folders, as typed, for the next start.
+    QStringList writes = h.log().filter(QStringLiteral("write "));
+    QCOMPARE(writes, (QStringList{"write Keys/Bands=1  0", "write Directories/Source Dir=" + source,
+                                  "write Files/Resample=/opt/mrt/bin/", "write Files/GDAL="}));
     VerifySameText(read("2009-001/A1.prm"),
                    GranuleParameters(source, "1  0", NoWindow, "AEA", DefaultAlbers, "250"));
 }
@@ -427,8 +433,10 @@ void CreateBatchWindowTest::failingRunReportsAndToolKeepsRunning() {
     QCOMPARE(h.messages.shown.size(), std::size_t{1});
     const ShownMessage& message = h.messages.shown.front();
     QVERIFY(message.error);
-    QCOMPARE(message.text, QStringLiteral("Create Batch failed; the files written so far stay."));
-    QCOMPARE(message.details, "Cannot read the folder: \"" + missing + "\"");
+    // Said as it is: the folder is not there, and nothing was written anywhere.
+    QCOMPARE(message.text, QStringLiteral("Create Batch failed; nothing was written."));
+    QCOMPARE(message.details, "The folder " + missing + " does not exist.");
+    QVERIFY(!QFile::exists(source + "!process-modis.bat"));
     QCOMPARE(QString::fromStdString(h.stored(keys::Bands)), QStringLiteral("0 1"));
     QVERIFY(window.isVisible());
 
@@ -437,6 +445,20 @@ void CreateBatchWindowTest::failingRunReportsAndToolKeepsRunning() {
     runAndExpectDone();
     VerifySameText(read("2009-001/A1.prm"),
                    GranuleParameters(source, "0 1", NoWindow, "AEA", DefaultAlbers, "250"));
+}
+
+void CreateBatchWindowTest::fileInPlaceOfTheFolderIsNamed() {
+    startOnSourceFolder();
+    const QString file = source + "notes.txt";
+    QFile(file).open(QIODevice::WriteOnly);
+    h.type("txtSourceDir", file);
+
+    h.click("start");
+
+    QCOMPARE(h.messages.shown.size(), std::size_t{1});
+    QCOMPARE(h.messages.shown.front().text,
+             QStringLiteral("Create Batch failed; nothing was written."));
+    QCOMPARE(h.messages.shown.front().details, file + " is not a folder.");
 }
 
 void CreateBatchWindowTest::manyWarningsAreCounted() {

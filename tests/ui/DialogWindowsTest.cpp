@@ -1,4 +1,5 @@
 #include "UiTestSupport.h"
+#include "core/ParameterFile.h"
 #include "ui/AlbersWindow.h"
 #include "ui/AreaOfInterestWindow.h"
 
@@ -59,6 +60,8 @@ private slots:
     void dialogsEndWithTheMainWindow();
     void everyWindowShowsTheProgramsIcon();
     void setAoiStoresAndReturns();
+    void aoiStatusSaysWhatTheRunApplies_data();
+    void aoiStatusSaysWhatTheRunApplies();
     void setNullsClearsAndStaysOpen();
     void saveAlbersStoresAndReturns();
     void leavingWithoutStoring_data();
@@ -132,7 +135,9 @@ void DialogWindowsTest::opening() {
     QCOMPARE(FieldTexts(dialog, albers ? AlbersFields : AoiFields), fields);
     QCOMPARE(dialog->windowTitle(),
              albers ? QStringLiteral("Set Albers Parameters") : QStringLiteral("Set AOI"));
-    QCOMPARE(h.log(), QStringList{albers ? "read Keys/AlbersParams" : "read Keys/Subset"});
+    // Created by the opening, the window reads the stored value; the opening reads it again.
+    const QString read = albers ? "read Keys/AlbersParams" : "read Keys/Subset";
+    QCOMPARE(h.log(), (QStringList{read, read}));
 }
 
 void DialogWindowsTest::dialogCreatedOnceAndKept() {
@@ -176,12 +181,81 @@ void DialogWindowsTest::setAoiStoresAndReturns() {
     QVERIFY(!aoi->isVisible());
     QVERIFY(h.window->isVisible());
     QCOMPARE(h.find<QLabel>("lblAOI")->text(), QStringLiteral("AOI status: yes"));
+}
 
-    // Four zeros are an area like any other for the label.
-    openAoi();
-    TypeFields(aoi, AoiFields, {"0", "0", "0", "0"});
-    ClickButton(aoi, "cmdSetAOI");
-    QCOMPARE(h.find<QLabel>("lblAOI")->text(), QStringLiteral("AOI status: yes"));
+enum class AoiPath { None, SetAoi, SetNulls, Close, ProjectionClick, Restart };
+Q_DECLARE_METATYPE(AoiPath)
+
+void DialogWindowsTest::aoiStatusSaysWhatTheRunApplies_data() {
+    QTest::addColumn<QString>("stored");
+    // North, east, south, west typed into the opened window; empty: the window is not opened.
+    QTest::addColumn<QStringList>("typed");
+    QTest::addColumn<AoiPath>("path");
+    QTest::addColumn<bool>("applied");
+
+    const QStringList area{"60", "40", "50", "30"};
+    const QStringList zeros{"0", "0", "0", "0"};
+    QTest::newRow("first start") << "" << QStringList{} << AoiPath::None << false;
+    QTest::newRow("start with a stored area")
+        << "60;40;50;30" << QStringList{} << AoiPath::None << true;
+    QTest::newRow("start with stored zeros")
+        << "0;0;0;0" << QStringList{} << AoiPath::None << false;
+    QTest::newRow("Set AOI with an area") << "" << area << AoiPath::SetAoi << true;
+    QTest::newRow("Set AOI with four zeros") << "" << zeros << AoiPath::SetAoi << false;
+    QTest::newRow("Set AOI with north and west zero")
+        << "" << QStringList{"0", "40", "50", "0"} << AoiPath::SetAoi << false;
+    QTest::newRow("Set AOI with south and east zero")
+        << "" << QStringList{"60", "0", "0", "30"} << AoiPath::SetAoi << false;
+    QTest::newRow("Set AOI with north typed 0.0")
+        << "" << QStringList{"0.0", "40", "50", "0"} << AoiPath::SetAoi << true;
+    QTest::newRow("Set Nulls over an area") << "" << area << AoiPath::SetNulls << false;
+    QTest::newRow("Close after typing an area") << "" << area << AoiPath::Close << true;
+    QTest::newRow("Close after opening a stored area")
+        << "60;40;50;30" << QStringList{} << AoiPath::Close << true;
+    QTest::newRow("projection click with an area")
+        << "" << area << AoiPath::ProjectionClick << true;
+    QTest::newRow("projection click without an area")
+        << "" << zeros << AoiPath::ProjectionClick << false;
+    QTest::newRow("restart after Set AOI") << "" << area << AoiPath::Restart << true;
+    QTest::newRow("restart after Set Nulls")
+        << "60;40;50;30" << QStringList{} << AoiPath::Restart << false;
+}
+
+void DialogWindowsTest::aoiStatusSaysWhatTheRunApplies() {
+    QFETCH(QString, stored);
+    QFETCH(QStringList, typed);
+    QFETCH(AoiPath, path);
+    QFETCH(bool, applied);
+
+    startWithStored(false, stored);
+    if (!typed.isEmpty() || path == AoiPath::Close) {
+        AreaOfInterestWindow* aoi = openAoi();
+        if (!typed.isEmpty()) {
+            TypeFields(aoi, AoiFields, typed);
+        }
+        const bool setsNulls = path == AoiPath::SetNulls;
+        ClickButton(aoi, path == AoiPath::Close ? "cmdAOIclose"
+                         : setsNulls            ? "cmdSetNull"
+                                                : "cmdSetAOI");
+        if (setsNulls) {
+            ClickButton(aoi, "cmdAOIclose");
+        }
+    } else if (path == AoiPath::Restart) {
+        AreaOfInterestWindow* aoi = openAoi();
+        ClickButton(aoi, "cmdSetNull");
+        ClickButton(aoi, "cmdAOIclose");
+    }
+    if (path == AoiPath::ProjectionClick) {
+        h.click("optGeogr");
+    }
+    if (path == AoiPath::Restart) {
+        h.restart();
+    }
+
+    QCOMPARE(h.find<QLabel>("lblAOI")->text(),
+             applied ? QStringLiteral("AOI status: yes") : QStringLiteral("AOI status: no"));
+    // What the next run applies, by the rule the parameter files are written with.
+    QCOMPARE(HasWindow(CornersOf(h.window->runSettings().areaOfInterest)), applied);
 }
 
 void DialogWindowsTest::setNullsClearsAndStaysOpen() {
@@ -277,7 +351,9 @@ void DialogWindowsTest::leavingWithoutStoring() {
     QVERIFY(h.window->isVisible());
     QCOMPARE(h.log(), QStringList{});
     QCOMPARE(FieldTexts(dialog, names), (QStringList{"1", "2", "3", "4"}));
-    QCOMPARE(h.find<QLabel>("lblAOI")->text(), QStringLiteral("AOI status: no"));
+    // The typed area applies to the next run, and the label says so.
+    QCOMPARE(h.find<QLabel>("lblAOI")->text(),
+             albers ? QStringLiteral("AOI status: no") : QStringLiteral("AOI status: yes"));
 }
 
 void DialogWindowsTest::reopeningReplacesTypedTextsOnlyWhenStored_data() {

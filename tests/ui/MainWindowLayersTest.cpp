@@ -157,6 +157,64 @@ private slots:
                  QStringLiteral("4  sur_refl_state_250m  (int16, 240 × 240)"));
     }
 
+    // The window keeps its size as the list appears, grows to thirteen layers or goes, so no
+    // button moves under the pointer; a long note wraps within the window.
+    void windowKeepsItsSizeAsLayersAppear() {
+        const QString longName = QStringLiteral("MOD09Q1.A2009001.h20v02.006.2015140090806.hdf");
+        reader.granules[longName.toStdString()] = Mod09q1C6();
+        MainWindow& w = startWith(longName);
+        QTest::qWait(0);
+        const QSize before = w.size();
+        const QPoint start = find<QPushButton>("start")->mapTo(&w, QPoint(0, 0));
+        confirmSource();
+        QTRY_COMPARE(find<LayerList>("lstLayers")->count(), std::size_t{4});
+        QTest::qWait(0);
+        QCOMPARE(w.size(), before);
+        QCOMPARE(find<QPushButton>("start")->mapTo(&w, QPoint(0, 0)), start);
+
+        auto* label = find<QLabel>("lblLayerNote");
+        QVERIFY(label->text().endsWith(longName));
+        QVERIFY(label->wordWrap());
+        QVERIFY2(label->heightForWidth(label->width()) <= label->height(),
+                 qPrintable(QStringLiteral("%1 > %2")
+                                .arg(label->heightForWidth(label->width()))
+                                .arg(label->height())));
+        QVERIFY(label->geometry().right() < w.width());
+
+        std::vector<std::string> thirteen;
+        for (int i = 1; i <= 13; ++i) {
+            thirteen.push_back("sur_refl_b" + std::to_string(i) + "_with_a_long_layer_name");
+        }
+        reader.granules["MOD09A1.hdf"] = Granule("MOD09A1", thirteen);
+        QFile::rename(temp->path() + "/2009-001/" + longName,
+                      temp->path() + "/2009-001/MOD09A1.hdf");
+        auto* box = find<QLineEdit>("txtSourceDir");
+        box->setText(temp->path() + QStringLiteral("/"));
+        QTest::keyClick(box, Qt::Key_Return);
+        QTRY_COMPARE(find<LayerList>("lstLayers")->count(), std::size_t{13});
+        QTest::qWait(0);
+        QCOMPARE(w.size(), before);
+        QCOMPARE(find<QPushButton>("start")->mapTo(&w, QPoint(0, 0)), start);
+    }
+
+    // Under QUARVEL_SCREENSHOTS the window, before and after the layers are read, is saved as
+    // pictures for the manual.
+    void screenshots() {
+        const QByteArray folder = qgetenv("QUARVEL_SCREENSHOTS");
+        if (folder.isEmpty()) {
+            QSKIP("QUARVEL_SCREENSHOTS not set");
+        }
+        reader.granules["MOD09Q1.A2009001.h20v02.006.2015140090806.hdf"] = Mod09q1C6();
+        MainWindow& w = startWith(QStringLiteral("MOD09Q1.A2009001.h20v02.006.2015140090806.hdf"));
+        find<QLineEdit>("txtMRTDir")->setText(QStringLiteral("/opt/mrt/bin/"));
+        QTest::qWait(50);
+        QVERIFY(w.grab().save(QString::fromLocal8Bit(folder) + "/main-window.png"));
+        confirmSource();
+        QTRY_COMPARE(find<LayerList>("lstLayers")->count(), std::size_t{4});
+        QTest::qWait(50);
+        QVERIFY(w.grab().save(QString::fromLocal8Bit(folder) + "/main-window-layers.png"));
+    }
+
     void tickingBoxesWritesThePattern() {
         reader.granules["A.hdf"] = Mod09q1C6();
         startWith(QStringLiteral("A.hdf"));

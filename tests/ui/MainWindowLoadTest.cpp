@@ -28,15 +28,19 @@ const QString ThirteenBands = QStringLiteral("1 1 1 1 1 1 1 1 1 1 1 1 1");
 const QString TwelveBands = QStringLiteral("1 1 1 1 1 1 1 1 1 1 1 1");
 const QString SixteenBands = QStringLiteral("1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1");
 
-// The four reads of the load sequence, with what the product change writes in their midst.
+// The reads of the start: the stored area that the AOI status label tells about, the four
+// stored choices, then what selecting a stored product writes.
 QStringList LoadLog(const QStringList& productChangeWrites) {
-    return QStringList{"read Directories/Source Dir", "read Files/Resample", "read Keys/MODType"} +
-           productChangeWrites + QStringList{"read Keys/Bands"};
+    return QStringList{"read Keys/Subset", "read Directories/Source Dir", "read Files/Resample",
+                       "read Keys/MODType", "read Keys/Bands"} +
+           productChangeWrites;
 }
 
-// A start reads the kind of script for its list, then runs the load sequence.
+// A start reads the kind of script and the engine for their lists, then the stored choices,
+// GDAL's folder, and whether an engine was ever chosen.
 QStringList StartLog(const QStringList& productChangeWrites) {
-    return QStringList{"read Keys/ScriptType", "read Keys/Engine"} + LoadLog(productChangeWrites);
+    return QStringList{"read Keys/ScriptType", "read Keys/Engine"} + LoadLog(productChangeWrites) +
+           QStringList{"read Files/GDAL", "read Keys/Engine"};
 }
 
 QStringList ProductChangeWrites(const QString& product, const QString& bands) {
@@ -98,7 +102,10 @@ private slots:
     void userChoosesProduct();
     void projectionClick_data();
     void projectionClick();
-    void projectionClickWithUnlistedProductShowsStoredBands();
+    void typedChoicesComeBackAfterARun();
+    void firstEngine_data();
+    void firstEngine();
+    void engineGreysWhatItDoesNotUse();
     void controls_data();
     void controls();
     void tabOrder();
@@ -117,13 +124,15 @@ void MainWindowLoadTest::loadSequence_data() {
     QTest::addColumn<int>("productBandCount");
     QTest::addColumn<QStringList>("log");
 
-    QTest::newRow("listed product replaces the stored pattern with its default")
+    QTest::newRow("listed product keeps the stored pattern")
         << "MOD13Q1"
-        << "1 0 1" << 2 << TwelveBands << 12
-        << StartLog(ProductChangeWrites("MOD13Q1", TwelveBands));
+        << "1 0 1" << 2 << "1 0 1" << 12 << StartLog(ProductChangeWrites("MOD13Q1", "1 0 1"));
+    QTest::newRow("listed product fills an empty pattern with its default")
+        << "MOD13Q1"
+        << "" << 2 << TwelveBands << 12 << StartLog(ProductChangeWrites("MOD13Q1", TwelveBands));
     QTest::newRow("MOD09A1 has a row of thirteen bands")
         << "MOD09A1"
-        << "0 0" << 1 << ThirteenBands << 13
+        << "" << 1 << ThirteenBands << 13
         << StartLog(ProductChangeWrites("MOD09A1", ThirteenBands));
     QTest::newRow("MCD45A1 proposes band 1 only")
         << "MCD45A1"
@@ -200,11 +209,11 @@ void MainWindowLoadTest::fillingTheListRunsNoProductChange() {
     QCOMPARE(list->currentIndex(), -1);
     QVERIFY(!h.store.contains(keys::MODType));
 
-    // Rebuilding the list on an option click neither.
+    // An option click leaves the list alone and reads nothing.
     h.store.clearLog();
     h.click("optGeogr");
     QCOMPARE(list->currentIndex(), -1);
-    QCOMPARE(h.log(), LoadLog({}));
+    QCOMPARE(h.log(), QStringList{});
 }
 
 void MainWindowLoadTest::userChoosesProduct_data() {
@@ -257,6 +266,8 @@ void MainWindowLoadTest::projectionClick() {
                                   {keys::MODType, "MOD13Q1"}});
     // Set the area of interest so the label has something to lose.
     h.click("cmdAOI");
+    TypeInto(DialogOf<AreaOfInterestWindow>(window), "txtNorth", QStringLiteral("60"));
+    TypeInto(DialogOf<AreaOfInterestWindow>(window), "txtSouth", QStringLiteral("50"));
     ClickButton(DialogOf<AreaOfInterestWindow>(window), "cmdSetAOI");
     QCOMPARE(h.find<QLabel>("lblAOI")->text(), QStringLiteral("AOI status: yes"));
     h.type("txtSourceDir", QStringLiteral("E:\\typed\\"));
@@ -265,36 +276,103 @@ void MainWindowLoadTest::projectionClick() {
     auto* sizeBox = h.find<QComboBox>("cmbRes");
     sizeBox->lineEdit()->setText(QStringLiteral("300"));
 
-    QStringList expectedLog;
-    for (qsizetype i = 0; i < clicks.size(); ++i) {
-        expectedLog += LoadLog(ProductChangeWrites("MOD13Q1", TwelveBands));
-    }
     h.store.clearLog();
     for (const QString& option : clicks) {
         h.click(option.toLatin1().constData());
         QVERIFY(h.find<QRadioButton>(option.toLatin1().constData())->isChecked());
     }
 
-    QCOMPARE(h.log(), expectedLog);
+    // Only the pixel sizes follow the projection; what the user typed stays, and the label
+    // still says that the area applies.
+    QCOMPARE(h.log(), QStringList{});
     QCOMPARE(Entries(sizeBox), sizes);
     QCOMPARE(sizeBox->currentText(), sizes.first());
-    QCOMPARE(h.find<QLabel>("lblAOI")->text(), QStringLiteral("AOI status: no"));
-    QCOMPARE(h.text("txtSourceDir"), QStringLiteral("D:\\modis\\"));
-    QCOMPARE(h.text("txtMRTDir"), QStringLiteral("C:\\MRT\\bin\\"));
-    QCOMPARE(h.text("txtBands"), TwelveBands);
+    QCOMPARE(h.find<QLabel>("lblAOI")->text(), QStringLiteral("AOI status: yes"));
+    QCOMPARE(h.text("txtSourceDir"), QStringLiteral("E:\\typed\\"));
+    QCOMPARE(h.text("txtMRTDir"), QStringLiteral("E:\\mrt\\"));
+    QCOMPARE(h.text("txtBands"), QStringLiteral("1 0 1"));
     QCOMPARE(h.find<QComboBox>("cmbImgType")->currentText(), QStringLiteral("MOD13Q1"));
     QCOMPARE(window.productBandCount(), static_cast<std::size_t>(12));
+    QCOMPARE(window.runSettings().bandPattern, std::string("1 0 1"));
+    QCOMPARE(window.runSettings().sourceFolder, std::string("E:\\typed\\"));
 }
 
-void MainWindowLoadTest::projectionClickWithUnlistedProductShowsStoredBands() {
-    h.start({{keys::MODType, "MOD99X1"}, {keys::Bands, "1 1"}});
-    h.type("txtBands", QStringLiteral("0 0"));
-    h.store.clearLog();
+void MainWindowLoadTest::typedChoicesComeBackAfterARun() {
+    h.start({{keys::MODType, "MOD09Q1"}});
+    h.type("txtSourceDir", QStringLiteral("/nowhere/typed/"));
+    h.type("txtMRTDir", QStringLiteral("/opt/mrt/bin/"));
+    h.type("txtBands", QStringLiteral("1 0 1"));
+    h.click("start");
 
-    h.click("optSin");
+    // The run failed (no such folder); what it used is kept for the next start all the same.
+    h.restart();
+    QCOMPARE(h.text("txtSourceDir"), QStringLiteral("/nowhere/typed/"));
+    QCOMPARE(h.text("txtMRTDir"), QStringLiteral("/opt/mrt/bin/"));
+    QCOMPARE(h.text("txtBands"), QStringLiteral("1 0 1"));
+    QCOMPARE(h.find<QComboBox>("cmbImgType")->currentText(), QStringLiteral("MOD09Q1"));
+}
 
-    QCOMPARE(h.text("txtBands"), QStringLiteral("1 1"));
-    QCOMPARE(h.log(), LoadLog({}));
+void MainWindowLoadTest::firstEngine_data() {
+    QTest::addColumn<QString>("storedEngine");
+    QTest::addColumn<QString>("storedMrt");
+    QTest::addColumn<QStringList>("onPath");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("nothing found: MRT") << ""
+                                        << "" << QStringList{} << "MRT";
+    QTest::newRow("only GDAL found: GDAL") << ""
+                                           << "" << QStringList{"gdalwarp"} << "GDAL";
+    QTest::newRow("both on PATH: MRT") << ""
+                                       << "" << QStringList{"gdalwarp", "resample"} << "MRT";
+    QTest::newRow("MRT folder stored: MRT") << ""
+                                            << "/opt/mrt/bin/" << QStringList{"gdalwarp"} << "MRT";
+    QTest::newRow("MRT chosen before stays") << "mrt"
+                                             << "" << QStringList{"gdalwarp"} << "MRT";
+    QTest::newRow("GDAL chosen before stays") << "gdal"
+                                              << "" << QStringList{} << "GDAL";
+}
+
+void MainWindowLoadTest::firstEngine() {
+    QFETCH(QString, storedEngine);
+    QFETCH(QString, storedMrt);
+    QFETCH(QStringList, onPath);
+    QFETCH(QString, shown);
+
+    h.start(
+        {{keys::Engine, storedEngine.toStdString()}, {keys::Resample, storedMrt.toStdString()}});
+    h.programs.onPath = onPath;
+    h.restart();
+
+    QCOMPARE(h.find<QComboBox>("cmbEngine")->currentText(), shown);
+    // Shown, not stored: a start that later finds MRT offers it again.
+    QCOMPARE(QString::fromStdString(h.stored(keys::Engine)), storedEngine);
+}
+
+void MainWindowLoadTest::engineGreysWhatItDoesNotUse() {
+    MainWindow& window = h.start({{keys::GdalDir, "/opt/gdal/bin/"}});
+    const auto enabled = [&](std::initializer_list<const char*> names) {
+        QStringList result;
+        for (const char* name : names) {
+            result << (h.find<QWidget>(name)->isEnabled() ? "on" : "off");
+        }
+        return result;
+    };
+    const auto mrt = {"Label3", "txtMRTDir", "cmdBrowseMRT"};
+    const auto gdal = {"lblGdalDir", "txtGdalDir"};
+    QCOMPARE(enabled(mrt), (QStringList{"on", "on", "on"}));
+    QCOMPARE(enabled(gdal), (QStringList{"off", "off"}));
+    QCOMPARE(h.text("txtGdalDir"), QStringLiteral("/opt/gdal/bin/"));
+    QCOMPARE(h.find<QLineEdit>("txtGdalDir")->placeholderText(), QStringLiteral("optional: PATH"));
+
+    h.choose("cmbEngine", QStringLiteral("GDAL"));
+    QCOMPARE(enabled(mrt), (QStringList{"off", "off", "off"}));
+    QCOMPARE(enabled(gdal), (QStringList{"on", "on"}));
+    QCOMPARE(window.runSettings().gdalFolder, std::string("/opt/gdal/bin/"));
+
+    h.type("txtGdalDir", QString());
+    QCOMPARE(window.runSettings().gdalFolder, std::string());
+    h.choose("cmbEngine", QStringLiteral("MRT"));
+    QCOMPARE(enabled(mrt), (QStringList{"on", "on", "on"}));
 }
 
 void MainWindowLoadTest::controls_data() {

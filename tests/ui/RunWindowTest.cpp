@@ -54,6 +54,28 @@ private:
     QByteArray saved_;
 };
 
+// An output as a band whose values are their position, a disc in its middle nodata; it keeps
+// the path it was asked for.
+class PositionRasterReader : public RasterReader {
+public:
+    RasterBand readFirstBand(const std::string& path, int maxSide) const override {
+        asked.push_back(path);
+        RasterBand band;
+        band.width = std::min(maxSide, 160);
+        band.height = std::min(maxSide, 120);
+        band.nodata = -1;
+        for (int y = 0; y < band.height; ++y) {
+            for (int x = 0; x < band.width; ++x) {
+                const int dx = x - band.width / 2;
+                const int dy = y - band.height / 2;
+                band.values.push_back(dx * dx + dy * dy < 400 ? -1 : x + y);
+            }
+        }
+        return band;
+    }
+    mutable std::vector<std::string> asked;
+};
+
 } // namespace
 
 // The main window's Run against the stand-in MRT programs, on real folders: one folder "w1" of
@@ -73,6 +95,12 @@ private slots:
     void missingProgramIsToldBeforeAnythingRuns_data();
     void missingProgramIsToldBeforeAnythingRuns();
     void gdalEngineRunsWithTheLayersReadFromTheGranules();
+    void runNeedsTheScriptThisSystemRuns_data();
+    void runNeedsTheScriptThisSystemRuns();
+    void runOnAMissingFolderSaysSo();
+    void openingWithoutAProgramSaysSo_data();
+    void openingWithoutAProgramSaysSo();
+    void theSummaryShowsAQuickLookOfAnOutput();
 
 private:
     RunWindow* runAndWait(int timeoutMs = 20000);
@@ -146,6 +174,117 @@ void RunWindowTest::runWritesTheFilesThenRunsEveryJob() {
     QCOMPARE(h.links.opened.size(), std::size_t{1});
     QCOMPARE(h.links.opened.back(),
              QUrl::fromLocalFile(QDir::cleanPath(source()) + QStringLiteral("/resample.log")));
+    QVERIFY(!Find<QLabel>(run, "lblRunNote")->isVisible());
+
+    // The outputs, each by its full path, and their folder a click away.
+    auto* outputs = Find<QListWidget>(run, "lstOutputs");
+    QVERIFY(outputs->isVisible());
+    QStringList listed;
+    for (int i = 0; i < outputs->count(); ++i) {
+        listed << QDir::cleanPath(outputs->item(i)->text());
+    }
+    listed.sort();
+    QStringList expected;
+    for (const QString& base : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}) {
+        for (const char* layer : {"b01", "b03"}) {
+            expected << source() + "/w1/" + base + "_res.sur_refl_" + layer + ".tif";
+        }
+    }
+    QCOMPARE(listed, expected);
+    QTest::mouseClick(Find<QPushButton>(run, "cmdOpenOutputs"), Qt::LeftButton);
+    QCOMPARE(QDir::cleanPath(h.links.opened.back().toLocalFile()), QDir::cleanPath(source()));
+}
+
+void RunWindowTest::theSummaryShowsAQuickLookOfAnOutput() {
+    PositionRasterReader reader;
+    h.window->setRasterReader(&reader);
+    RunWindow* run = runAndWait();
+    QVERIFY(run != nullptr);
+    auto* look = Find<QLabel>(run, "lblQuickLook");
+    QTRY_VERIFY(look->isVisible());
+    QCOMPARE(reader.asked.size(), std::size_t{1});
+    const QString first = QString::fromStdString(reader.asked.front());
+    QCOMPARE(look->toolTip(), QDir::toNativeSeparators(first));
+    QCOMPARE(Find<QListWidget>(run, "lstOutputs")->item(0)->text(), first);
+    const QImage shown = look->pixmap().toImage();
+    QCOMPARE(shown.size(), QSize(160, 120));
+    // The disc of nodata shows the checkerboard behind it; the ramp runs from black to white.
+    const QRgb middle = shown.pixel(80, 60);
+    QVERIFY(qRed(middle) == 0xcc || qRed(middle) == 0xff);
+    QCOMPARE(qRed(shown.pixel(0, 0)), 0);
+    QCOMPARE(qRed(shown.pixel(159, 119)), 255);
+
+    const QByteArray folder = qgetenv("QUARVEL_SCREENSHOTS");
+    if (!folder.isEmpty()) {
+        run->resize(640, 400);
+        QTest::qWait(50);
+        QVERIFY(
+            run->grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/run-window.png")));
+    }
+}
+
+void RunWindowTest::runNeedsTheScriptThisSystemRuns_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("tip");
+    QTest::newRow("POSIX shell") << "POSIX shell" << true << "runs the jobs on this computer";
+    QTest::newRow("Windows batch") << "Windows batch" << false << "choose it to run them here";
+    QTest::newRow("SLURM cluster")
+        << "SLURM cluster" << false << "Create Batch writes !submit.sh for the cluster";
+}
+
+void RunWindowTest::runNeedsTheScriptThisSystemRuns() {
+    QFETCH(QString, script);
+    QFETCH(bool, enabled);
+    QFETCH(QString, tip);
+
+    h.choose("cmbScript", script);
+    auto* run = h.find<QPushButton>("cmdRun");
+    QCOMPARE(run->isEnabled(), enabled);
+    QVERIFY2(run->toolTip().contains(tip), qPrintable(run->toolTip()));
+    // A start with the script stored shows the same.
+    h.restart();
+    QCOMPARE(h.find<QPushButton>("cmdRun")->isEnabled(), enabled);
+}
+
+void RunWindowTest::runOnAMissingFolderSaysSo() {
+    const QString missing = source() + QStringLiteral("/nowhere");
+    h.type("txtSourceDir", missing);
+    h.click("cmdRun");
+    QCOMPARE(h.window->runWindowIfCreated(), nullptr);
+    QCOMPARE(h.messages.shown.size(), std::size_t{1});
+    QCOMPARE(h.messages.shown.front().text, QStringLiteral("Run failed; nothing was written."));
+    QVERIFY2(h.messages.shown.front().details.contains(QStringLiteral("does not exist")),
+             qPrintable(h.messages.shown.front().details));
+}
+
+void RunWindowTest::openingWithoutAProgramSaysSo_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("logRemoved");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("log") << "cmdOpenLog" << false
+                         << "No program on this system opens the log; it is at ";
+    QTest::newRow("output folder")
+        << "cmdOpenOutputs" << false
+        << "No program on this system opens the output folder; it is at ";
+    QTest::newRow("log not there") << "cmdOpenLog" << true << "There is no log at ";
+}
+
+void RunWindowTest::openingWithoutAProgramSaysSo() {
+    QFETCH(QString, button);
+    QFETCH(bool, logRemoved);
+    QFETCH(QString, said);
+
+    RunWindow* run = runAndWait();
+    QVERIFY(run != nullptr);
+    h.links.opens = false;
+    if (logRemoved) {
+        QVERIFY(QFile::remove(source() + QStringLiteral("/resample.log")));
+    }
+    QTest::mouseClick(Find<QPushButton>(run, button.toLatin1().constData()), Qt::LeftButton);
+    auto* note = Find<QLabel>(run, "lblRunNote");
+    QVERIFY(note->isVisible());
+    QVERIFY2(note->text().startsWith(said), qPrintable(note->text()));
 }
 
 void RunWindowTest::theWindowsStayResponsiveWhileJobsRun() {

@@ -81,10 +81,24 @@ public:
     std::vector<ShownMessage> shown;
 };
 
+// Finds only the programs it is told of, so the tests do not depend on the machine's PATH.
+class FakeProgramFinder : public ProgramFinder {
+public:
+    QString find(const QString& program) const override {
+        return onPath.contains(program) ? QStringLiteral("/usr/bin/") + program : QString();
+    }
+    QStringList onPath;
+};
+
 class FakeLinkOpener : public LinkOpener {
 public:
-    void open(const QUrl& url) override { opened.push_back(url); }
+    bool open(const QUrl& url) override {
+        opened.push_back(url);
+        return opens;
+    }
     std::vector<QUrl> opened;
+    // Whether a program takes what is opened.
+    bool opens = true;
 };
 
 // A control of `window` by its object name; a missing one ends the test run with its name.
@@ -109,6 +123,7 @@ public:
         folderPicker = FakeFolderPicker{};
         messages = FakeMessageBoxes{};
         links = FakeLinkOpener{};
+        programs = FakeProgramFinder{};
         return restart();
     }
     // A new run of the program over the same store.
@@ -118,7 +133,7 @@ public:
         window->show();
         return *window;
     }
-    UserDialogs dialogs() { return {filePicker, folderPicker, messages, links}; }
+    UserDialogs dialogs() { return {filePicker, folderPicker, messages, links, &programs}; }
 
     template <typename Control> Control* find(const char* name) const {
         return Find<Control>(window.get(), name);
@@ -138,6 +153,7 @@ public:
     FakeFolderPicker folderPicker;
     FakeMessageBoxes messages;
     FakeLinkOpener links;
+    FakeProgramFinder programs;
     std::unique_ptr<MainWindow> window;
 };
 
