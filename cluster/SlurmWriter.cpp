@@ -6,6 +6,7 @@
 #include "core/Preflight.h"
 #include "core/ScriptWriter.h"
 #include "core/ShellScriptWriter.h"
+#include "core/Text.h"
 #include "run/JobRecord.h"
 
 namespace quarvel {
@@ -216,14 +217,12 @@ std::string SubmitScriptText(const Plan& plan, const ClusterOptions& options) {
 }
 
 std::string ClusterOptionProblem(const std::string& name, const std::string& value) {
-    for (const char c : value) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u == ' ' || u == '\t' || u < 0x20 || u == 0x7F) {
-            return name +
-                   " holds a blank or a control character, which would split the line "
-                   "sbatch reads it from: " +
-                   Shown(value);
-        }
+    if (value.find_first_of(" \t") != std::string::npos ||
+        FindControlCharacter(value) != std::string::npos) {
+        return name +
+               " holds a blank or a control character, which would split the line "
+               "sbatch reads it from: " +
+               Shown(value);
     }
     if (name == "--slurm-max-running" && !value.empty()) {
         const bool digits = value.find_first_not_of("0123456789") == std::string::npos;

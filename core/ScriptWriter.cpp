@@ -67,7 +67,7 @@ const RefusedBytes& Refused() {
 std::size_t FindUnsafeCharacter(const std::string& text) {
     const std::array<bool, 256>& refused = Refused().inText;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (refused[static_cast<unsigned char>(text[i])]) {
+        if (refused[static_cast<unsigned char>(text[i])] || IsC1ControlAt(text, i)) {
             return i;
         }
     }
@@ -78,7 +78,11 @@ void CheckScriptName(const std::string& name, const std::string& what, const std
     const std::size_t bad = FindUnsafeCharacter(name);
     if (bad != std::string::npos) {
         char code[8];
-        std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(name[bad]));
+        if (IsC1ControlAt(name, bad)) {
+            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned char>(name[bad + 1]));
+        } else {
+            std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(name[bad]));
+        }
         throw BatchError(what + " holds a character that a script cannot carry (" + code + ")",
                          shownAs);
     }
@@ -166,8 +170,12 @@ bool LinesMayHoldBang(const Plan& plan) {
 bool ScriptCanCarry(const std::string& name) {
     // One pass over every granule's name, each byte looked up once.
     const std::array<bool, 256>& refused = Refused().inName;
-    return std::none_of(name.begin(), name.end(),
-                        [&refused](char c) { return refused[static_cast<unsigned char>(c)]; });
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (refused[static_cast<unsigned char>(name[i])] || IsC1ControlAt(name, i)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::unique_ptr<ScriptWriter> MakeScriptWriter(ScriptType type) {

@@ -78,7 +78,7 @@ std::string ScriptHeaderText(const std::string& kind);
 std::string DataFolderOf(const std::string& mrtDir, MrtHost host);
 
 // The first character of `text` that no script may carry (a double quotation mark or a
-// control character other than tab), or std::string::npos.
+// control character other than tab, C1 ones included), or std::string::npos.
 std::size_t FindUnsafeCharacter(const std::string& text);
 
 // Throws BatchError naming `shownAs` (the name with its folder) when a name found on disk

@@ -295,7 +295,9 @@ TEST_F(DiskTest, CommandLineMrtEngineNeverRunsTheGdalChecks) {
     };
     std::ostringstream out;
     std::ostringstream err;
-    EXPECT_EQ(RunCommandLine({"--source", source, "--script", "batch"}, out, err, {}, gdal), 0)
+    EXPECT_EQ(RunCommandLine({"--source", source, "--bands", "1", "--script", "batch"}, out, err,
+                             {}, gdal),
+              0)
         << err.str();
     EXPECT_FALSE(checked);
 }
@@ -307,7 +309,8 @@ TEST_F(DiskTest, CommandLineMakesRelativeFoldersAbsolute) {
     Touch(root / "data" / "week02" / "B1.hdf");
     const fs::path before = fs::current_path();
     fs::current_path(root);
-    const CommandLineResult r = RunCli({"--source", "data", "--mrt", "mrt/bin/", "--script", "sh"});
+    const CommandLineResult r =
+        RunCli({"--source", "data", "--mrt", "mrt/bin/", "--bands", "1", "--script", "sh"});
     fs::current_path(before);
     ASSERT_EQ(r.code, 0) << r.err;
     const std::string script = Slurp(root / "data" / "!process-modis.sh");
@@ -333,8 +336,8 @@ TEST_F(DiskTest, CommandLineKeepsIntermediateFilesWhenAsked) {
 TEST_F(DiskTest, CommandLineWarnsAndExitsThreeOnlyWhenStrict) {
     Touch(root / "week01" / "A1.hdf");
     fs::create_directories(root / "empty");
-    const std::vector<std::string> args = {"--source", source,     "--mrt",
-                                           source,     "--script", "batch"};
+    const std::vector<std::string> args = {"--source", source, "--mrt",    source,
+                                           "--bands",  "1",    "--script", "batch"};
     CommandLineResult r = RunCli(args);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.err.find("warning: The folder holds no granules: \"" + source + "empty\"\n"),
@@ -352,8 +355,8 @@ TEST_F(DiskTest, CommandLineWarnsAndExitsThreeOnlyWhenStrict) {
 #ifndef _WIN32
 TEST_F(DiskTest, ShellScriptIsExecutableWithLfLines) {
     Touch(root / "week01" / "a1.hdf");
-    const CommandLineResult r =
-        RunCli({"--source", root.string() + "/", "--mrt", "/opt/mrt/bin/", "--script", "sh"});
+    const CommandLineResult r = RunCli({"--source", root.string() + "/", "--mrt", "/opt/mrt/bin/",
+                                        "--bands", "1", "--script", "sh"});
     ASSERT_EQ(r.code, 0) << r.err;
     const fs::path script = root / "!process-modis.sh";
     EXPECT_EQ(fs::status(script).permissions() & fs::perms::all,
@@ -379,7 +382,7 @@ class CommandLineScriptTest : public DiskTest,
 // Without --script a run writes the script that the platform's own shell runs.
 TEST_P(CommandLineScriptTest, WritesTheChosenOrThePlatformsScript) {
     Touch(root / "week01" / "A1.hdf");
-    std::vector<std::string> args = {"--source", source};
+    std::vector<std::string> args = {"--source", source, "--bands", "1"};
     args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
     const CommandLineResult r = RunCli(args);
     ASSERT_EQ(r.code, 0) << r.err;
@@ -394,12 +397,14 @@ TEST_P(CommandLineScriptTest, WritesTheChosenOrThePlatformsScript) {
 
 #ifdef _WIN32
 const ScriptChoiceCase PlatformsScript{"NoOptionGivesWindowsBatch", {}, "!process-modis.bat"};
-const ScriptChoiceCase PlatformsMosaicScript{
-    "NoOptionMosaicGivesWindowsBatch", {"--mosaic"}, "!process-modis-mosaics.bat"};
+const ScriptChoiceCase PlatformsMosaicScript{"NoOptionMosaicGivesWindowsBatch",
+                                             {"--mosaic", "--product", "MOD14"},
+                                             "!process-modis-mosaics.bat"};
 #else
 const ScriptChoiceCase PlatformsScript{"NoOptionGivesPosixShell", {}, "!process-modis.sh"};
-const ScriptChoiceCase PlatformsMosaicScript{
-    "NoOptionMosaicGivesPosixShell", {"--mosaic"}, "!process-modis-mosaics.sh"};
+const ScriptChoiceCase PlatformsMosaicScript{"NoOptionMosaicGivesPosixShell",
+                                             {"--mosaic", "--product", "MOD14"},
+                                             "!process-modis-mosaics.sh"};
 #endif
 
 INSTANTIATE_TEST_SUITE_P(
