@@ -90,8 +90,8 @@ std::string JobListName(bool mosaic) {
 std::string JobLine(const Plan& plan, const Job& job, const std::string& recordText) {
     const ShellScriptWriter shell;
     const std::string log = JobLogPathOf(plan, job, Slash);
-    std::string line = "cd " + FolderWord(job.workingFolder) + " && export MRTDATADIR=" +
-                       Word(DataFolderOf(plan.mrtFolder, MrtHost::Posix));
+    std::string line = "cd " + FolderWord(job.workingFolder) +
+                       " && export MRTDATADIR=" + Word(DataFolderOf(plan, MrtHost::Posix));
     for (const Step& step : job.steps) {
         line += " && ";
         switch (step.kind) {

@@ -138,6 +138,7 @@ Plan BuildPlan(const RunSettings& settings, const SourceListing& listing,
     Plan plan;
     plan.sourceFolder = settings.sourceFolder;
     plan.mrtFolder = settings.mrtFolder;
+    plan.mrtDataFolder = settings.mrtDataFolder;
     plan.logPath = settings.sourceFolder + LogName;
     plan.scriptPath = settings.sourceFolder + writer.scriptName(settings.mosaic);
     plan.mosaic = settings.mosaic;

@@ -225,7 +225,9 @@ void CheckWholeRun(const RunSettings& settings, const FileSystem& fs, MrtHost ho
                                    " program: " + Shown(settings.mrtFolder));
             }
         }
-        const std::string dataDir = DataFolderOf(settings.mrtFolder, host);
+        const std::string dataDir = settings.mrtDataFolder.empty()
+                                        ? DataFolderOf(settings.mrtFolder, host)
+                                        : settings.mrtDataFolder;
         std::string missing;
         for (const char* table : {"datum.txt", "spheroid.txt"}) {
             if (!fs.fileExists(dataDir + table)) {

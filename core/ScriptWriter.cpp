@@ -36,6 +36,10 @@ std::string DataFolderOf(const std::string& mrtDir, MrtHost host) {
     return ReplaceAll(mrtDir, "bin", "data");
 }
 
+std::string DataFolderOf(const PlanData& plan, MrtHost host) {
+    return plan.mrtDataFolder.empty() ? DataFolderOf(plan.mrtFolder, host) : plan.mrtDataFolder;
+}
+
 namespace {
 
 // The bytes no script may carry: a double quotation mark and every control character but
@@ -128,9 +132,10 @@ void ScriptWriter::appendFolderLines(const Plan& plan, std::size_t index, std::s
 }
 
 std::string ScriptWriter::head(const Plan& plan, bool linesHoldBang) const {
-    const bool namesHoldBang = linesHoldBang || plan.mrtFolder.find('!') != std::string::npos;
-    return plan.engine == Engine::Gdal ? gdalHeader(namesHoldBang)
-                                       : header(plan.mrtFolder, namesHoldBang);
+    const std::string dataDir = DataFolderOf(plan, host());
+    const bool namesHoldBang = linesHoldBang || plan.mrtFolder.find('!') != std::string::npos ||
+                               dataDir.find('!') != std::string::npos;
+    return plan.engine == Engine::Gdal ? gdalHeader(namesHoldBang) : header(dataDir, namesHoldBang);
 }
 
 std::string ScriptWriter::render(const Plan& plan) const {

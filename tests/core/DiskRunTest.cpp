@@ -369,6 +369,83 @@ TEST_F(DiskTest, ShellScriptIsExecutableWithLfLines) {
 }
 #endif
 
+#ifndef _WIN32
+struct MrtOptionCase {
+    const char* name;
+    const char* home;    // MRT_HOME, or null
+    const char* dataDir; // MRT_DATA_DIR, or null
+    std::vector<std::string> options;
+    const char* dataLine;
+    const char* resample;
+    friend void PrintTo(const MrtOptionCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class MrtOptionTest : public DiskTest, public ::testing::WithParamInterface<MrtOptionCase> {
+protected:
+    ~MrtOptionTest() override {
+        unsetenv("MRT_HOME");
+        unsetenv("MRT_DATA_DIR");
+    }
+};
+
+TEST_P(MrtOptionTest, FindsMrtsProgramsAndDataAsMrtDoes) {
+    const MrtOptionCase& c = GetParam();
+    if (c.home != nullptr) {
+        setenv("MRT_HOME", c.home, 1);
+    }
+    if (c.dataDir != nullptr) {
+        setenv("MRT_DATA_DIR", c.dataDir, 1);
+    }
+    Touch(root / "week01" / "a1.hdf");
+    std::vector<std::string> args = {"--source", root.string() + "/", "--bands",
+                                     "1",        "--script",          "sh"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const CommandLineResult r = RunCli(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string script = Slurp(root / "!process-modis.sh");
+    EXPECT_NE(script.find(std::string("\nexport MRTDATADIR=") + c.dataLine + "\n"),
+              std::string::npos)
+        << script;
+    EXPECT_NE(script.find(std::string("\n") + c.resample + " -p "), std::string::npos) << script;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, MrtOptionTest,
+    ::testing::Values(MrtOptionCase{"ProgramGivenForItsFolder",
+                                    nullptr,
+                                    nullptr,
+                                    {"--mrt", "/opt/mrt/bin/resample"},
+                                    "'/opt/mrt/data/'",
+                                    "'/opt/mrt/bin/resample'"},
+                      MrtOptionCase{"MosaicProgramWithExe",
+                                    nullptr,
+                                    nullptr,
+                                    {"--mrt", "/opt/mrt/bin/mrtmosaic.exe"},
+                                    "'/opt/mrt/data/'",
+                                    "'/opt/mrt/bin/resample'"},
+                      MrtOptionCase{"MrtHomeWithoutOption",
+                                    "/usr/local/mrt",
+                                    nullptr,
+                                    {},
+                                    "'/usr/local/mrt/data/'",
+                                    "'/usr/local/mrt/bin/resample'"},
+                      MrtOptionCase{"MrtDataDirFirst",
+                                    "/usr/local/mrt",
+                                    "/srv/mrt-tables",
+                                    {},
+                                    "'/srv/mrt-tables/'",
+                                    "'/usr/local/mrt/bin/resample'"},
+                      MrtOptionCase{"OptionWinsOverTheVariables",
+                                    "/usr/local/mrt",
+                                    "/srv/mrt-tables",
+                                    {"--mrt", "/opt/mrt/bin/"},
+                                    "'/opt/mrt/data/'",
+                                    "'/opt/mrt/bin/resample'"},
+                      MrtOptionCase{
+                          "NeitherLeavesItEmpty", nullptr, nullptr, {}, "''", "'resample'"}),
+    test::CaseName());
+#endif
+
 struct ScriptChoiceCase {
     const char* name;
     std::vector<std::string> options;
