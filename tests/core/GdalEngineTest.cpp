@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -320,6 +321,30 @@ INSTANTIATE_TEST_SUITE_P(
                                   },
                                   "The second standard parallel is not a number"}),
     [](const auto& info) { return info.param.name; });
+
+TEST_F(GdalEngineRun, WarnsOfTheInputsAsMrtRunsDo) {
+    // The same settings warn alike whichever engine runs them.
+    in.gdalFolder = "/opt/gdal";
+    fs.addFile("/opt/gdal", "gdalwarp");
+    fs.addFile("/opt/gdal", "gdalbuildvrt");
+    fs.addFile("/data/modis/week01", "MOD09Q1.A2009009.h20v03.hdf");
+    in.mosaic = true;
+    in.projection = Projection::Geographic;
+    in.pixelSize = "250";
+    in.areaOfInterest = {"45", "22", "41", "27"};
+    in.bandPattern = "1 0 x";
+    const std::vector<std::string> warnings = run().warnings;
+    for (const char* expected :
+         {"The band pattern \"1 0 x\" holds other characters than 0, 1 and blanks",
+          "The pixel size \"250\" is implausible for geographic output",
+          "The west edge \"27\" lies east of the east edge \"22\"",
+          "The folder's granules carry 2 acquisition dates (A2009001, A2009009)"}) {
+        EXPECT_TRUE(std::any_of(
+            warnings.begin(), warnings.end(),
+            [expected](const std::string& warning) { return warning.rfind(expected, 0) == 0; }))
+            << expected;
+    }
+}
 
 TEST_F(GdalEngineRun, WarnsOfMissingProgramsAndLayersButNotOfMrt) {
     in.gdalFolder = "/opt/gdal";
