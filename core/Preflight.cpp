@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
 
 namespace quarvel {
 
@@ -277,17 +278,17 @@ std::string AcquisitionDate(const std::string& name) {
 // A mosaic is made of tiles of one date: granules of several dates in one mosaic overlap
 // tile on tile.
 void CheckAcquisitionDates(const FolderPlan& folder, std::vector<std::string>& warnings) {
-    std::vector<std::string> dates;
+    std::set<std::string> found;
     for (const std::string& name : folder.granules) {
         std::string date = AcquisitionDate(name);
-        if (!date.empty() && std::find(dates.begin(), dates.end(), date) == dates.end()) {
-            dates.push_back(std::move(date));
+        if (!date.empty()) {
+            found.insert(std::move(date));
         }
     }
-    if (dates.size() < 2) {
+    if (found.size() < 2) {
         return;
     }
-    std::sort(dates.begin(), dates.end());
+    const std::vector<std::string> dates(found.begin(), found.end());
     constexpr std::size_t shownDates = 5;
     std::string listed;
     for (std::size_t i = 0; i < dates.size() && i < shownDates; ++i) {
