@@ -124,6 +124,8 @@ private slots:
     void scriptList();
     void bandsStoredAsTypedBeforeTheRun();
     void failingRunReportsAndToolKeepsRunning();
+    void runSelectingNoBandIsRefused_data();
+    void runSelectingNoBandIsRefused();
     void manyWarningsAreCounted();
     void engineList_data();
     void engineList();
@@ -464,6 +466,31 @@ void CreateBatchWindowTest::bandsStoredAsTypedBeforeTheRun() {
     QCOMPARE(h.log().size(), 1);
     VerifySameText(read("2009-001/A1.prm"),
                    GranuleParameters(source, "1  0", NoWindow, "AEA", DefaultAlbers, "250"));
+}
+
+void CreateBatchWindowTest::runSelectingNoBandIsRefused_data() {
+    QTest::addColumn<QString>("engine");
+    QTest::newRow("MRT") << QStringLiteral("MRT");
+    QTest::newRow("GDAL") << QStringLiteral("GDAL");
+}
+
+void CreateBatchWindowTest::runSelectingNoBandIsRefused() {
+    QFETCH(QString, engine);
+    const TwoLayerReader reader;
+    MainWindow& window = startOnSourceFolder();
+    window.setGranuleReader(&reader);
+    h.choose("cmbEngine", engine);
+    h.type("txtBands", QStringLiteral("0 0"));
+
+    h.click("start");
+
+    QCOMPARE(h.messages.shown.size(), std::size_t{1});
+    const ShownMessage& message = h.messages.shown.front();
+    QVERIFY(message.error);
+    QCOMPARE(message.details, QStringLiteral("The band pattern selects no band, so no job would "
+                                             "make an output: \"0 0\""));
+    QVERIFY(!QFile::exists(source + QStringLiteral("!process-modis.bat")));
+    QVERIFY(!QFile::exists(source + QStringLiteral("2009-001/files.prm")));
 }
 
 void CreateBatchWindowTest::failingRunReportsAndToolKeepsRunning() {
