@@ -13,8 +13,10 @@
 #include "core/FolderText.h"
 #include "core/GranuleError.h"
 #include "core/LayerPatterns.h"
+#include "core/MrtLocation.h"
 #include "core/ProductTypes.h"
 
+#include <cstdlib>
 #include <map>
 
 namespace quarvel {
@@ -410,7 +412,12 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         return ExitUsage;
     }
     settings.sourceFolder = AbsoluteFolderText(settings.sourceFolder);
-    settings.mrtFolder = AbsoluteFolderText(settings.mrtFolder);
+    // --mrt may name resample itself; without it, MRT's own variables say where MRT is.
+    const MrtFolders mrt = ResolveMrtFolders(
+        settings.mrtFolder,
+        MrtFromEnvironment(std::getenv, MakeScriptWriter(NativeScriptType)->separator()));
+    settings.mrtFolder = AbsoluteFolderText(mrt.programs);
+    settings.mrtDataFolder = AbsoluteFolderText(mrt.data);
     settings.gdalFolder = AbsoluteFolderText(settings.gdalFolder);
     DiskFileSystem disk;
     if (reader != nullptr && (options.listLayers || options.layers || !options.product)) {

@@ -6,6 +6,7 @@
 #include "core/Preflight.h"
 #include "core/ScriptWriter.h"
 #include "core/ShellScriptWriter.h"
+#include "core/Text.h"
 #include "run/JobRecord.h"
 
 namespace quarvel {
@@ -89,8 +90,8 @@ std::string JobListName(bool mosaic) {
 std::string JobLine(const Plan& plan, const Job& job, const std::string& recordText) {
     const ShellScriptWriter shell;
     const std::string log = JobLogPathOf(plan, job, Slash);
-    std::string line = "cd " + FolderWord(job.workingFolder) + " && export MRTDATADIR=" +
-                       Word(DataFolderOf(plan.mrtFolder, MrtHost::Posix));
+    std::string line = "cd " + FolderWord(job.workingFolder) +
+                       " && export MRTDATADIR=" + Word(DataFolderOf(plan, MrtHost::Posix));
     for (const Step& step : job.steps) {
         line += " && ";
         switch (step.kind) {
@@ -216,14 +217,12 @@ std::string SubmitScriptText(const Plan& plan, const ClusterOptions& options) {
 }
 
 std::string ClusterOptionProblem(const std::string& name, const std::string& value) {
-    for (const char c : value) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u == ' ' || u == '\t' || u < 0x20 || u == 0x7F) {
-            return name +
-                   " holds a blank or a control character, which would split the line "
-                   "sbatch reads it from: " +
-                   Shown(value);
-        }
+    if (value.find_first_of(" \t") != std::string::npos ||
+        FindControlCharacter(value) != std::string::npos) {
+        return name +
+               " holds a blank or a control character, which would split the line "
+               "sbatch reads it from: " +
+               Shown(value);
     }
     if (name == "--slurm-max-running" && !value.empty()) {
         const bool digits = value.find_first_not_of("0123456789") == std::string::npos;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Text.h"
+
 #include <stdexcept>
 #include <string>
 
@@ -22,20 +24,27 @@ public:
     // The same failure with `note` added after the message.
     BatchError withNote(const std::string& note) const { return BatchError(what_, subject_, note); }
 
-    // `text` with every control character written as \t, \n, \r or \xHH.
+    // `text` with every control character written as \t, \n, \r or \xHH (a C1 character as
+    // its two bytes, \xC2\xHH).
     static std::string Escaped(const std::string& text) {
         static const char* const digits = "0123456789ABCDEF";
         std::string out;
         out.reserve(text.size());
-        for (const char c : text) {
+        // A C1 control character (U+0080 to U+009F) is two bytes in UTF-8, both escaped.
+        bool c1 = false;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
             const auto byte = static_cast<unsigned char>(c);
+            const bool c1Start = IsC1ControlAt(text, i);
+            const bool escaped = c1Start || c1;
+            c1 = c1Start;
             if (c == '\t') {
                 out += "\\t";
             } else if (c == '\n') {
                 out += "\\n";
             } else if (c == '\r') {
                 out += "\\r";
-            } else if (byte < 0x20 || byte == 0x7F) {
+            } else if (byte < 0x20 || byte == 0x7F || escaped) {
                 out += "\\x";
                 out += digits[byte >> 4];
                 out += digits[byte & 0x0F];

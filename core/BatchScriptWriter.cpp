@@ -57,8 +57,7 @@ const std::string& BatchScriptWriter::lineEnd() const {
     return crlf;
 }
 
-std::string BatchScriptWriter::header(const std::string& mrtDir, bool namesHoldBang) const {
-    const std::string dataDir = DataFolderOf(mrtDir, host());
+std::string BatchScriptWriter::header(const std::string& dataDir, bool namesHoldBang) const {
     const std::string setLine = NeedsQuotes(dataDir)
                                     ? "set \"MRTDATADIR=" + DoublePercents(dataDir) + "\""
                                     : "set MRTDATADIR=" + dataDir;

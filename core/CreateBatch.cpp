@@ -56,6 +56,7 @@ RunSettings CheckedSettings(const RunSettings& typed, const ScriptWriter& writer
     RunSettings settings = typed;
     settings.sourceFolder = CompletedFolder(typed.sourceFolder, writer.separator());
     settings.mrtFolder = CompletedFolder(typed.mrtFolder, writer.separator());
+    settings.mrtDataFolder = CompletedFolder(typed.mrtDataFolder, writer.separator());
     settings.gdalFolder = CompletedFolder(typed.gdalFolder, writer.separator());
 
     if (settings.sourceFolder.empty()) {
@@ -63,6 +64,7 @@ RunSettings CheckedSettings(const RunSettings& typed, const ScriptWriter& writer
     }
     CheckTypedPath(settings.sourceFolder, "The source folder", writer, fs);
     CheckTypedPath(settings.mrtFolder, "The MRT folder", writer, fs);
+    CheckTypedPath(settings.mrtDataFolder, "The MRT data folder", writer, fs);
     CheckTypedPath(settings.gdalFolder, "The GDAL folder", writer, fs);
     RefuseControlCharacters(settings);
     return settings;

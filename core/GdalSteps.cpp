@@ -104,7 +104,12 @@ std::optional<OutputExtent> OutputExtentOf(const RunSettings& settings) {
     const double north = Number(area.north, "The north edge");
     const double west = Number(area.west, "The west edge");
     const double south = Number(area.south, "The south edge");
-    const double east = Number(area.east, "The east edge");
+    // A west edge east of the east one is a window across the date line, as MRT reads it
+    // (and as the warnings before the run say); the corners are never swapped.
+    double east = Number(area.east, "The east edge");
+    if (west > east && settings.projection == Projection::Geographic) {
+        east += 360;
+    }
     const double pixel = Number(settings.pixelSize, "The pixel size");
     if (pixel <= 0) {
         throw BatchError("The pixel size is not above 0; GDAL's output grid needs one that is",

@@ -165,6 +165,7 @@ private:
 struct PlanData {
     std::string sourceFolder; // ending with its separator
     std::string mrtFolder;
+    std::string mrtDataFolder; // empty: found from mrtFolder
     std::string scriptPath;
     std::string logPath;
     bool mosaic = false;

@@ -5,6 +5,7 @@
 #include "core/GdalPlan.h"
 #include "core/OutputNames.h"
 #include "core/ParameterFile.h"
+#include "core/PlanOutputs.h"
 #include "core/Preflight.h"
 #include "core/Text.h"
 
@@ -132,10 +133,12 @@ std::string OutputPattern(const std::string& outputName) {
 
 Plan BuildPlan(const RunSettings& settings, const SourceListing& listing,
                const ScriptWriter& writer) {
+    RefuseUnusableNumbers(settings);
     const MrtHost host = writer.host();
     Plan plan;
     plan.sourceFolder = settings.sourceFolder;
     plan.mrtFolder = settings.mrtFolder;
+    plan.mrtDataFolder = settings.mrtDataFolder;
     plan.logPath = settings.sourceFolder + LogName;
     plan.scriptPath = settings.sourceFolder + writer.scriptName(settings.mosaic);
     plan.mosaic = settings.mosaic;
@@ -231,6 +234,7 @@ Plan BuildPlan(const RunSettings& settings, const SourceListing& listing,
         }
         plan.folders.push_back(std::move(folder));
     }
+    RefuseRunWithoutOutputs(settings, plan);
     return plan;
 }
 

@@ -13,7 +13,9 @@ inline constexpr std::size_t MaxGranulesPerFolder = 32767;
 // The plan of a run, from its settings (folders ending with their separator) and what the
 // source folder holds, for the system `writer` writes for. It reads no disk. Throws
 // BatchError for what no script could do safely: a name a script cannot carry, granules whose
-// derived names coincide, a folder with too many granules.
+// derived names coincide, a folder with too many granules; a number the run needs that is
+// not one (RefuseUnusableNumbers); a run whose jobs would make no output
+// (RefuseRunWithoutOutputs).
 Plan BuildPlan(const RunSettings& settings, const SourceListing& listing,
                const ScriptWriter& writer);
 

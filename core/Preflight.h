@@ -18,10 +18,17 @@ namespace quarvel {
 // it would add lines of its own to every parameter file.
 void RefuseControlCharacters(const RunSettings& settings);
 
+// Refuses, for both engines alike, a number the run cannot do without: a pixel size, an edge
+// of an area of interest in use or an Albers parameter of an Albers run that is not a number
+// (MRT fails every job on it; GDAL's output grid cannot be made), and a pixel size not above 0.
+void RefuseUnusableNumbers(const RunSettings& settings);
+
 // The warnings about a planned run, in order: the band pattern against the product's band
-// count, MRT's programs and data tables, typed numbers that are not numbers or lie outside the
-// globe; then for each folder the files taken for earlier mosaics, a folder without granules,
-// and granules whose own names MRT cannot read.
+// count and a pattern of other characters than 0, 1 and blanks, MRT's programs and data
+// tables, typed numbers outside the globe, a pixel size implausible for the projection's unit,
+// a west edge east of the east edge; then for each folder the files taken for earlier mosaics,
+// a folder without granules, in mosaic mode granules of several acquisition dates, and
+// granules whose own names MRT cannot read.
 std::vector<std::string> Preflight(const RunSettings& settings, const Plan& plan,
                                    const FileSystem& fs, MrtHost host,
                                    const std::string& separator);

@@ -50,7 +50,9 @@ struct ProjectionLines {
 // Everything a run is asked to do. Texts are taken exactly as typed: nothing checks a band
 // pattern, a pixel size or a parameter before it reaches MRT.
 struct RunSettings {
-    std::string mrtFolder;    // the folder of MRT's programs
+    std::string mrtFolder; // the folder of MRT's programs
+    // The folder of MRT's data tables; empty: found from the MRT folder (DataFolderOf).
+    std::string mrtDataFolder;
     std::string sourceFolder; // the folder whose subfolders hold the granules
     std::string bandPattern;  // one character per band, "1" selecting it, blanks between
     std::string pixelSize;

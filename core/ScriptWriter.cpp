@@ -36,6 +36,10 @@ std::string DataFolderOf(const std::string& mrtDir, MrtHost host) {
     return ReplaceAll(mrtDir, "bin", "data");
 }
 
+std::string DataFolderOf(const PlanData& plan, MrtHost host) {
+    return plan.mrtDataFolder.empty() ? DataFolderOf(plan.mrtFolder, host) : plan.mrtDataFolder;
+}
+
 namespace {
 
 // The bytes no script may carry: a double quotation mark and every control character but
@@ -67,7 +71,7 @@ const RefusedBytes& Refused() {
 std::size_t FindUnsafeCharacter(const std::string& text) {
     const std::array<bool, 256>& refused = Refused().inText;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (refused[static_cast<unsigned char>(text[i])]) {
+        if (refused[static_cast<unsigned char>(text[i])] || IsC1ControlAt(text, i)) {
             return i;
         }
     }
@@ -78,7 +82,11 @@ void CheckScriptName(const std::string& name, const std::string& what, const std
     const std::size_t bad = FindUnsafeCharacter(name);
     if (bad != std::string::npos) {
         char code[8];
-        std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(name[bad]));
+        if (IsC1ControlAt(name, bad)) {
+            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned char>(name[bad + 1]));
+        } else {
+            std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(name[bad]));
+        }
         throw BatchError(what + " holds a character that a script cannot carry (" + code + ")",
                          shownAs);
     }
@@ -124,9 +132,10 @@ void ScriptWriter::appendFolderLines(const Plan& plan, std::size_t index, std::s
 }
 
 std::string ScriptWriter::head(const Plan& plan, bool linesHoldBang) const {
-    const bool namesHoldBang = linesHoldBang || plan.mrtFolder.find('!') != std::string::npos;
-    return plan.engine == Engine::Gdal ? gdalHeader(namesHoldBang)
-                                       : header(plan.mrtFolder, namesHoldBang);
+    const std::string dataDir = DataFolderOf(plan, host());
+    const bool namesHoldBang = linesHoldBang || plan.mrtFolder.find('!') != std::string::npos ||
+                               dataDir.find('!') != std::string::npos;
+    return plan.engine == Engine::Gdal ? gdalHeader(namesHoldBang) : header(dataDir, namesHoldBang);
 }
 
 std::string ScriptWriter::render(const Plan& plan) const {
@@ -166,8 +175,12 @@ bool LinesMayHoldBang(const Plan& plan) {
 bool ScriptCanCarry(const std::string& name) {
     // One pass over every granule's name, each byte looked up once.
     const std::array<bool, 256>& refused = Refused().inName;
-    return std::none_of(name.begin(), name.end(),
-                        [&refused](char c) { return refused[static_cast<unsigned char>(c)]; });
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (refused[static_cast<unsigned char>(name[i])] || IsC1ControlAt(name, i)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::unique_ptr<ScriptWriter> MakeScriptWriter(ScriptType type) {

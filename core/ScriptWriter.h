@@ -40,9 +40,9 @@ public:
     std::string head(const Plan& plan, bool linesHoldBang) const;
     void appendFolderLines(const Plan& plan, std::size_t index, std::string& out) const;
 
-    // The header lines, each with its line end, for the MRT folder text `mrtDir`;
+    // The header lines, each with its line end, for MRT's data folder `dataDir`;
     // `namesHoldBang` tells whether any name the script carries holds a "!".
-    virtual std::string header(const std::string& mrtDir, bool namesHoldBang) const = 0;
+    virtual std::string header(const std::string& dataDir, bool namesHoldBang) const = 0;
     // Enters the first folder from the source folder.
     virtual std::string enterFirstFolder(const std::string& folder) const = 0;
     // Goes from the previous folder into the next one.
@@ -77,8 +77,11 @@ std::string ScriptHeaderText(const std::string& kind);
 // folder has every "bin" replaced by "data", scanning left to right.
 std::string DataFolderOf(const std::string& mrtDir, MrtHost host);
 
+// Where a plan's MRT jobs point MRTDATADIR: its own data folder, else its MRT folder's.
+std::string DataFolderOf(const PlanData& plan, MrtHost host);
+
 // The first character of `text` that no script may carry (a double quotation mark or a
-// control character other than tab), or std::string::npos.
+// control character other than tab, C1 ones included), or std::string::npos.
 std::size_t FindUnsafeCharacter(const std::string& text);
 
 // Throws BatchError naming `shownAs` (the name with its folder) when a name found on disk

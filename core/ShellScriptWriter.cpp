@@ -31,10 +31,10 @@ const std::string& ShellScriptWriter::lineEnd() const {
     return lf;
 }
 
-std::string ShellScriptWriter::header(const std::string& mrtDir, bool namesHoldBang) const {
+std::string ShellScriptWriter::header(const std::string& dataDir, bool namesHoldBang) const {
     (void)namesHoldBang;
     return "#!/bin/sh" + lineEnd() + "# " + ScriptHeaderText("shell script") + lineEnd() +
-           "export MRTDATADIR=" + argument(DataFolderOf(mrtDir, host())) + lineEnd();
+           "export MRTDATADIR=" + argument(dataDir) + lineEnd();
 }
 
 std::string ShellScriptWriter::enterFirstFolder(const std::string& folder) const {

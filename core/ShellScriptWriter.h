@@ -13,7 +13,7 @@ public:
     std::string scriptName(bool mosaic) const override;
     const std::string& separator() const override;
     const std::string& lineEnd() const override;
-    std::string header(const std::string& mrtDir, bool namesHoldBang) const override;
+    std::string header(const std::string& dataDir, bool namesHoldBang) const override;
     std::string enterFirstFolder(const std::string& folder) const override;
     std::string enterNextFolder(const std::string& folder) const override;
     std::string resample(const std::string& program, const std::string& parameterFile,

@@ -64,3 +64,17 @@ bool CharacterSet::foundIn(const std::string& text) const {
 }
 
 } // namespace quarvel
+
+namespace quarvel {
+
+std::size_t FindControlCharacter(const std::string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if ((byte < 0x20 && byte != '\t') || byte == 0x7F || IsC1ControlAt(text, i)) {
+            return i;
+        }
+    }
+    return std::string::npos;
+}
+
+} // namespace quarvel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -23,6 +24,17 @@ std::string UpperCase(std::string text);
 std::string Concat(std::initializer_list<std::string_view> pieces);
 // The same into `text`, whose room is used again.
 void ConcatInto(std::string& text, std::initializer_list<std::string_view> pieces);
+
+// Whether the byte at `at` of `text` begins a C1 control character (U+0080 to U+009F), which
+// UTF-8 writes as 0xC2 followed by 0x80 to 0x9F.
+inline bool IsC1ControlAt(const std::string& text, std::size_t at) {
+    return static_cast<unsigned char>(text[at]) == 0xC2 && at + 1 < text.size() &&
+           static_cast<unsigned char>(text[at + 1]) >= 0x80 &&
+           static_cast<unsigned char>(text[at + 1]) <= 0x9F;
+}
+
+// The first control character of `text` but the tab (C0, DEL or C1), or std::string::npos.
+std::size_t FindControlCharacter(const std::string& text);
 
 // A set of bytes to look for. std::string::find_first_of searches its set once for every
 // character of the text, which counted when every path of a run with tens of thousands of

@@ -56,7 +56,7 @@ public:
         for (std::size_t f = 0; f < plan.folders.size(); ++f) {
             folderLeft_[f] = plan.folders[f].jobs.size();
         }
-        environment_ = {{"MRTDATADIR", DataFolderOf(plan.mrtFolder, options.host)}};
+        environment_ = {{"MRTDATADIR", DataFolderOf(plan, options.host)}};
     }
 
     RunReport run() {

@@ -6,6 +6,7 @@
 #include "core/Defaults.h"
 #include "core/DiskFileSystem.h"
 #include "core/FolderText.h"
+#include "core/MrtLocation.h"
 #include "core/Plan.h"
 #include "core/ProductTypes.h"
 #include "core/ScriptWriter.h"
@@ -39,6 +40,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 #include <thread>
 
@@ -56,6 +58,11 @@ const QString ResampleProgram = QStringLiteral("resample");
 
 std::string TextOf(const QLineEdit* box) {
     return box->text().toStdString();
+}
+
+// Where MRT_HOME and MRT_DATA_DIR say MRT is, read when asked so that the window follows them.
+MrtInstallation InstalledMrt() {
+    return MrtFromEnvironment(std::getenv, QDir::separator() == QLatin1Char('\\') ? "\\" : "/");
 }
 
 // A check box as a run counts it. Its value is 0 clear, 1 ticked and 2 greyed: the mosaic box
@@ -358,6 +365,10 @@ void MainWindow::loadStoredChoices() {
     choices.productIndex = cmbImgType->currentIndex();
     choices.productBandCount = productBandCount_;
     RestoreMainChoices(store_, choices);
+    if (choices.txtMRTDir.empty()) {
+        // Nothing picked yet: where MRT's own variables say MRT is.
+        choices.txtMRTDir = InstalledMrt().programs;
+    }
 
     txtSourceDir->setText(QString::fromStdString(choices.txtSourceDir));
     txtMRTDir->setText(QString::fromStdString(choices.txtMRTDir));
@@ -549,7 +560,10 @@ void MainWindow::storeRunChoices() {
 RunSettings MainWindow::runSettings() {
     RunSettings settings;
     // The pickers leave absolute folders; a typed relative one means the current folder's.
-    settings.mrtFolder = AbsoluteFolderText(TextOf(txtMRTDir));
+    // The field may name resample itself, as its label suggests.
+    const MrtFolders mrt = ResolveMrtFolders(TextOf(txtMRTDir), InstalledMrt());
+    settings.mrtFolder = AbsoluteFolderText(mrt.programs);
+    settings.mrtDataFolder = AbsoluteFolderText(mrt.data);
     settings.sourceFolder = AbsoluteFolderText(TextOf(txtSourceDir));
     settings.bandPattern = TextOf(txtBands);
     settings.pixelSize = cmbRes->currentText().toStdString();

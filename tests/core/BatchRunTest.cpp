@@ -92,13 +92,13 @@ TEST_F(BatchRunTest, MosaicWithoutRemovalHasTwoLinesPerBand) {
     EXPECT_EQ(fs.file(R"(D:\modis\week01\files.prm)"), "");
 }
 
-TEST_F(BatchRunTest, MosaicWithNoBandSelectedWritesNoCommands) {
+TEST_F(BatchRunTest, MosaicWithNoBandSelectedIsRefusedBeforeWriting) {
+    // Its folders would get no command lines: a script that makes nothing and says done.
     in.mosaic = true;
     in.productBandCount = 0; // no product applied
     fs.addFile(R"(D:\modis\week01)", "A1.hdf");
-    run();
-    EXPECT_TRUE(SameText(CrLf({Header, R"(set MRTDATADIR=C:\MRT\data\)", "cd week01"}), script()));
-    EXPECT_EQ(fs.written().size(), 2u); // the script and files.prm
+    EXPECT_THROW(run(), BatchError);
+    EXPECT_TRUE(fs.written().empty());
 }
 
 TEST_F(BatchRunTest, RemovalBoxChangesNothingPerGranule) {

@@ -85,8 +85,8 @@ TEST_P(HeaderTest, QuotesTheSetLineAndTurnsDelayedExpansionOffForBangs) {
     for (const std::string& line : lines) {
         expected += line + "\r\n";
     }
-    EXPECT_TRUE(SameText(expected,
-                         BatchScriptWriter().header(GetParam().mrtDir, GetParam().namesHoldBang)));
+    const std::string dataDir = DataFolderOf(GetParam().mrtDir, MrtHost::Windows);
+    EXPECT_TRUE(SameText(expected, BatchScriptWriter().header(dataDir, GetParam().namesHoldBang)));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -295,7 +295,9 @@ TEST_F(DiskTest, CommandLineMrtEngineNeverRunsTheGdalChecks) {
     };
     std::ostringstream out;
     std::ostringstream err;
-    EXPECT_EQ(RunCommandLine({"--source", source, "--script", "batch"}, out, err, {}, gdal), 0)
+    EXPECT_EQ(RunCommandLine({"--source", source, "--bands", "1", "--script", "batch"}, out, err,
+                             {}, gdal),
+              0)
         << err.str();
     EXPECT_FALSE(checked);
 }
@@ -307,7 +309,8 @@ TEST_F(DiskTest, CommandLineMakesRelativeFoldersAbsolute) {
     Touch(root / "data" / "week02" / "B1.hdf");
     const fs::path before = fs::current_path();
     fs::current_path(root);
-    const CommandLineResult r = RunCli({"--source", "data", "--mrt", "mrt/bin/", "--script", "sh"});
+    const CommandLineResult r =
+        RunCli({"--source", "data", "--mrt", "mrt/bin/", "--bands", "1", "--script", "sh"});
     fs::current_path(before);
     ASSERT_EQ(r.code, 0) << r.err;
     const std::string script = Slurp(root / "data" / "!process-modis.sh");
@@ -333,8 +336,8 @@ TEST_F(DiskTest, CommandLineKeepsIntermediateFilesWhenAsked) {
 TEST_F(DiskTest, CommandLineWarnsAndExitsThreeOnlyWhenStrict) {
     Touch(root / "week01" / "A1.hdf");
     fs::create_directories(root / "empty");
-    const std::vector<std::string> args = {"--source", source,     "--mrt",
-                                           source,     "--script", "batch"};
+    const std::vector<std::string> args = {"--source", source, "--mrt",    source,
+                                           "--bands",  "1",    "--script", "batch"};
     CommandLineResult r = RunCli(args);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.err.find("warning: The folder holds no granules: \"" + source + "empty\"\n"),
@@ -352,8 +355,8 @@ TEST_F(DiskTest, CommandLineWarnsAndExitsThreeOnlyWhenStrict) {
 #ifndef _WIN32
 TEST_F(DiskTest, ShellScriptIsExecutableWithLfLines) {
     Touch(root / "week01" / "a1.hdf");
-    const CommandLineResult r =
-        RunCli({"--source", root.string() + "/", "--mrt", "/opt/mrt/bin/", "--script", "sh"});
+    const CommandLineResult r = RunCli({"--source", root.string() + "/", "--mrt", "/opt/mrt/bin/",
+                                        "--bands", "1", "--script", "sh"});
     ASSERT_EQ(r.code, 0) << r.err;
     const fs::path script = root / "!process-modis.sh";
     EXPECT_EQ(fs::status(script).permissions() & fs::perms::all,
@@ -364,6 +367,83 @@ TEST_F(DiskTest, ShellScriptIsExecutableWithLfLines) {
     EXPECT_EQ(text.find('\r'), std::string::npos);
     EXPECT_EQ(Slurp(root / "week01" / "files.prm"), root.string() + "/week01/a1.hdf\n");
 }
+#endif
+
+#ifndef _WIN32
+struct MrtOptionCase {
+    const char* name;
+    const char* home;    // MRT_HOME, or null
+    const char* dataDir; // MRT_DATA_DIR, or null
+    std::vector<std::string> options;
+    const char* dataLine;
+    const char* resample;
+    friend void PrintTo(const MrtOptionCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class MrtOptionTest : public DiskTest, public ::testing::WithParamInterface<MrtOptionCase> {
+protected:
+    ~MrtOptionTest() override {
+        unsetenv("MRT_HOME");
+        unsetenv("MRT_DATA_DIR");
+    }
+};
+
+TEST_P(MrtOptionTest, FindsMrtsProgramsAndDataAsMrtDoes) {
+    const MrtOptionCase& c = GetParam();
+    if (c.home != nullptr) {
+        setenv("MRT_HOME", c.home, 1);
+    }
+    if (c.dataDir != nullptr) {
+        setenv("MRT_DATA_DIR", c.dataDir, 1);
+    }
+    Touch(root / "week01" / "a1.hdf");
+    std::vector<std::string> args = {"--source", root.string() + "/", "--bands",
+                                     "1",        "--script",          "sh"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const CommandLineResult r = RunCli(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string script = Slurp(root / "!process-modis.sh");
+    EXPECT_NE(script.find(std::string("\nexport MRTDATADIR=") + c.dataLine + "\n"),
+              std::string::npos)
+        << script;
+    EXPECT_NE(script.find(std::string("\n") + c.resample + " -p "), std::string::npos) << script;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, MrtOptionTest,
+    ::testing::Values(MrtOptionCase{"ProgramGivenForItsFolder",
+                                    nullptr,
+                                    nullptr,
+                                    {"--mrt", "/opt/mrt/bin/resample"},
+                                    "'/opt/mrt/data/'",
+                                    "'/opt/mrt/bin/resample'"},
+                      MrtOptionCase{"MosaicProgramWithExe",
+                                    nullptr,
+                                    nullptr,
+                                    {"--mrt", "/opt/mrt/bin/mrtmosaic.exe"},
+                                    "'/opt/mrt/data/'",
+                                    "'/opt/mrt/bin/resample'"},
+                      MrtOptionCase{"MrtHomeWithoutOption",
+                                    "/usr/local/mrt",
+                                    nullptr,
+                                    {},
+                                    "'/usr/local/mrt/data/'",
+                                    "'/usr/local/mrt/bin/resample'"},
+                      MrtOptionCase{"MrtDataDirFirst",
+                                    "/usr/local/mrt",
+                                    "/srv/mrt-tables",
+                                    {},
+                                    "'/srv/mrt-tables/'",
+                                    "'/usr/local/mrt/bin/resample'"},
+                      MrtOptionCase{"OptionWinsOverTheVariables",
+                                    "/usr/local/mrt",
+                                    "/srv/mrt-tables",
+                                    {"--mrt", "/opt/mrt/bin/"},
+                                    "'/opt/mrt/data/'",
+                                    "'/opt/mrt/bin/resample'"},
+                      MrtOptionCase{
+                          "NeitherLeavesItEmpty", nullptr, nullptr, {}, "''", "'resample'"}),
+    test::CaseName());
 #endif
 
 struct ScriptChoiceCase {
@@ -379,7 +459,7 @@ class CommandLineScriptTest : public DiskTest,
 // Without --script a run writes the script that the platform's own shell runs.
 TEST_P(CommandLineScriptTest, WritesTheChosenOrThePlatformsScript) {
     Touch(root / "week01" / "A1.hdf");
-    std::vector<std::string> args = {"--source", source};
+    std::vector<std::string> args = {"--source", source, "--bands", "1"};
     args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
     const CommandLineResult r = RunCli(args);
     ASSERT_EQ(r.code, 0) << r.err;
@@ -394,12 +474,14 @@ TEST_P(CommandLineScriptTest, WritesTheChosenOrThePlatformsScript) {
 
 #ifdef _WIN32
 const ScriptChoiceCase PlatformsScript{"NoOptionGivesWindowsBatch", {}, "!process-modis.bat"};
-const ScriptChoiceCase PlatformsMosaicScript{
-    "NoOptionMosaicGivesWindowsBatch", {"--mosaic"}, "!process-modis-mosaics.bat"};
+const ScriptChoiceCase PlatformsMosaicScript{"NoOptionMosaicGivesWindowsBatch",
+                                             {"--mosaic", "--product", "MOD14"},
+                                             "!process-modis-mosaics.bat"};
 #else
 const ScriptChoiceCase PlatformsScript{"NoOptionGivesPosixShell", {}, "!process-modis.sh"};
-const ScriptChoiceCase PlatformsMosaicScript{
-    "NoOptionMosaicGivesPosixShell", {"--mosaic"}, "!process-modis-mosaics.sh"};
+const ScriptChoiceCase PlatformsMosaicScript{"NoOptionMosaicGivesPosixShell",
+                                             {"--mosaic", "--product", "MOD14"},
+                                             "!process-modis-mosaics.sh"};
 #endif
 
 INSTANTIATE_TEST_SUITE_P(

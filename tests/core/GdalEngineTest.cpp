@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -120,6 +121,10 @@ const std::vector<EngineCase>& EngineCases() {
         {"GeographicWindowGrowsToWholePixelsFromItsUpperLeftCorner", Projection::Geographic,
          Balkans, "0.03", false, true,
          GranuleLines(Geographic + " -tr 0.03 0.03 -te 22 40.98 27.01 45"), ""},
+        // West east of east: across the date line, as MRT reads it; never swapped.
+        {"GeographicWestEastOfEastCrossesTheDateLine", Projection::Geographic,
+         AreaOfInterest{"45", "22", "41", "27"}, "0.02", false, true,
+         GranuleLines(Geographic + " -tr 0.02 0.02 -te 27 41 382 45"), ""},
         {"AlbersWithoutWindow", Projection::Albers, NoWindow, "250", false, true,
          GranuleLines(Albers + " -tr 250 250"), ""},
         {"AlbersWindowIsTheBoxOfItsFourProjectedCorners", Projection::Albers, Balkans, "250", false,
@@ -127,6 +132,12 @@ const std::vector<EngineCase>& EngineCases() {
          GranuleLines(Albers + " -tr 250 250 -te 6549142.066 4204630.697 7075892.066 4743630.697"),
          ""},
         {"SinusoidalWindowOnMrtsSphere", Projection::Sinusoidal, Balkans, "1000", false, true,
+         GranuleLines(Sinusoidal +
+                      " -tr 1000 1000 -te 1729786.292 4558769.343 2266786.292 5003769.343"),
+         ""},
+        // MRT's box of the four projected corners is the same whichever edge is west.
+        {"SinusoidalWindowWithWestEastOfEastIsTheSameBox", Projection::Sinusoidal,
+         AreaOfInterest{"45", "22", "41", "27"}, "1000", false, true,
          GranuleLines(Sinusoidal +
                       " -tr 1000 1000 -te 1729786.292 4558769.343 2266786.292 5003769.343"),
          ""},
@@ -283,6 +294,26 @@ INSTANTIATE_TEST_SUITE_P(
                                       s.pixelSize = "0";
                                   },
                                   "The pixel size is not above 0"},
+                      RefusalCase{"NoBandSelected", [](RunSettings& s) { s.bandPattern = "0 0 0"; },
+                                  "The band pattern selects no band, so no job would make an "
+                                  "output"},
+                      RefusalCase{"OnlyLayersTheGranulesLack",
+                                  [](RunSettings& s) {
+                                      s.bandPattern = "0 0 0 1";
+                                      s.productBandCount = 4;
+                                  },
+                                  "The band pattern selects no layer the folder's first granule "
+                                  "has, so its jobs would make no output"},
+                      RefusalCase{"MosaicOfNoBand",
+                                  [](RunSettings& s) {
+                                      s.mosaic = true;
+                                      s.bandPattern = "0";
+                                  },
+                                  "The band pattern selects no band, so no job would make an "
+                                  "output"},
+                      RefusalCase{"PixelSizeNotANumberWithoutWindow",
+                                  [](RunSettings& s) { s.pixelSize = "abc"; },
+                                  "The pixel size is not a number"},
                       RefusalCase{"AlbersParallelNotANumber",
                                   [](RunSettings& s) {
                                       s.areaOfInterest = Balkans;
@@ -290,6 +321,30 @@ INSTANTIATE_TEST_SUITE_P(
                                   },
                                   "The second standard parallel is not a number"}),
     [](const auto& info) { return info.param.name; });
+
+TEST_F(GdalEngineRun, WarnsOfTheInputsAsMrtRunsDo) {
+    // The same settings warn alike whichever engine runs them.
+    in.gdalFolder = "/opt/gdal";
+    fs.addFile("/opt/gdal", "gdalwarp");
+    fs.addFile("/opt/gdal", "gdalbuildvrt");
+    fs.addFile("/data/modis/week01", "MOD09Q1.A2009009.h20v03.hdf");
+    in.mosaic = true;
+    in.projection = Projection::Geographic;
+    in.pixelSize = "250";
+    in.areaOfInterest = {"45", "22", "41", "27"};
+    in.bandPattern = "1 0 x";
+    const std::vector<std::string> warnings = run().warnings;
+    for (const char* expected :
+         {"The band pattern \"1 0 x\" holds other characters than 0, 1 and blanks",
+          "The pixel size \"250\" is implausible for geographic output",
+          "The west edge \"27\" lies east of the east edge \"22\"",
+          "The folder's granules carry 2 acquisition dates (A2009001, A2009009)"}) {
+        EXPECT_TRUE(std::any_of(
+            warnings.begin(), warnings.end(),
+            [expected](const std::string& warning) { return warning.rfind(expected, 0) == 0; }))
+            << expected;
+    }
+}
 
 TEST_F(GdalEngineRun, WarnsOfMissingProgramsAndLayersButNotOfMrt) {
     in.gdalFolder = "/opt/gdal";

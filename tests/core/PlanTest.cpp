@@ -110,12 +110,10 @@ TEST_F(PlanTest, MosaicKeepingIntermediatesHasNoCleanup) {
     EXPECT_EQ(p.jobs.size(), 4u);
 }
 
-TEST_F(PlanTest, NoSelectedBandMeansNoMosaicJobs) {
+TEST_F(PlanTest, NoSelectedBandInMosaicModeIsRefused) {
     in.mosaic = true;
     in.bandPattern = "0 0 0";
-    const Plan p = plan();
-    EXPECT_TRUE(p.jobs.empty());
-    EXPECT_EQ(FilesOf(p, 0).size(), 1u); // the list alone
+    EXPECT_THROW(plan(), BatchError);
 }
 
 TEST_F(PlanTest, ACopiedMovedOrAssignedPlanMakesItsJobsFromItsOwnFolders) {

@@ -148,13 +148,89 @@ INSTANTIATE_TEST_SUITE_P(
                        "1_mos_b1.hdf\"",
                        "The folder holds no granules: \"D:\\modis\\\xC3\xA9"
                        "1\""}},
-        PreflightCase{"NotANumber",
+        PreflightCase{"MosaicOfSeveralDates",
                       [](CleanSetup& s) {
-                          s.in.pixelSize = "250m";
-                          s.in.albers.falseEasting = "8 500 000";
+                          s.in.mosaic = true;
+                          for (const char* name : {"MOD09Q1.A2009009.h20v02.005.2009018.hdf",
+                                                   "MOD09Q1.A2009001.h20v02.005.2009010.hdf",
+                                                   "MOD09Q1.A2009001.h21v02.005.2009010.hdf",
+                                                   "MOD09Q1.A2009009.h21v02.005.2009018.hdf"}) {
+                              s.fs.addFile(R"(D:\modis\week01)", name);
+                          }
                       },
-                      {R"(The pixel size "250m" is not a number)",
-                       R"(The false easting "8 500 000" is not a number)"}},
+                      {"The folder's granules carry 2 acquisition dates (A2009001, A2009009), "
+                       "which mosaic mode puts into one mosaic; give each date a folder of its "
+                       "own: \"D:\\modis\\week01\""}},
+        PreflightCase{"MosaicOfManyDatesNamesAFew",
+                      [](CleanSetup& s) {
+                          s.in.mosaic = true;
+                          for (int day = 1; day <= 57; day += 8) {
+                              const std::string date = std::to_string(2009000 + day);
+                              s.fs.addFile(R"(D:\modis\week01)",
+                                           "MOD13Q1.A" + date + ".h20v02.005.hdf");
+                          }
+                      },
+                      {"The folder's granules carry 8 acquisition dates (A2009001, A2009009, "
+                       "A2009017, A2009025, A2009033 and 3 more), which mosaic mode puts into "
+                       "one mosaic; give each date a folder of its own: "
+                       "\"D:\\modis\\week01\""}},
+        PreflightCase{"SeveralDatesPerGranuleAreFine",
+                      [](CleanSetup& s) {
+                          s.fs.addFile(R"(D:\modis\week01)", "MOD09Q1.A2009001.h20v02.005.hdf");
+                          s.fs.addFile(R"(D:\modis\week01)", "MOD09Q1.A2009009.h20v02.005.hdf");
+                      },
+                      {}},
+        PreflightCase{"MosaicOfOneDateWithOtherNames",
+                      [](CleanSetup& s) {
+                          s.in.mosaic = true;
+                          // A1.hdf carries no date; A2009001X is no date either.
+                          s.fs.addFile(R"(D:\modis\week01)", "MOD09Q1.A2009001.h20v02.005.hdf");
+                          s.fs.addFile(R"(D:\modis\week01)", "MOD09Q1.A2009001.h21v02.005.hdf");
+                          s.fs.addFile(R"(D:\modis\week01)", "MOD09Q1.A2009001X.h21v03.hdf");
+                      },
+                      {}},
+        PreflightCase{"DegreesTakenForMetres",
+                      [](CleanSetup& s) { s.in.pixelSize = "0.002"; },
+                      {"The pixel size \"0.002\" is implausible for this projection's output, "
+                       "whose pixels are in metres (1 to 100000 metres expected): check its "
+                       "unit"}},
+        PreflightCase{"MetresTakenForDegrees",
+                      [](CleanSetup& s) {
+                          s.in.projection = Projection::Geographic;
+                          s.in.pixelSize = "250";
+                      },
+                      {"The pixel size \"250\" is implausible for geographic output, whose "
+                       "pixels are in degrees (0.00001 to 10 degrees expected): check its unit"}},
+        PreflightCase{"PlausiblePixelSizes",
+                      [](CleanSetup& s) {
+                          s.in.projection = Projection::Sinusoidal;
+                          s.in.pixelSize = "463.3127165";
+                      },
+                      {}},
+        PreflightCase{"PreviousProjectionGivesTheUnit",
+                      [](CleanSetup& s) {
+                          s.in.projection = Projection::None;
+                          s.in.previousProjection = {"GEO", "( 0.0 )", "WGS84"};
+                          s.in.pixelSize = "1000";
+                      },
+                      {"The pixel size \"1000\" is implausible for geographic output, whose "
+                       "pixels are in degrees (0.00001 to 10 degrees expected): check its "
+                       "unit"}},
+        PreflightCase{"WestEastOfEast",
+                      [](CleanSetup& s) {
+                          s.in.areaOfInterest = {"45", "22", "41", "25"};
+                      },
+                      {"The west edge \"25\" lies east of the east edge \"22\": the window is "
+                       "taken as crossing the date line, nearly the whole globe wide; swap them "
+                       "unless that is meant"}},
+        PreflightCase{"PatternOfOtherCharacters",
+                      [](CleanSetup& s) { s.in.bandPattern = "1 o 1"; },
+                      {"The band pattern \"1 o 1\" holds other characters than 0, 1 and blanks; "
+                       "each takes the place of a band, and only a 1 selects one"}},
+        PreflightCase{"PatternWithTabs",
+                      [](CleanSetup& s) { s.in.bandPattern = "1\t1"; },
+                      {"The band pattern \"1\\t1\" holds other characters than 0, 1 and blanks; "
+                       "each takes the place of a band, and only a 1 selects one"}},
         PreflightCase{"OutsideTheGlobe",
                       [](CleanSetup& s) {
                           s.in.areaOfInterest.north = "95";
@@ -219,8 +295,125 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"LineBreakInAnAlbersParameter",
                     [](CleanSetup& s) { s.in.albers.falseEasting = "0\n"; },
                     "The false easting holds a line break or another control character, which "
-                    "would add lines of its own to every parameter file: \"0\\n\""}),
+                    "would add lines of its own to every parameter file: \"0\\n\""},
+        RefusalCase{"C1NextLineInTheBandPattern",
+                    [](CleanSetup& s) {
+                        s.in.bandPattern = "1 0\xC2\x85"
+                                           "1";
+                    },
+                    "The band pattern holds a line break or another control character, which "
+                    "would add lines of its own to every parameter file: \"1 0\\xC2\\x851\""},
+        RefusalCase{"PixelSizeNotANumber", [](CleanSetup& s) { s.in.pixelSize = "250m"; },
+                    "The pixel size is not a number; MRT fails every job on it and GDAL's output "
+                    "grid needs one: \"250m\""},
+        RefusalCase{"EmptyPixelSize", [](CleanSetup& s) { s.in.pixelSize = ""; },
+                    "The pixel size is not a number; MRT fails every job on it and GDAL's output "
+                    "grid needs one: \"\""},
+        RefusalCase{"AlbersParameterNotANumber",
+                    [](CleanSetup& s) { s.in.albers.falseEasting = "8 500 000"; },
+                    "The false easting is not a number; MRT fails every job on it and GDAL's "
+                    "output grid needs one: \"8 500 000\""},
+        RefusalCase{"EdgeNotANumber",
+                    [](CleanSetup& s) {
+                        s.in.areaOfInterest = {"45", "27", "4l", "22"};
+                    },
+                    "The south edge is not a number; MRT fails every job on it and GDAL's output "
+                    "grid needs one: \"4l\""},
+        RefusalCase{"PixelSizeZero", [](CleanSetup& s) { s.in.pixelSize = "-250"; },
+                    "The pixel size is not above 0; no output grid has such pixels: \"-250\""},
+        RefusalCase{"NoBandSelected", [](CleanSetup& s) { s.in.bandPattern = "0 0 0"; },
+                    "The band pattern selects no band, so no job would make an output: "
+                    "\"0 0 0\""},
+        RefusalCase{"OnlyBandsBeyondTheProduct",
+                    [](CleanSetup& s) { s.in.bandPattern = "0 0 0 1"; },
+                    "The band pattern selects no band, so no job would make an output: "
+                    "\"0 0 0 1\""},
+        RefusalCase{"EmptyPatternWithoutProduct",
+                    [](CleanSetup& s) {
+                        s.in.bandPattern = "";
+                        s.in.productBandCount = 0;
+                    },
+                    "The band pattern selects no band, so no job would make an output: \"\""},
+        RefusalCase{"MosaicWithoutProduct",
+                    [](CleanSetup& s) {
+                        s.in.mosaic = true;
+                        s.in.productBandCount = 0;
+                    },
+                    "The band pattern selects no band, so no job would make an output; no "
+                    "product was chosen, so the band count is 0: \"1 0 1\""}),
     test::CaseName());
+
+struct ControlNameCase {
+    const char* name;
+    const char* folder;
+    const char* granule;
+    const char* message;
+    friend void PrintTo(const ControlNameCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ControlCharacterNameTest : public ::testing::TestWithParam<ControlNameCase> {};
+
+// C1 control characters (U+0080 to U+009F, two bytes in UTF-8) are refused and shown escaped
+// as the C0 ones are; other characters of those bytes are names like any.
+TEST_P(ControlCharacterNameTest, IsRefusedAndShownEscaped) {
+    test::MemoryFileSystem fs;
+    InstallMrt(fs);
+    fs.addFile(GetParam().folder, GetParam().granule);
+    try {
+        CreateBatch(WindowsRun(), fs);
+        FAIL() << "accepted";
+    } catch (const BatchError& e) {
+        EXPECT_EQ(std::string(e.what()), GetParam().message);
+    }
+    EXPECT_TRUE(fs.written().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ControlCharacterNameTest,
+    ::testing::Values(
+        ControlNameCase{"NextLineInAGranule", "D:\\modis\\week01",
+                        "A\xC2\x85"
+                        "1.hdf",
+                        "The granule file name holds a character that a script cannot carry "
+                        "(U+0085): \"D:\\modis\\week01\\A\\xC2\\x851.hdf\""},
+        ControlNameCase{"CsiInAFolder",
+                        "D:\\modis\\w\xC2\x9B"
+                        "2J",
+                        "A1.hdf",
+                        "The subfolder name holds a character that a script cannot carry "
+                        "(U+009B): \"D:\\modis\\w\\xC2\\x9B2J\""},
+        ControlNameCase{"EscapeInAGranule", "D:\\modis\\week01",
+                        "A\x1b"
+                        "1.hdf",
+                        "The granule file name holds a character that a script cannot carry "
+                        "(0x1B): \"D:\\modis\\week01\\A\\x1B1.hdf\""}),
+    test::CaseName());
+
+TEST(ControlCharacterNames, LettersOfTheSameLeadByteAreNames) {
+    // U+00A0 to U+00FF share the lead byte 0xC2 or 0xC3 with the C1 characters.
+    test::MemoryFileSystem fs;
+    InstallMrt(fs);
+    fs.addFile(R"(D:\modis\week01)", "A\xC2\xA0\xC3\xA9.hdf");
+    EXPECT_NO_THROW(CreateBatch(WindowsRun(), fs));
+}
+
+TEST(TypedTextRefusal, NoBandWithoutGranulesIsOnlyWarned) {
+    // Nothing would run at all: the folder without granules says so.
+    test::MemoryFileSystem fs;
+    InstallMrt(fs);
+    fs.addFolder(R"(D:\modis\week01)");
+    RunSettings in = WindowsRun();
+    in.bandPattern = "0 0 0";
+    EXPECT_EQ(CreateBatch(in, fs).warnings,
+              std::vector<std::string>{R"(The folder holds no granules: "D:\modis\week01")"});
+}
+
+TEST(TypedTextRefusal, PatternWithoutProductSelectsAsMrtReadsIt) {
+    CleanSetup setup;
+    setup.in.productBandCount = 0;
+    setup.in.bandPattern = "0 1";
+    EXPECT_NO_THROW(CreateBatch(setup.in, setup.fs));
+}
 
 TEST(TypedTextRefusal, TabIsAllowed) {
     CleanSetup setup;

@@ -207,7 +207,7 @@ quarvel --jobs 2 >/dev/null 2>"$work/err.txt"
 quarvel --run --job-timeout 0 >/dev/null 2>"$work/err.txt"
 [ $? = 2 ] && grep -q -F -- "--job-timeout takes a number of seconds above 0, not \"0\"" \
     "$work/err.txt" || fail "--job-timeout 0"
-"$batch" --source "$work/src" --mrt "$work/nowhere" --run >/dev/null 2>"$work/err.txt"
+"$batch" --source "$work/src" --mrt "$work/nowhere" --bands 1 --run >/dev/null 2>"$work/err.txt"
 code=$?
 [ "$code" = 1 ] || fail "missing MRT: exit $code"
 grep -q -F "quarvel-batch: MRT's program $work/nowhere/resample is not there" "$work/err.txt" ||

@@ -115,6 +115,9 @@ private slots:
     void runUsesDialogFields();
     void restartAppliesStoredDialogFields();
     void geographicWithTypedPixelSize();
+    void mrtFieldMayNameTheProgram_data();
+    void mrtFieldMayNameTheProgram();
+    void mrtFieldStartsWhereMrtHomeSays();
     void checkBoxes_data();
     void checkBoxes();
     void scriptList_data();
@@ -122,6 +125,8 @@ private slots:
     void bandsStoredAsTypedBeforeTheRun();
     void failingRunReportsAndToolKeepsRunning();
     void fileInPlaceOfTheFolderIsNamed();
+    void runSelectingNoBandIsRefused_data();
+    void runSelectingNoBandIsRefused();
     void manyWarningsAreCounted();
     void engineList_data();
     void engineList();
@@ -286,6 +291,53 @@ void CreateBatchWindowTest::geographicWithTypedPixelSize() {
                                      "0.004"));
 }
 
+void CreateBatchWindowTest::mrtFieldMayNameTheProgram_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("resample") << QStringLiteral("/opt/mrt/bin/resample");
+    QTest::newRow("mrtmosaic.exe") << QStringLiteral("/opt/mrt/bin/mrtmosaic.exe");
+    QTest::newRow("the folder") << QStringLiteral("/opt/mrt/bin/");
+}
+
+void CreateBatchWindowTest::mrtFieldMayNameTheProgram() {
+    QFETCH(QString, typed);
+    startOnSourceFolder();
+    h.type("txtMRTDir", typed);
+
+    runAndExpectDone();
+
+    const QString script = read(QStringLiteral("!process-modis.bat"));
+    QVERIFY2(script.contains(QStringLiteral("set MRTDATADIR=/opt/mrt/data/\r\n")),
+             qPrintable(script));
+    QVERIFY2(script.contains(QStringLiteral("\r\n/opt/mrt/bin/resample -p ")), qPrintable(script));
+}
+
+void CreateBatchWindowTest::mrtFieldStartsWhereMrtHomeSays() {
+    qputenv("MRT_HOME", "/usr/local/mrt");
+    qputenv("MRT_DATA_DIR", "/srv/mrt-tables");
+    QDir(temp->path()).mkpath(QStringLiteral("2009-001"));
+    QFile granule(temp->path() + QStringLiteral("/2009-001/A1.hdf"));
+    QVERIFY(granule.open(QIODevice::WriteOnly));
+    granule.close();
+    h.start({{keys::SourceDir, source.toStdString()}});
+    const QString field = h.text("txtMRTDir");
+    h.chooseProduct(QStringLiteral("MOD14"));
+    h.choose("cmbScript", QStringLiteral("Windows batch"));
+    h.messages.shown.clear();
+    h.click("start");
+    qunsetenv("MRT_HOME");
+    qunsetenv("MRT_DATA_DIR");
+
+    QCOMPARE(field, QDir::toNativeSeparators(QStringLiteral("/usr/local/mrt/bin/")));
+    QCOMPARE(h.messages.shown.size(), std::size_t{1});
+    QVERIFY2(!h.messages.shown.front().error, qPrintable(h.messages.shown.front().details));
+    const QString script = read(QStringLiteral("!process-modis.bat"));
+    // MRT reads MRT_DATA_DIR before the tables beside its programs.
+    QVERIFY2(script.contains(QStringLiteral("set MRTDATADIR=/srv/mrt-tables/\r\n")),
+             qPrintable(script));
+    QVERIFY2(script.contains(QStringLiteral("\r\n/usr/local/mrt/bin/resample -p ")),
+             qPrintable(script));
+}
+
 void CreateBatchWindowTest::checkBoxes_data() {
     QTest::addColumn<bool>("mosaic");
     QTest::addColumn<bool>("remove");
@@ -420,6 +472,31 @@ void CreateBatchWindowTest::bandsStoredAsTypedBeforeTheRun() {
                                   "write Files/Resample=/opt/mrt/bin/", "write Files/GDAL="}));
     VerifySameText(read("2009-001/A1.prm"),
                    GranuleParameters(source, "1  0", NoWindow, "AEA", DefaultAlbers, "250"));
+}
+
+void CreateBatchWindowTest::runSelectingNoBandIsRefused_data() {
+    QTest::addColumn<QString>("engine");
+    QTest::newRow("MRT") << QStringLiteral("MRT");
+    QTest::newRow("GDAL") << QStringLiteral("GDAL");
+}
+
+void CreateBatchWindowTest::runSelectingNoBandIsRefused() {
+    QFETCH(QString, engine);
+    const TwoLayerReader reader;
+    MainWindow& window = startOnSourceFolder();
+    window.setGranuleReader(&reader);
+    h.choose("cmbEngine", engine);
+    h.type("txtBands", QStringLiteral("0 0"));
+
+    h.click("start");
+
+    QCOMPARE(h.messages.shown.size(), std::size_t{1});
+    const ShownMessage& message = h.messages.shown.front();
+    QVERIFY(message.error);
+    QCOMPARE(message.details, QStringLiteral("The band pattern selects no band, so no job would "
+                                             "make an output: \"0 0\""));
+    QVERIFY(!QFile::exists(source + QStringLiteral("!process-modis.bat")));
+    QVERIFY(!QFile::exists(source + QStringLiteral("2009-001/files.prm")));
 }
 
 void CreateBatchWindowTest::failingRunReportsAndToolKeepsRunning() {

@@ -95,8 +95,9 @@ private slots:
         QFile granule(source.path() + QStringLiteral("/week 02/a.hdf"));
         QVERIFY(granule.open(QIODevice::WriteOnly));
         granule.close();
-        harness.start(
-            {{keys::SlurmTime, "0:05:00"}, {keys::SourceDir, source.path().toStdString()}});
+        harness.start({{keys::SlurmTime, "0:05:00"},
+                       {keys::SourceDir, source.path().toStdString()},
+                       {keys::Bands, "1"}});
         harness.choose("cmbScript", QStringLiteral("SLURM cluster"));
         harness.click("start");
         QCOMPARE(harness.messages.shown.size(), std::size_t(1));

@@ -1,0 +1,57 @@
+#include "core/MrtLocation.h"
+
+#include "core/Text.h"
+
+namespace quarvel {
+
+namespace {
+
+std::string Completed(const std::string& folder, const std::string& separator) {
+    if (folder.empty() || folder.back() == '/' || folder.back() == '\\') {
+        return folder;
+    }
+    return folder + separator;
+}
+
+} // namespace
+
+std::string MrtProgramsFolder(const std::string& text) {
+    const std::size_t separator = text.find_last_of("\\/");
+    const std::string name =
+        UpperCase(separator == std::string::npos ? text : text.substr(separator + 1));
+    for (const char* program : {"RESAMPLE", "MRTMOSAIC"}) {
+        if (name == program || name == std::string(program) + ".EXE") {
+            return separator == std::string::npos ? std::string() : text.substr(0, separator + 1);
+        }
+    }
+    return text;
+}
+
+MrtInstallation MrtFromEnvironment(const std::function<const char*(const char*)>& lookup,
+                                   const std::string& separator) {
+    const auto value = [&lookup](const char* name) {
+        const char* text = lookup(name);
+        return text != nullptr ? std::string(text) : std::string();
+    };
+    MrtInstallation installation;
+    const std::string home = Completed(value("MRT_HOME"), separator);
+    if (!home.empty()) {
+        installation.programs = home + "bin" + separator;
+        installation.data = home + "data" + separator;
+    }
+    const std::string dataDir = Completed(value("MRT_DATA_DIR"), separator);
+    if (!dataDir.empty()) {
+        installation.data = dataDir;
+    }
+    return installation;
+}
+
+MrtFolders ResolveMrtFolders(const std::string& text, const MrtInstallation& installation) {
+    const std::string programs = MrtProgramsFolder(text);
+    if (programs.empty() || programs == installation.programs) {
+        return {installation.programs, installation.data};
+    }
+    return {programs, {}};
+}
+
+} // namespace quarvel
