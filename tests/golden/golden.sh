@@ -210,12 +210,12 @@ warning_cases() {
     granule "c" "MOD09Q1.A2009001.h20v02:1.hdf"
     run_case warning/granule-name-colon-sh "${mrt_args[@]}" --script sh
     simple_tree
-    run_case warning/pixel-size-not-number "${mrt_args[@]}" --script sh --pixel-size 25O
+    run_case refusal/pixel-size-not-number "${mrt_args[@]}" --script sh --pixel-size 25O
     simple_tree
     run_case warning/corners-beyond-range "${mrt_args[@]}" --script sh --north 95 --west -200 \
         --south 41 --east 25
     simple_tree
-    run_case warning/albers-not-number "${mrt_args[@]}" --script sh --projection albers \
+    run_case refusal/albers-not-number "${mrt_args[@]}" --script sh --projection albers \
         --central-meridian 1O --standard-parallel-1 x
     simple_tree
     granule week01 week01_mos_b1.hdf
@@ -241,6 +241,17 @@ warning_cases() {
     run_case warning/gdal-programs-missing --source src --engine gdal --gdal "$work/no GDAL" \
         --product MOD09Q1 --bands "1 0 1" --script sh --mosaic
     simple_tree
+    run_case warning/pixel-size-implausible "${mrt_args[@]}" --script sh --projection geographic \
+        --pixel-size 250
+    simple_tree
+    run_case warning/west-beyond-east "${mrt_args[@]}" --script sh --projection geographic \
+        --pixel-size 0.01 --north 45 --west 25 --south 41 --east 22
+    simple_tree
+    run_case warning/band-pattern-not-digits "${mrt_args[@]/1 0 1/1 x 1}" --script sh
+    simple_tree
+    granule week01 MOD09Q1.A2009009.h20v02.005.hdf
+    run_case warning/mosaic-of-several-dates "${mrt_args[@]}" --script sh --mosaic
+    simple_tree
     run_case warning/gdal-bands-the-granule-lacks "${gdal_args[@]/1 0 1/1 0 1 0 1}" --script sh
 }
 
@@ -250,6 +261,8 @@ refusal_cases() {
     granule week01 a.hdf
     granule week01 A.hdf
     run_case refusal/name-clash "${mrt_args[@]}" --script sh
+    simple_tree
+    run_case refusal/no-band-selected "${mrt_args[@]/1 0 1/0 0 0}" --script sh
     fresh
     granule week01 "MOD09Q1.$(printf 'x%.0s' {1..240}).hdf"
     run_case refusal/name-too-long "${mrt_args[@]}" --script sh
