@@ -12,7 +12,8 @@
 // unselected; one that selects nothing is refused (exit 11).
 //
 // Outputs. resample writes, for a .tif output, one empty file "<output without .tif>.<layer>.tif"
-// per selected layer (blanks of the whole path turned into '_'); for .hdf or .hdr, the one
+// per selected layer (every whitespace character of the whole path turned into '_', those at
+// its ends having gone with the reading); for .hdf or .hdr, the one
 // file, holding the selected layers. mrtmosaic writes its -o file holding the layers that -s
 // selects of the first listed input. Both append a block of a few lines to their -g log, or
 // to ./resample.log. resample also holds a uniquely named temporary file in the working
@@ -331,7 +332,7 @@ std::string Resample(const std::vector<std::string>& args, RunLog& log) {
     std::vector<std::string> written;
     if (tif) {
         for (char& c : output) {
-            if (c == ' ') {
+            if (c == ' ' || (c >= '\t' && c <= '\r')) {
                 c = '_';
             }
         }
