@@ -1,5 +1,7 @@
 #include "core/CaseFolding.h"
 #include "TextDiff.h"
+#include "core/OutputNames.h"
+#include "core/PlanBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +46,35 @@ INSTANTIATE_TEST_SUITE_P(
         FoldCase{"CapitalsStay", "\xC4\x80\xC4\x82", "\xC4\x80\xC4\x82"}, // Ā Ă in a pair range
         FoldCase{"BrokenUtf8Stays", "a\xC6", "A\xC6"}),
     test::CaseName());
+
+struct WrittenCase {
+    const char* name;
+    const char* outputValue; // OUTPUT_FILENAME's value
+    const char* pattern;
+    friend void PrintTo(const WrittenCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class OutputPatternTest : public ::testing::TestWithParam<WrittenCase> {};
+
+TEST_P(OutputPatternTest, MatchesTheNamesMrtWrites) {
+    EXPECT_EQ(OutputPattern(GetParam().outputValue), GetParam().pattern);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OutputPatternTest,
+    ::testing::Values(WrittenCase{"FullPath", "/data/modis/w1/A_res.tif", "A_res.*.tif"},
+                      WrittenCase{"WindowsPath", "D:\\modis\\w1\\A_res.tif", "A_res.*.tif"},
+                      WrittenCase{"InnerBlanks", "\"B _2__res.tif\"", "B__2__res.*.tif"},
+                      WrittenCase{"LeadingBlanksStripped", "\"  A_res.tif\"", "A_res.*.tif"},
+                      WrittenCase{"LeadingTabStripped", "\"\t A b_res.tif\"", "A_b_res.*.tif"},
+                      WrittenCase{"StartsWithADash", "-RF_res.tif", "-RF_res.*.tif"}),
+    test::CaseName());
+
+TEST(MrtWrittenName, StripsTheEndsAndTurnsInnerWhitespaceIntoUnderscores) {
+    EXPECT_EQ(MrtWrittenName(" \t a b\tc\vd \t"), "a_b_c_d");
+    EXPECT_EQ(MrtWrittenName("plain"), "plain");
+    EXPECT_EQ(MrtWrittenName(" \t "), "");
+}
 
 } // namespace
 } // namespace quarvel
