@@ -69,11 +69,10 @@ std::string WrittenOutputStem(const std::string& base, Engine engine, MrtHost ho
     return MrtWrittenName(engine == Engine::Gdal ? base : MrtOutputSafeName(base, host)) + "_res";
 }
 
-// Granules whose parameter files or outputs would have one name, compared as the target's
-// file system compares names, would overwrite each other's files. Outputs are compared as MRT
-// writes them: with what it cannot take turned into "_", its blanks too.
+// Granules whose parameter files and outputs would have one name, compared as the target's
+// file system compares names, would overwrite each other's files.
 void RefuseSharedNames(const std::string& folder, const std::vector<std::string>& files,
-                       const std::vector<std::string>& baseNames, Engine engine, MrtHost host) {
+                       const std::vector<std::string>& baseNames, MrtHost host) {
     // Base names are already upper-cased ASCII; only others need NTFS's folding.
     const bool folds =
         host == MrtHost::Windows && std::any_of(baseNames.begin(), baseNames.end(), HoldsNonAscii);
@@ -84,7 +83,7 @@ void RefuseSharedNames(const std::string& folder, const std::vector<std::string>
             folded.push_back(ComparableName(name, host));
         }
     }
-    std::string clashes = SharedKeys(files, folds ? folded : baseNames, [&](std::size_t i) {
+    const std::string clashes = SharedKeys(files, folds ? folded : baseNames, [&](std::size_t i) {
         return GranuleParameterFileName(baseNames[i]);
     });
     if (!clashes.empty()) {
@@ -92,6 +91,12 @@ void RefuseSharedNames(const std::string& folder, const std::vector<std::string>
                              clashes + "); rename all but one of each",
                          folder);
     }
+}
+
+// Granules whose outputs differ in name until MRT writes them (with what it cannot take turned
+// into "_", its blanks too) would overwrite each other's outputs.
+void RefuseSharedOutputs(const std::string& folder, const std::vector<std::string>& files,
+                         const std::vector<std::string>& baseNames, Engine engine, MrtHost host) {
     // Only names that MRT changes can meet another once written.
     constexpr CharacterSet changed(" \t\n\v\f\r(),=#$:");
     if (!std::any_of(baseNames.begin(), baseNames.end(),
@@ -103,7 +108,7 @@ void RefuseSharedNames(const std::string& folder, const std::vector<std::string>
     for (const std::string& name : baseNames) {
         written.push_back(ComparableName(WrittenOutputStem(name, engine, host), host));
     }
-    clashes = SharedKeys(files, written, [&](std::size_t i) {
+    const std::string clashes = SharedKeys(files, written, [&](std::size_t i) {
         return WrittenOutputStem(baseNames[i], engine, host) + ".<layer>.tif";
     });
     if (!clashes.empty()) {
@@ -295,8 +300,11 @@ Plan BuildPlan(const RunSettings& settings, const SourceListing& listing,
             list += lineEnd;
         }
         if (needsBases) {
-            RefuseSharedNames(folder.path, folder.granules, bases, settings.engine, host);
-            if (!settings.mosaic && settings.engine == Engine::Mrt) {
+            RefuseSharedNames(folder.path, folder.granules, bases, host);
+        }
+        if (!settings.mosaic) {
+            RefuseSharedOutputs(folder.path, folder.granules, bases, settings.engine, host);
+            if (settings.engine == Engine::Mrt) {
                 RefuseListNamedParameterFile(folder.path, folder.granules, bases, host);
             }
         }

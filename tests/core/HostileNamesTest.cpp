@@ -214,6 +214,18 @@ INSTANTIATE_TEST_SUITE_P(
                          ""}),
     test::CaseName());
 
+// A mosaic's outputs are named after its folder: its granules' names cannot clash there.
+TEST(WrittenOutputClash, NoneInMosaicMode) {
+    for (const Engine engine : {Engine::Mrt, Engine::Gdal}) {
+        Tree tree(ScriptType::PosixShell);
+        tree.in.engine = engine;
+        tree.in.mosaic = true;
+        tree.fs.addFile(tree.folder("w1"), "a b.hdf");
+        tree.fs.addFile(tree.folder("w1"), "a_b.hdf");
+        EXPECT_EQ(Refusal([&] { tree.runReading({"a b.hdf", "a_b.hdf"}); }), "");
+    }
+}
+
 TEST(ListName, AGranuleWhoseParameterFileIsTheListOnNtfsIsRefused) {
     for (const char* granule : {"files.hdf", "FILES.HDF", "file\xC5\xBF.hdf"}) { // ſ folds to S
         Tree tree(ScriptType::WindowsBatch);
