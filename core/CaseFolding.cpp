@@ -1,6 +1,8 @@
 #include "core/CaseFolding.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 namespace quarvel {
 
@@ -14,68 +16,26 @@ struct CaseRange {
     std::int32_t offset; // 0: a pair range, the small letter follows its capital
 };
 
-// The lower-case letters of the scripts found in file names, from Unicode's simple upper-case
-// mapping (the table NTFS keeps on every volume is derived from it).
+// Every lower-case letter of the Basic Multilingual Plane with its capital, by Unicode's simple
+// upper-case mapping: the table Windows writes into every NTFS volume ($UpCase). Sorted.
 constexpr CaseRange Ranges[] = {
-    {0x0061, 0x007A, -32},
-    {0x00B5, 0x00B5, 0x039C - 0x00B5},
-    {0x00E0, 0x00F6, -32},
-    {0x00F8, 0x00FE, -32},
-    {0x00FF, 0x00FF, 0x0178 - 0x00FF},
-    {0x0101, 0x012F, 0},
-    {0x0131, 0x0131, 0x0049 - 0x0131},
-    {0x0133, 0x0137, 0},
-    {0x013A, 0x0148, 0},
-    {0x014B, 0x0177, 0},
-    {0x017A, 0x017E, 0},
-    {0x017F, 0x017F, 0x0053 - 0x017F},
-    {0x01CE, 0x01DC, 0},
-    {0x01DF, 0x01EF, 0},
-    {0x01F9, 0x021F, 0},
-    {0x0223, 0x0233, 0},
-    {0x0247, 0x024F, 0},
-    {0x03AC, 0x03AC, 0x0386 - 0x03AC},
-    {0x03AD, 0x03AF, -37},
-    {0x03B1, 0x03C1, -32},
-    {0x03C2, 0x03C2, 0x03A3 - 0x03C2},
-    {0x03C3, 0x03CB, -32},
-    {0x03CC, 0x03CC, 0x038C - 0x03CC},
-    {0x03CD, 0x03CE, -63},
-    {0x03D9, 0x03EF, 0},
-    {0x0430, 0x044F, -32},
-    {0x0450, 0x045F, -80},
-    {0x0461, 0x0481, 0},
-    {0x048B, 0x04BF, 0},
-    {0x04C2, 0x04CE, 0},
-    {0x04CF, 0x04CF, 0x04C0 - 0x04CF},
-    {0x04D1, 0x052F, 0},
-    {0x0561, 0x0586, -48},
-    {0x1E01, 0x1E95, 0},
-    {0x1EA1, 0x1EFF, 0},
-    {0x2170, 0x217F, -16},
-    {0x24D0, 0x24E9, -26},
-    {0x2C30, 0x2C5F, -48},
-    {0x2C61, 0x2C61, 0},
-    {0x2C81, 0x2CE3, 0},
-    {0x2D00, 0x2D25, 0x10A0 - 0x2D00},
-    {0xA641, 0xA66D, 0},
-    {0xA681, 0xA69B, 0},
-    {0xFF41, 0xFF5A, -32},
+#include "core/CaseFoldingTable.inc"
 };
 
 std::uint32_t Upper(std::uint32_t c) {
-    for (const CaseRange& range : Ranges) {
-        if (c < range.first || c > range.last) {
-            continue;
-        }
-        if (range.offset != 0) {
-            return static_cast<std::uint32_t>(static_cast<std::int32_t>(c) + range.offset);
-        }
-        // In a pair range the capitals stand at the range's first code point minus one, and
-        // every second code point from there.
-        return ((c - range.first) % 2 == 0) ? c - 1 : c;
+    // The first range that ends at or after `c`.
+    const CaseRange* range =
+        std::lower_bound(std::begin(Ranges), std::end(Ranges), c,
+                         [](const CaseRange& r, std::uint32_t code) { return r.last < code; });
+    if (range == std::end(Ranges) || c < range->first) {
+        return c;
     }
-    return c;
+    if (range->offset != 0) {
+        return static_cast<std::uint32_t>(static_cast<std::int32_t>(c) + range->offset);
+    }
+    // In a pair range the capitals stand at the range's first code point minus one, and
+    // every second code point from there.
+    return ((c - range->first) % 2 == 0) ? c - 1 : c;
 }
 
 // Decodes the character at `at`; false (and nothing consumed) for bytes that are not UTF-8.

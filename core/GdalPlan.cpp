@@ -91,8 +91,8 @@ void PlanGdalJobs(const RunSettings& settings, const ListedFolder& listed,
             Job job = NewJob(plan, folder, run, granule);
             for (const Layer* layer : selected) {
                 const std::string output = GdalOutputName(bases[i], layer->name);
-                job.steps.push_back(
-                    Warp(run, EosGridLayer(granule, layer->grid, layer->name), output));
+                job.steps.push_back(Warp(run, EosGridLayer(granule, layer->grid, layer->name),
+                                         FileArgument(output)));
                 job.expectedOutputs.push_back(output);
             }
             job.inputs.push_back(prefix + granule);
@@ -118,7 +118,7 @@ void PlanGdalJobs(const RunSettings& settings, const ListedFolder& listed,
                              run.gdalbuildvrt,
                              {"-overwrite", "-input_file_list", list, mosaic}});
         const std::string output = GdalOutputName(stem, layer.name);
-        job.steps.push_back(Warp(run, mosaic, output));
+        job.steps.push_back(Warp(run, mosaic, FileArgument(output)));
         job.expectedOutputs.push_back(output);
         for (const std::string& granule : folder.granules) {
             job.inputs.push_back(prefix + granule);

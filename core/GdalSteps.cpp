@@ -1,6 +1,7 @@
 #include "core/GdalSteps.h"
 
 #include "core/BatchError.h"
+#include "core/OutputNames.h"
 #include "core/ParameterFile.h"
 
 #include <algorithm>
@@ -206,9 +207,7 @@ std::string EosGridLayer(const std::string& file, const std::string& grid,
 }
 
 std::string GdalOutputName(const std::string& stem, const std::string& layer) {
-    std::string name = stem + "_res." + layer + ".tif";
-    std::replace(name.begin(), name.end(), ' ', '_');
-    return FileArgument(name);
+    return MrtWrittenName(stem + "_res." + layer + ".tif");
 }
 
 std::string FileArgument(const std::string& name) {

@@ -62,7 +62,8 @@ std::string EosGridLayer(const std::string& file, const std::string& grid,
                          const std::string& layer);
 
 // The GeoTIFF named as MRT names the output of `stem` for `layer`: "<stem>_res.<layer>.tif",
-// every blank turned into "_".
+// written as MRT writes it (MrtWrittenName). The name in the folder; gdalwarp is given it as a
+// FileArgument.
 std::string GdalOutputName(const std::string& stem, const std::string& layer);
 
 // A bare file name as an argument of GDAL's programs: one that would read as an option gets

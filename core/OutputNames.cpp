@@ -88,6 +88,24 @@ std::string OutputFileName(const std::string& stem) {
     return stem + OutputSuffix;
 }
 
+std::string MrtWrittenName(std::string_view name) {
+    const auto edge = [](char c) { return c == ' ' || c == '\t'; };
+    while (!name.empty() && edge(name.front())) {
+        name.remove_prefix(1);
+    }
+    while (!name.empty() && edge(name.back())) {
+        name.remove_suffix(1);
+    }
+    std::string written(name);
+    for (char& c : written) {
+        // What C's isspace takes for whitespace, as MRT tests each byte.
+        if (c == ' ' || (c >= '\t' && c <= '\r')) {
+            c = '_';
+        }
+    }
+    return written;
+}
+
 std::string MosaicParameterFileName(int band) {
     return "mosaic_b" + std::to_string(band) + ".prm";
 }

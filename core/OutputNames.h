@@ -3,6 +3,7 @@
 #include "core/ParameterFile.h"
 
 #include <string>
+#include <string_view>
 
 namespace quarvel {
 
@@ -34,6 +35,15 @@ std::string GranuleParameterFileName(const std::string& baseName);
 
 // The GeoTIFF output named after `stem` (a granule's base name or a mosaic's name).
 std::string OutputFileName(const std::string& stem);
+
+// `name` as MRT writes a GeoTIFF output named so: without the blanks and tabs at its ends, and
+// every other whitespace character turned into "_".
+std::string MrtWrittenName(std::string_view name);
+
+// The layer name measured in an output's name where the folder's granules were not read: the
+// longest of the products the tool lists (MOD13Q1's "250m 16 days composite day of the year"),
+// as MRT writes it.
+inline constexpr const char* LongestKnownLayerName = "250m_16_days_composite_day_of_the_year";
 
 // The parameter file of the mosaic of `band`.
 std::string MosaicParameterFileName(int band);

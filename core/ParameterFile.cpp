@@ -27,6 +27,20 @@ bool HoldsColonOff(const std::string& text, MrtHost host) {
     return host == MrtHost::Posix && text.find(':') != std::string::npos;
 }
 
+// A file of the working folder by a name MRT reads whole: it trims the blanks and tabs at the
+// start of a name, also inside quotation marks, so a name that begins with one is reached
+// through the folder itself.
+bool BeginsWithBlank(std::string_view name) {
+    return !name.empty() && (name.front() == ' ' || name.front() == '\t');
+}
+
+std::string WorkingFolderName(std::string_view name, MrtHost host) {
+    if (BeginsWithBlank(name)) {
+        return (host == MrtHost::Windows ? ".\\" : "./") + std::string(name);
+    }
+    return std::string(name);
+}
+
 std::string Quoted(const std::string& text) {
     return "\"" + text + "\"";
 }
@@ -78,7 +92,7 @@ std::string MrtOutputSafeName(const std::string& name, MrtHost host) {
 
 std::string InputFileValue(const std::string& path, std::string_view bareName, MrtHost host) {
     if (ParameterReaderBreaks(path, host)) {
-        std::string bare(bareName);
+        const std::string bare = WorkingFolderName(bareName, host);
         return MrtSeparators.foundIn(bare) ? Quoted(bare) : bare;
     }
     return MrtSeparators.foundIn(path) ? Quoted(path) : path;
@@ -100,7 +114,12 @@ std::string MosaicListLine(const std::string& path, const std::string& fileName,
 
 void AppendMosaicListLine(std::string& list, const std::string& path, const std::string& fileName,
                           MrtHost host) {
-    const std::string& value = HoldsExpansion(path) || HoldsColonOff(path, host) ? fileName : path;
+    const bool bare = HoldsExpansion(path) || HoldsColonOff(path, host);
+    if (bare && BeginsWithBlank(fileName)) {
+        list += Quoted(WorkingFolderName(fileName, host));
+        return;
+    }
+    const std::string& value = bare ? fileName : path;
     if (Blanks.foundIn(value)) {
         list += Quoted(value);
     } else {

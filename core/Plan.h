@@ -70,6 +70,9 @@ struct FolderPlan {
     // asked.
     bool bandJobs = false;
     std::vector<std::string> skippedMosaics; // files taken for earlier mosaics of this tool
+    // The longest name, as MRT writes it, of a layer the folder's outputs are named after: of
+    // the layers the pattern selects in its first granule, else LongestKnownLayerName.
+    std::string longestLayer;
     // Bands the pattern selects that the folder's first granule does not hold (GDAL engine).
     std::vector<int> missingBands;
 };

@@ -16,46 +16,37 @@ namespace quarvel {
 
 namespace {
 
-// Granules whose parameter files and outputs would have one name, compared as the target's
-// file system compares names, would overwrite each other's files.
-void RefuseSharedNames(const std::string& folder, const std::vector<std::string>& files,
-                       const std::vector<std::string>& baseNames, MrtHost host) {
-    // Base names are already upper-cased ASCII; only others need NTFS's folding. Nearly every
-    // folder has no clash, which the sorted names tell at a glance.
-    std::vector<std::string> folded;
-    const bool folds = host == MrtHost::Windows &&
-                       std::any_of(baseNames.begin(), baseNames.end(), [](const std::string& name) {
-                           return std::any_of(name.begin(), name.end(), [](char c) {
-                               return static_cast<unsigned char>(c) >= 0x80;
-                           });
-                       });
-    if (folds) {
-        folded.reserve(baseNames.size());
-        for (const std::string& name : baseNames) {
-            folded.push_back(ComparableName(name, host));
-        }
-    }
-    const std::vector<std::string>& names = folds ? folded : baseNames;
+bool HoldsNonAscii(const std::string& name) {
+    return std::any_of(name.begin(), name.end(),
+                       [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+// The granules whose `keys` are equal, as "a", "b" all become "<what>", joined by "; "; empty
+// when no two are equal. `made` gives the name a group's first granule makes.
+template <typename NameOf>
+std::string SharedKeys(const std::vector<std::string>& files, const std::vector<std::string>& keys,
+                       NameOf&& made) {
     {
-        // Listed in name order, the names are nearly always sorted already.
-        std::vector<std::string_view> sorted(names.begin(), names.end());
+        // Listed in name order, the names are nearly always sorted already, and nearly every
+        // folder has no clash, which the sorted names tell at a glance.
+        std::vector<std::string_view> sorted(keys.begin(), keys.end());
         if (!std::is_sorted(sorted.begin(), sorted.end())) {
             std::sort(sorted.begin(), sorted.end());
         }
         if (std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end()) {
-            return;
+            return {};
         }
     }
-    std::vector<std::size_t> order(names.size());
+    std::vector<std::size_t> order(keys.size());
     for (std::size_t i = 0; i < order.size(); ++i) {
         order[i] = i;
     }
     std::stable_sort(order.begin(), order.end(),
-                     [&names](std::size_t a, std::size_t b) { return names[a] < names[b]; });
+                     [&keys](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
     std::string clashes;
     for (std::size_t run = 0; run < order.size();) {
         std::size_t next = run + 1;
-        while (next < order.size() && names[order[next]] == names[order[run]]) {
+        while (next < order.size() && keys[order[next]] == keys[order[run]]) {
             ++next;
         }
         std::vector<std::size_t> granules(order.begin() + static_cast<std::ptrdiff_t>(run),
@@ -69,13 +60,108 @@ void RefuseSharedNames(const std::string& folder, const std::vector<std::string>
         for (std::size_t k = 0; k < granules.size(); ++k) {
             clashes += (k == 0 ? "" : ", ") + Shown(files[granules[k]]);
         }
-        clashes += " all become " + Shown(GranuleParameterFileName(baseNames[granules.front()]));
+        clashes += " all become " + Shown(made(granules.front()));
     }
+    return clashes;
+}
+
+// The name of a granule's outputs as MRT (or GDAL, named alike) writes them, before the layer.
+std::string WrittenOutputStem(const std::string& base, Engine engine, MrtHost host) {
+    return MrtWrittenName(engine == Engine::Gdal ? base : MrtOutputSafeName(base, host)) + "_res";
+}
+
+// Granules whose parameter files and outputs would have one name, compared as the target's
+// file system compares names, would overwrite each other's files.
+void RefuseSharedNames(const std::string& folder, const std::vector<std::string>& files,
+                       const std::vector<std::string>& baseNames, MrtHost host) {
+    // Base names are already upper-cased ASCII; only others need NTFS's folding.
+    const bool folds =
+        host == MrtHost::Windows && std::any_of(baseNames.begin(), baseNames.end(), HoldsNonAscii);
+    std::vector<std::string> folded;
+    if (folds) {
+        folded.reserve(baseNames.size());
+        for (const std::string& name : baseNames) {
+            folded.push_back(ComparableName(name, host));
+        }
+    }
+    const std::string clashes = SharedKeys(files, folds ? folded : baseNames, [&](std::size_t i) {
+        return GranuleParameterFileName(baseNames[i]);
+    });
     if (!clashes.empty()) {
         throw BatchError("Granules of the folder would share their parameter files and outputs (" +
                              clashes + "); rename all but one of each",
                          folder);
     }
+}
+
+// Granules whose outputs differ in name until MRT writes them (with what it cannot take turned
+// into "_", its blanks too) would overwrite each other's outputs.
+void RefuseSharedOutputs(const std::string& folder, const std::vector<std::string>& files,
+                         const std::vector<std::string>& baseNames, Engine engine, MrtHost host) {
+    // Only names that MRT changes can meet another once written.
+    constexpr CharacterSet changed(" \t\n\v\f\r(),=#$:");
+    if (!std::any_of(baseNames.begin(), baseNames.end(),
+                     [&changed](const std::string& name) { return changed.foundIn(name); })) {
+        return;
+    }
+    std::vector<std::string> written;
+    written.reserve(baseNames.size());
+    for (const std::string& name : baseNames) {
+        written.push_back(ComparableName(WrittenOutputStem(name, engine, host), host));
+    }
+    const std::string clashes = SharedKeys(files, written, [&](std::size_t i) {
+        return WrittenOutputStem(baseNames[i], engine, host) + ".<layer>.tif";
+    });
+    if (!clashes.empty()) {
+        throw BatchError("Granules of the folder would share their outputs (" + clashes +
+                             "), as MRT writes their names; rename all but one of each",
+                         folder);
+    }
+}
+
+// On NTFS a granule's parameter file can be the folder's mosaic list under another case.
+void RefuseListNamedParameterFile(const std::string& folder, const std::vector<std::string>& files,
+                                  const std::vector<std::string>& baseNames, MrtHost host) {
+    if (host != MrtHost::Windows) {
+        return; // base names are upper-cased, the list's name is not
+    }
+    const std::string list = ComparableName(MosaicListName, host);
+    for (std::size_t i = 0; i < baseNames.size(); ++i) {
+        // No letter of "FILES" folds from more than three bytes.
+        if (baseNames[i].size() > 15) {
+            continue;
+        }
+        const std::string parameterFile = GranuleParameterFileName(baseNames[i]);
+        if (ComparableName(parameterFile, host) == list) {
+            throw BatchError("The granule " + Shown(files[i]) + " would have the parameter file " +
+                                 Shown(parameterFile) + ", which is the folder's list " +
+                                 Shown(MosaicListName) + " on this file system; rename it",
+                             folder);
+        }
+    }
+}
+
+std::string LongestLayer(const ListedFolder& listed, const std::string& bandPattern) {
+    if (!listed.firstGranule || listed.firstGranule->layers.empty()) {
+        return LongestKnownLayerName;
+    }
+    const std::vector<Layer>& layers = listed.firstGranule->layers;
+    std::vector<int> bands = SelectedBands(bandPattern, layers.size());
+    std::string longest;
+    const auto consider = [&longest](const Layer& layer) {
+        if (layer.name.size() > longest.size()) {
+            longest = layer.name;
+        }
+    };
+    for (const int band : bands) {
+        consider(layers[static_cast<std::size_t>(band) - 1]);
+    }
+    if (bands.empty()) {
+        std::for_each(layers.begin(), layers.end(), consider);
+    }
+    // Within the output's name MRT turns the layer's blanks into "_" too.
+    std::replace(longest.begin(), longest.end(), ' ', '_');
+    return longest;
 }
 
 void PlanGranuleJobs(FolderPlan& folder, std::vector<std::string> bases, Plan& plan,
@@ -123,11 +209,9 @@ std::string OutputPattern(const std::string& outputName) {
     if (name.size() >= tif.size() && name.substr(name.size() - tif.size()) == tif) {
         name.remove_suffix(tif.size());
     }
-    constexpr std::string_view wildcard = ".*.tif";
-    std::string pattern(name.size() + wildcard.size(), '\0');
-    std::replace_copy(name.begin(), name.end(), pattern.begin(), ' ', '_');
-    std::copy(wildcard.begin(), wildcard.end(),
-              pattern.begin() + static_cast<std::ptrdiff_t>(name.size()));
+    // MRT strips the blanks at the ends of the name and turns those within it into "_".
+    std::string pattern = MrtWrittenName(name);
+    pattern += ".*.tif";
     return pattern;
 }
 
@@ -180,6 +264,7 @@ Plan BuildPlan(const RunSettings& settings, const SourceListing& listing,
         FolderPlan folder;
         folder.name = listed.name;
         folder.path = settings.sourceFolder + listed.name;
+        folder.longestLayer = LongestLayer(listed, settings.bandPattern);
         const std::string prefix = folder.path + separator;
 
         // MRT's mosaics are named after the folder: only granule jobs and GDAL's outputs need
@@ -219,6 +304,12 @@ Plan BuildPlan(const RunSettings& settings, const SourceListing& listing,
         }
         if (needsBases) {
             RefuseSharedNames(folder.path, folder.granules, bases, host);
+        }
+        if (!settings.mosaic) {
+            RefuseSharedOutputs(folder.path, folder.granules, bases, settings.engine, host);
+            if (settings.engine == Engine::Mrt) {
+                RefuseListNamedParameterFile(folder.path, folder.granules, bases, host);
+            }
         }
         if (settings.engine == Engine::Gdal) {
             PlanGdalJobs(settings, listed, bases, writer, folder, plan);

@@ -57,35 +57,29 @@ std::string_view NameIn(const std::string& path) {
     return std::string_view(path).substr(start);
 }
 
-// The mosaics a job makes, and its outputs as the run hands their names to MRT.
+// The mosaics a job makes, and its outputs as MRT names them: the name the run hands MRT
+// ("X_res.tif") with `layer`, the longest layer it will add, in place of the pattern's "*".
+// GDAL's outputs are named in full.
 void CheckJobNames(const std::vector<Step>& steps, const std::vector<std::string>& outputs,
-                   const std::string& folder, std::size_t folderSize, const std::string& separator,
-                   const PathLimits& limits, const FileSystem& fs) {
+                   const std::string& layer, const std::string& folder, std::size_t folderSize,
+                   const std::string& separator, const PathLimits& limits, const FileSystem& fs) {
     for (const Step& step : steps) {
         if (step.kind == StepKind::Mosaic) {
             CheckLength(folder, folderSize, step.arguments.at(5), separator, limits, fs);
         }
     }
     for (const std::string& pattern : outputs) {
-        if (pattern.size() <= limits.maxNameBytes &&
-            folderSize + pattern.size() <= limits.maxPathBytes) {
-            continue; // fits by its bytes, the wildcard counted too
-        }
-        // The name the run hands MRT ("X_res.tif"), before MRT adds its layer (the layer's
-        // name is not known here); GDAL's outputs are named in full.
         const std::size_t wildcard = pattern.rfind(".*");
-        const std::string_view whole = pattern;
-        const std::size_t size = wildcard == std::string::npos
-                                     ? fs.measureName(whole)
-                                     : fs.measureName(whole.substr(0, wildcard)) +
-                                           fs.measureName(whole.substr(wildcard + 2));
-        if (size > limits.maxNameBytes || folderSize + size > limits.maxPathBytes) {
-            std::string name = pattern;
-            if (wildcard != std::string::npos) {
-                name.erase(wildcard, 2);
-            }
-            CheckLength(folder, folderSize, name, separator, limits, fs);
+        const std::size_t bytes =
+            wildcard == std::string::npos ? pattern.size() : pattern.size() - 1 + layer.size();
+        if (bytes <= limits.maxNameBytes && folderSize + bytes <= limits.maxPathBytes) {
+            continue; // fits by its bytes
         }
+        std::string name = pattern;
+        if (wildcard != std::string::npos) {
+            name.replace(wildcard + 1, 1, layer);
+        }
+        CheckLength(folder, folderSize, name, separator, limits, fs);
     }
 }
 
@@ -119,8 +113,9 @@ void CheckPlanFits(const Plan& plan, const ScriptWriter& writer, const FileSyste
         std::vector<Step> steps;
         std::vector<std::string> outputs;
         // A granule job's names are its base name with fixed endings, the longest its
-        // output's pattern; nearly every one fits by its bytes alone.
-        const std::size_t longestEnding = std::string_view(OutputSuffix).size() + 2;
+        // output's with the layer; nearly every one fits by its bytes alone.
+        const std::size_t longestEnding =
+            std::string_view(OutputSuffix).size() + 1 + folder.longestLayer.size();
         for (std::size_t k = 0; k < folder.jobs.size(); ++k) {
             if (k < GranuleJobCount(plan, index)) {
                 const std::size_t size = folder.bases[k].size() + longestEnding;
@@ -131,8 +126,8 @@ void CheckPlanFits(const Plan& plan, const ScriptWriter& writer, const FileSyste
                 CheckLength(folder.path, folderSize, NameIn(file.path), separator, limits, fs);
             }
             CheckJobNames(plan.jobs.steps(folder.jobs[k], steps),
-                          plan.jobs.expectedOutputs(folder.jobs[k], outputs), folder.path,
-                          folderSize, separator, limits, fs);
+                          plan.jobs.expectedOutputs(folder.jobs[k], outputs), folder.longestLayer,
+                          folder.path, folderSize, separator, limits, fs);
         }
     }
     const std::string scriptName = std::string(NameIn(plan.scriptPath)) + TemporarySuffix;

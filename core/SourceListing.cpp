@@ -1,5 +1,6 @@
 #include "core/SourceListing.h"
 
+#include "core/BatchError.h"
 #include "core/GranuleError.h"
 #include "core/OutputNames.h"
 #include "core/Preflight.h"
@@ -29,8 +30,24 @@ bool IsHiddenFolder(const std::string& name) {
 SourceListing ListSource(const std::string& sourceFolder, FileSystem& fs,
                          const GranuleReader* reader) {
     SourceListing listing;
+    // Runs keep their records and job logs there: through a link they would land outside the
+    // source folder, wherever it points.
+    if (fs.isSymbolicLink(sourceFolder + RunFolderName)) {
+        throw BatchError("The folder of the runs' records and logs is a link; remove the link "
+                         "(a run makes the folder itself)",
+                         sourceFolder + RunFolderName);
+    }
     std::vector<std::string> names = fs.subfolders(sourceFolder);
     names.erase(std::remove_if(names.begin(), names.end(), IsHiddenFolder), names.end());
+    // Off Windows a backslash is a letter of a name, but the paths the tool makes and MRT
+    // both take it for a separator.
+    for (const std::string& name : names) {
+        if (name.find('\\') != std::string::npos) {
+            throw BatchError("The subfolder name holds a backslash, which the tool's paths and "
+                             "MRT take for a folder separator; rename it",
+                             sourceFolder + name);
+        }
+    }
 
     // A folder reached under two names (a link such as latest -> week05) is one folder: its
     // jobs would overwrite each other's files. The real folder is kept, else the first name.

@@ -1,12 +1,19 @@
 #include "MemoryFileSystem.h"
+#include "TableGranuleReader.h"
 #include "TextDiff.h"
 #include "core/BatchError.h"
 #include "core/CreateBatch.h"
 #include "core/Defaults.h"
+#include "core/DiskFileSystem.h"
+#include "core/OutputNames.h"
+#include "core/Plan.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <random>
 
 namespace quarvel {
 namespace {
@@ -36,10 +43,30 @@ struct Tree {
                        (in.scriptType == ScriptType::WindowsBatch ? ".bat" : ".sh"));
     }
     RunSummary run() { return CreateBatch(in, fs); }
+    // With the granules' layers read (every granule named holds MOD09Q1's three).
+    Plan runReading(const std::vector<std::string>& granules) {
+        for (const std::string& granule : granules) {
+            reader.granules[granule] = test::Mod09q1C5();
+        }
+        Plan plan;
+        CreateBatch(in, fs, plan, &reader);
+        return plan;
+    }
 
     RunSettings in = InitialRunSettings();
     MemoryFileSystem fs;
+    test::TableGranuleReader reader;
 };
+
+// The problem of the BatchError that `run` throws; empty when it throws none.
+std::string Refusal(const std::function<void()>& run) {
+    try {
+        run();
+    } catch (const BatchError& e) {
+        return e.problem();
+    }
+    return {};
+}
 
 bool Holds(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
@@ -102,8 +129,319 @@ INSTANTIATE_TEST_SUITE_P(
                   ScriptType::WindowsBatch,
                   {"\xCE\xB1.hdf", "\xCE\x91.hdf", "\xD0\xB6.hdf", "\xD0\x96.hdf"},
                   "\"\xCE\xB1.hdf\", \"\xCE\x91.hdf\" all become \"\xCE\xB1.prm\"; "
-                  "\"\xD0\xB6.hdf\", \"\xD0\x96.hdf\" all become \"\xD0\xB6.prm\""}),
+                  "\"\xD0\xB6.hdf\", \"\xD0\x96.hdf\" all become \"\xD0\xB6.prm\""},
+        // ơ and Ơ: letters beyond the scripts a hand-made table held.
+        ClashCase{"NtfsFoldsEveryLetterOfThePlane",
+                  ScriptType::WindowsBatch,
+                  {"\xC6\xA1.hdf.hdf", "\xC6\xA0.hdf"},
+                  "\"\xC6\xA1.hdf.hdf\", \"\xC6\xA0.hdf\" all become \"\xC6\xA1.prm\""}),
     test::CaseName());
+
+struct WrittenClashCase {
+    const char* name;
+    ScriptType type;
+    Engine engine;
+    std::vector<std::string> granules;
+    const char* clashes; // empty: no clash
+    friend void PrintTo(const WrittenClashCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class WrittenOutputClashTest : public ::testing::TestWithParam<WrittenClashCase> {};
+
+// Names that differ until MRT writes them (brackets, commas and blanks become "_", blanks at
+// the start go) would make one output of two granules' jobs.
+TEST_P(WrittenOutputClashTest, RefusesGranulesWhoseOutputsMrtWritesUnderOneName) {
+    const WrittenClashCase& c = GetParam();
+    Tree tree(c.type);
+    tree.in.engine = c.engine;
+    for (const std::string& granule : c.granules) {
+        tree.fs.addFile(tree.folder("w1"), granule);
+    }
+    const std::string refusal = Refusal([&] { tree.runReading(c.granules); });
+    if (std::string(c.clashes).empty()) {
+        EXPECT_EQ(refusal, "");
+        return;
+    }
+    EXPECT_EQ(refusal, "Granules of the folder would share their outputs (" +
+                           std::string(c.clashes) +
+                           "), as MRT writes their names; rename all but one of each");
+    EXPECT_FALSE(tree.fs.hasFile(tree.folder("w1") + tree.sep() + "files.prm"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WrittenOutputClashTest,
+    ::testing::Values(
+        WrittenClashCase{"BracketsBecomeUnderscores",
+                         ScriptType::PosixShell,
+                         Engine::Mrt,
+                         {"a(1).hdf", "a_1_.hdf"},
+                         R"("a(1).hdf", "a_1_.hdf" all become "A_1__res.<layer>.tif")"},
+        WrittenClashCase{"BlanksBecomeUnderscores",
+                         ScriptType::PosixShell,
+                         Engine::Mrt,
+                         {"a b.hdf", "a_b.hdf", "c.hdf"},
+                         R"("a b.hdf", "a_b.hdf" all become "A_B_res.<layer>.tif")"},
+        WrittenClashCase{"LeadingBlanksGo",
+                         ScriptType::PosixShell,
+                         Engine::Mrt,
+                         {"  a.hdf", "a.hdf"},
+                         R"("  a.hdf", "a.hdf" all become "A_res.<layer>.tif")"},
+        WrittenClashCase{"CommaAndLetterCaseOnNtfs",
+                         ScriptType::WindowsBatch,
+                         Engine::Mrt,
+                         {"a,b.hdf", "A_B.hdf"},
+                         R"("a,b.hdf", "A_B.hdf" all become "A_B_res.<layer>.tif")"},
+        WrittenClashCase{"BracketsAndNtfsLetters",
+                         ScriptType::WindowsBatch,
+                         Engine::Mrt,
+                         {"\xC6\xA0_1_.hdf", "\xC6\xA1(1).hdf"},
+                         "\"\xC6\xA0_1_.hdf\", \"\xC6\xA1(1).hdf\" all become "
+                         "\"\xC6\xA0_1__res.<layer>.tif\""},
+        WrittenClashCase{"GdalWritesBlanksAsMrtDoes",
+                         ScriptType::PosixShell,
+                         Engine::Gdal,
+                         {"a b.hdf", "a_b.hdf"},
+                         R"("a b.hdf", "a_b.hdf" all become "A_B_res.<layer>.tif")"},
+        WrittenClashCase{"GdalKeepsBrackets",
+                         ScriptType::PosixShell,
+                         Engine::Gdal,
+                         {"a(1).hdf", "a_1_.hdf"},
+                         ""},
+        WrittenClashCase{"DifferentOnceWritten",
+                         ScriptType::PosixShell,
+                         Engine::Mrt,
+                         {"a b.hdf", "a_c.hdf", "a(b).hdf"},
+                         ""}),
+    test::CaseName());
+
+// A mosaic's outputs are named after its folder: its granules' names cannot clash there.
+TEST(WrittenOutputClash, NoneInMosaicMode) {
+    for (const Engine engine : {Engine::Mrt, Engine::Gdal}) {
+        Tree tree(ScriptType::PosixShell);
+        tree.in.engine = engine;
+        tree.in.mosaic = true;
+        tree.fs.addFile(tree.folder("w1"), "a b.hdf");
+        tree.fs.addFile(tree.folder("w1"), "a_b.hdf");
+        EXPECT_EQ(Refusal([&] { tree.runReading({"a b.hdf", "a_b.hdf"}); }), "");
+    }
+}
+
+TEST(ListName, AGranuleWhoseParameterFileIsTheListOnNtfsIsRefused) {
+    for (const char* granule : {"files.hdf", "FILES.HDF", "file\xC5\xBF.hdf"}) { // ſ folds to S
+        Tree tree(ScriptType::WindowsBatch);
+        tree.fs.addFile(tree.folder("w1"), granule);
+        EXPECT_EQ(Refusal([&] { tree.run(); }),
+                  "The granule \"" + std::string(granule) + "\" would have the parameter file \"" +
+                      GranuleBaseName(granule) +
+                      ".prm\", which is the folder's list \"files.prm\" on this file system; "
+                      "rename it")
+            << granule;
+    }
+    Tree posix(ScriptType::PosixShell);
+    posix.fs.addFile(posix.folder("w1"), "files.hdf");
+    posix.run();
+    EXPECT_EQ(posix.file("w1", "files.prm"), "/data/modis/w1/files.hdf\n");
+    EXPECT_TRUE(Holds(posix.file("w1", "FILES.prm"), "INPUT_FILENAME = /data/modis/w1/files.hdf"));
+}
+
+TEST(OwnMosaics, AMosaicNamedInAnyLetterCaseNtfsFoldsIsNoGranule) {
+    // ơ, ə, ɛ, ɔ, ƒ, ǉ, ǌ, ǳ, ʒ beside their capitals.
+    for (const auto& [small, capital] :
+         std::vector<std::pair<std::string, std::string>>{{"\xC6\xA1", "\xC6\xA0"},
+                                                          {"\xC9\x99", "\xC6\x8F"},
+                                                          {"\xC9\x9B", "\xC6\x90"},
+                                                          {"\xC9\x94", "\xC6\x86"},
+                                                          {"\xC6\x92", "\xC6\x91"},
+                                                          {"\xC7\x89", "\xC7\x87"},
+                                                          {"\xC7\x8C", "\xC7\x8A"},
+                                                          {"\xC7\xB3", "\xC7\xB1"},
+                                                          {"\xCA\x92", "\xC6\xB7"}}) {
+        Tree tree(ScriptType::WindowsBatch);
+        tree.in.mosaic = true;
+        tree.fs.addFile(tree.folder(small + "1"), capital + "1_mos_b1.hdf");
+        tree.fs.addFile(tree.folder(small + "1"), "g.hdf");
+        tree.run();
+        EXPECT_EQ(tree.file(small + "1", "files.prm"), "D:\\modis\\" + small + "1\\g.hdf\r\n")
+            << small;
+    }
+}
+
+struct LengthCase {
+    const char* name;
+    std::size_t baseBytes; // the granule's name is this many 'g', then ".hdf"
+    bool read;             // the granules' layers are read
+    const char* pattern;
+    const char* layer; // the layer of the refused name; empty: accepted
+    friend void PrintTo(const LengthCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class OutputNameLengthTest : public ::testing::TestWithParam<LengthCase> {};
+
+// MRT names each output after its layer ("X_res.sur_refl_b01.tif"): a name that leaves no room
+// for the longest layer would fail in MRT after hours of other jobs.
+TEST_P(OutputNameLengthTest, MeasuresOutputsWithTheLongestLayerTheyGet) {
+    const LengthCase& c = GetParam();
+    Tree tree(ScriptType::PosixShell);
+    tree.in.bandPattern = c.pattern;
+    const std::string granule = std::string(c.baseBytes, 'g') + ".hdf";
+    tree.fs.addFile(tree.folder("w1"), granule);
+    const std::string refusal =
+        Refusal([&] { c.read ? (void)tree.runReading({granule}) : (void)tree.run(); });
+    if (std::string(c.layer).empty()) {
+        EXPECT_EQ(refusal, "");
+        return;
+    }
+    const std::string name = std::string(c.baseBytes, 'G') + "_res." + c.layer + ".tif";
+    EXPECT_EQ(refusal, "The name \"" + name + "\" is longer than the file system allows (" +
+                           std::to_string(name.size()) + ", at most 255)");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OutputNameLengthTest,
+    ::testing::Values(LengthCase{"UnreadLayersMeasureTheLongestKnown", 240, false, "1 0 1",
+                                 "250m_16_days_composite_day_of_the_year"},
+                      LengthCase{"UnreadLayersRoomEnough", 208, false, "1 0 1", ""},
+                      LengthCase{"ReadLayerFillsTheName", 234, true, "1 0 0", ""},
+                      LengthCase{"ReadLayerOneByteTooMany", 235, true, "1 0 0", "sur_refl_b01"},
+                      LengthCase{"LongestSelectedLayerCounts", 234, true, "1 0 1",
+                                 "sur_refl_qc_250m"}),
+    test::CaseName());
+
+struct BlankCase {
+    const char* name;
+    ScriptType type;
+    bool mosaic;
+    const char* folder;
+    const char* granule;
+    const char* file; // the file that must hold `line`
+    std::vector<std::string> lines;
+    const char* expectedOutput; // the first job's pattern
+    friend void PrintTo(const BlankCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class LeadingBlankTest : public ::testing::TestWithParam<BlankCase> {};
+
+// MRT strips the blanks at the start of an output's name and of a quoted input's: the run
+// looks for the outputs under the names MRT writes, and names an input that begins with a
+// blank through its folder where it is named bare.
+TEST_P(LeadingBlankTest, NamesReachMrtAndComeBackAsItWritesThem) {
+    const BlankCase& c = GetParam();
+    Tree tree(c.type);
+    tree.in.mosaic = c.mosaic;
+    tree.fs.addFile(tree.folder(c.folder), c.granule);
+    Plan plan;
+    CreateBatch(tree.in, tree.fs, plan);
+    const std::string end = c.type == ScriptType::WindowsBatch ? "\r\n" : "\n";
+    const std::string text = tree.file(c.folder, c.file);
+    for (const std::string& line : c.lines) {
+        EXPECT_TRUE(Holds(text, line + end)) << "no line " << line << " in\n" << text;
+    }
+    EXPECT_EQ(plan.jobs.at(0).expectedOutputs, std::vector<std::string>{c.expectedOutput});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LeadingBlankTest,
+                         ::testing::Values(BlankCase{"GranuleOutputPosix",
+                                                     ScriptType::PosixShell,
+                                                     false,
+                                                     "w1",
+                                                     " a.hdf",
+                                                     " A.prm",
+                                                     {"INPUT_FILENAME = \"/data/modis/w1/ a.hdf\"",
+                                                      "OUTPUT_FILENAME = \" A_res.tif\""},
+                                                     "A_res.*.tif"},
+                                           BlankCase{"BareInputPosix",
+                                                     ScriptType::PosixShell,
+                                                     false,
+                                                     "c,d",
+                                                     " a.hdf",
+                                                     " A.prm",
+                                                     {"INPUT_FILENAME = \"./ a.hdf\""},
+                                                     "A_res.*.tif"},
+                                           BlankCase{"BareInputWindows",
+                                                     ScriptType::WindowsBatch,
+                                                     false,
+                                                     "c,d",
+                                                     "\ta b.hdf",
+                                                     "\tA B.prm",
+                                                     {"INPUT_FILENAME = \".\\\tA B.hdf\"",
+                                                      "OUTPUT_FILENAME = \"\tA B_res.tif\""},
+                                                     "A_B_res.*.tif"},
+                                           BlankCase{"MosaicOfAFolderWithLeadingBlanks",
+                                                     ScriptType::PosixShell,
+                                                     true,
+                                                     "  w1",
+                                                     "a.hdf",
+                                                     "mosaic_b1.prm",
+                                                     {"OUTPUT_FILENAME = \"  w1_mos_b1_res.tif\""},
+                                                     "w1_mos_b1_res.*.tif"},
+                                           BlankCase{"BareListLinePosix",
+                                                     ScriptType::PosixShell,
+                                                     true,
+                                                     "$(X)",
+                                                     " a.hdf",
+                                                     "files.prm",
+                                                     {"\"./ a.hdf\""},
+                                                     "__X__mos_b1_res.*.tif"}),
+                         test::CaseName());
+
+TEST(GdalNames, OutputsOfNamesStartingWithADashAreLookedForUnderTheirNames) {
+    for (const bool mosaic : {false, true}) {
+        Tree tree(ScriptType::PosixShell);
+        tree.in.engine = Engine::Gdal;
+        tree.in.mosaic = mosaic;
+        tree.fs.addFile(tree.folder("-w1"), "-rf.hdf");
+        const Plan plan = tree.runReading({"-rf.hdf"});
+        const Job job = plan.jobs.at(0);
+        const std::string output =
+            mosaic ? "-w1_mos_b1_res.sur_refl_b01.tif" : "-RF_res.sur_refl_b01.tif";
+        EXPECT_EQ(job.expectedOutputs.at(0), output);
+        // gdalwarp is given it so that it cannot read as an option.
+        EXPECT_EQ(job.steps.at(mosaic ? 1 : 0).arguments.back(), "./" + output);
+    }
+}
+
+TEST(RecordsFolder, ALinkInItsPlaceIsRefusedNamingIt) {
+    Tree tree(ScriptType::PosixShell);
+    tree.fs.addFile(tree.folder("w1"), "a.hdf");
+    tree.fs.addFolderAlias(tree.folder(".quarvel"), "/elsewhere/records");
+    try {
+        tree.run();
+        FAIL() << "accepted";
+    } catch (const BatchError& e) {
+        EXPECT_EQ(e.problem(), "The folder of the runs' records and logs is a link; remove the "
+                               "link (a run makes the folder itself)");
+        EXPECT_EQ(e.subject(), "/data/modis/.quarvel");
+    }
+    EXPECT_FALSE(tree.fs.hasFile(tree.folder("w1") + "/files.prm"));
+}
+
+#ifndef _WIN32
+// Off Windows a backslash is a letter of a name, but the tool's paths and MRT take it for a
+// separator: a subfolder so named is refused, saying why, instead of "Cannot read the folder".
+TEST(Backslashes, ASubfolderNameHoldingOneIsRefusedSayingWhy) {
+    namespace fs = std::filesystem;
+    std::random_device seed;
+    const fs::path root = fs::temp_directory_path() / ("quarvel-names-" + std::to_string(seed()));
+    fs::create_directories(root / "a\\b");
+    std::ofstream(root / "a\\b" / "g.hdf", std::ios::binary).put('x');
+    RunSettings in = InitialRunSettings();
+    in.scriptType = ScriptType::PosixShell;
+    in.sourceFolder = root.string() + "/";
+    in.bandPattern = "1";
+    in.productBandCount = 1;
+    DiskFileSystem disk;
+    try {
+        CreateBatch(in, disk);
+        ADD_FAILURE() << "accepted";
+    } catch (const BatchError& e) {
+        EXPECT_EQ(e.problem(), "The subfolder name holds a backslash, which the tool's paths and "
+                               "MRT take for a folder separator; rename it");
+        EXPECT_EQ(e.subject(), in.sourceFolder + "a\\b");
+    }
+    EXPECT_FALSE(fs::exists(root / "!process-modis.sh"));
+    fs::remove_all(root);
+}
+#endif
 
 TEST(InnerHdf, InputNamesTheGranuleAsListed) {
     Tree tree(ScriptType::WindowsBatch);
@@ -255,9 +593,10 @@ TEST(NameLengths, ANameTooLongForTheFileSystemStopsTheRun) {
         tree.run();
         FAIL() << "accepted";
     } catch (const BatchError& e) {
+        // Measured with the longest layer MRT may add, the granule's layers being unread.
         EXPECT_EQ(e.problem(), "The name \"" + std::string(248, 'G') +
-                                   "_res.tif\" is longer than the file system allows (256, at most "
-                                   "255)");
+                                   "_res.250m_16_days_composite_day_of_the_year.tif\" is longer "
+                                   "than the file system allows (295, at most 255)");
         EXPECT_EQ(e.subject(), "/data/modis/w1");
     }
 }

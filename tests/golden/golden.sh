@@ -261,6 +261,13 @@ refusal_cases() {
     granule week01 a.hdf
     granule week01 A.hdf
     run_case refusal/name-clash "${mrt_args[@]}" --script sh
+    fresh
+    granule week01 "a(1).hdf"
+    granule week01 "a_1_.hdf"
+    run_case refusal/outputs-clash-as-mrt-writes-them "${mrt_args[@]}" --script sh
+    simple_tree
+    ln -s .. "$src/.quarvel"
+    run_case refusal/records-folder-is-a-link "${mrt_args[@]}" --script sh --run
     simple_tree
     run_case refusal/no-band-selected "${mrt_args[@]/1 0 1/0 0 0}" --script sh
     fresh

@@ -110,6 +110,22 @@ check_output "$src/week01/week01_mos_b2_res.sur_refl_b02.tif" row 0.999 19,4 20,
 left=$(cd "$src/week01" && ls | grep -E '\.(vrt|txt|prm)$' || true)
 [ -z "$left" ] || fail "mosaic: intermediates left behind: $left"
 
+# A folder and a granule whose names start with "-": gdalwarp is given "./-...", and the runner
+# finds each output under its own name, in both modes.
+src="$work/dash/src"
+rm -rf "$work/dash"
+mkdir -p "$src/-w1"
+tile "$src/-w1" 19 4
+mv "$src/-w1/MOD09Q1.A2009001.h19v04.005.2009010000000.hdf" "$src/-w1/-rf.hdf"
+for mode in "" --mosaic; do
+    # shellcheck disable=SC2086 # no mode is no argument
+    "$batch" --source "$src" --engine gdal --script sh --bands "1 1 0" --run --quiet $mode \
+        "${geographic[@]}" >"$work/dash/batch.out" 2>&1 ||
+        fail "dash $mode: quarvel-batch failed: $(cat "$work/dash/batch.out")"
+done
+check_output "$src/-w1/-RF_res.sur_refl_b01.tif" column 0.999 19,4
+check_output "$src/-w1/-w1_mos_b1_res.sur_refl_b01.tif" column 0.999 19,4
+
 if [ "$failures" -gt 0 ]; then
     echo "$failures check(s) failed" >&2
     exit 1

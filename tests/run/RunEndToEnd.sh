@@ -226,5 +226,31 @@ code=$?
     fail "$(cat "$work/out.txt")"
 end
 
+# --- Names MRT changes: blanks at the start of a name ---
+# MRT trims them from a quoted input (which is reached through its folder where the path
+# cannot be given) and strips them from an output's name: the jobs succeed, their outputs are
+# found under the names MRT writes, and a second run finds them done.
+begin_case blanks-at-the-start
+mkdir -p "$work/src/c,d" "$work/src/  w1"
+: >"$work/src/c,d/ lead.hdf"
+: >"$work/src/  w1/ pad.hdf"
+quarvel --run --jobs 2 >"$work/out.txt" 2>&1
+code=$?
+[ "$code" = 0 ] || fail "exit $code: $(cat "$work/out.txt")"
+for output in "c,d/LEAD_res" "  w1/PAD_res"; do
+    for layer in sur_refl_b01 sur_refl_b03; do
+        expect_file "$work/src/$output.$layer.tif"
+    done
+done
+quarvel --run >"$work/out.txt" 2>&1
+grep -q '^2 jobs: 0 succeeded, 0 failed, 2 done before' "$work/out.txt" ||
+    fail "the outputs were not found again: $(cat "$work/out.txt")"
+# In mosaic mode the folder's blanks go from its outputs' names too.
+quarvel --run --mosaic >"$work/out.txt" 2>&1
+code=$?
+[ "$code" = 0 ] || fail "mosaic exit $code: $(cat "$work/out.txt")"
+expect_file "$work/src/  w1/w1_mos_b1_res.sur_refl_b01.tif"
+end
+
 echo "run end-to-end: $passed passed, $failures failed"
 [ "$failures" = 0 ]

@@ -12,11 +12,12 @@
 // unselected; one that selects nothing is refused (exit 11).
 //
 // Outputs. resample writes, for a .tif output, one small whole GeoTIFF "<output without
-// .tif>.<layer>.tif" per selected layer (its ImageDescription "STANDIN <layer>") (blanks of the
-// whole path turned into '_'); for .hdf or .hdr, the one file, holding the selected layers.
-// mrtmosaic writes its -o file holding the layers that -s selects of the first listed input. Both
-// append a block of a few lines to their -g log, or to ./resample.log. resample also holds a
-// uniquely named temporary file in the working folder while it runs, as MRT does.
+// .tif>.<layer>.tif" per selected layer (its ImageDescription "STANDIN <layer>") (every
+// whitespace character of the whole path turned into '_', those at its ends having gone with the
+// reading); for .hdf or .hdr, the one file, holding the selected layers. mrtmosaic writes its -o
+// file holding the layers that -s selects of the first listed input. Both append a block of a few
+// lines to their -g log, or to ./resample.log. resample also holds a uniquely named temporary
+// file in the working folder while it runs, as MRT does.
 //
 // Test hooks (MRT has none). STANDIN_FAIL_INPUT: a run that reads an input whose name holds
 // this text fails as MRT fails on an unreadable input (exit 18, nothing written).
@@ -332,7 +333,7 @@ std::string Resample(const std::vector<std::string>& args, RunLog& log) {
     std::vector<std::string> written;
     if (tif) {
         for (char& c : output) {
-            if (c == ' ') {
+            if (c == ' ' || (c >= '\t' && c <= '\r')) {
                 c = '_';
             }
         }

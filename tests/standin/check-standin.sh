@@ -63,6 +63,7 @@ here_reported() {
 fixture() {
     : >in.hdf
     : >"in put.hdf"
+    : >" lead.hdf"
     : >in.txt
     mkdir -p "a(b)" "c,d" "x=y" "#1" "sp ace" out
     local d
@@ -188,6 +189,8 @@ TooFewProjectionParameters  | *     | resample | -  | 11 | -     | @IO@@SUBSET@R
 QuotedNameKeepsBlanks       | *     | resample | -  | 0  | @OUT@ | INPUT_FILENAME = "in put.hdf"\nOUTPUT_FILENAME = out.tif\n@SETTINGS@
 UnquotedNameEndsAtBlank     | *     | resample | -  | 25 | -     | INPUT_FILENAME = in put.hdf\nOUTPUT_FILENAME = out.tif\n@SETTINGS@
 BlanksInsideQuotesTrimmed   | *     | resample | -  | 0  | @OUT@ | INPUT_FILENAME = "  in.hdf "\nOUTPUT_FILENAME = " out.tif  "\n@SETTINGS@
+LeadingBlankTrimmedAway     | *     | resample | -  | 18 | -     | INPUT_FILENAME = " lead.hdf"\nOUTPUT_FILENAME = out.tif\n@SETTINGS@
+LeadingBlankThroughFolder   | *     | resample | -  | 0  | @OUT@ | INPUT_FILENAME = "./ lead.hdf"\nOUTPUT_FILENAME = out.tif\n@SETTINGS@
 UnclosedQuote               | *     | resample | -  | 29 | -     | INPUT_FILENAME = "in.hdf\nOUTPUT_FILENAME = out.tif\n@SETTINGS@
 CommaInQuotedInput          | *     | resample | -  | 18 | -     | INPUT_FILENAME = "c,d/in.hdf"\nOUTPUT_FILENAME = out.tif\n@SETTINGS@
 EqualsInQuotedInput         | *     | resample | -  | 18 | -     | INPUT_FILENAME = "x=y/in.hdf"\nOUTPUT_FILENAME = out.tif\n@SETTINGS@
@@ -196,6 +199,7 @@ BracketsInQuotedInput       | *     | resample | -  | 0  | @OUT@ | INPUT_FILENAM
 BracketsInOutput            | *     | resample | -  | 26 | -     | INPUT_FILENAME = in.hdf\nOUTPUT_FILENAME = a(b)_res.tif\n@SETTINGS@
 BracketsInQuotedOutput      | *     | resample | -  | 26 | -     | INPUT_FILENAME = in.hdf\nOUTPUT_FILENAME = "a(b)_res.tif"\n@SETTINGS@
 TifBlanksBecomeUnderscores  | *     | resample | -  | 0  | o_u_t.sur_refl_b01.tif;o_u_t.sur_refl_b03.tif | INPUT_FILENAME = in.hdf\nOUTPUT_FILENAME = "o u t.tif"\n@SETTINGS@
+TifTabsBecomeUnderscores    | *     | resample | -  | 0  | o_u_t.sur_refl_b01.tif;o_u_t.sur_refl_b03.tif | INPUT_FILENAME = in.hdf\nOUTPUT_FILENAME = "\to\tu t.tif"\n@SETTINGS@
 TifInFolderWithBlankFails   | *     | resample | -  | 16 | -     | INPUT_FILENAME = in.hdf\nOUTPUT_FILENAME = "sp ace/out.tif"\n@SETTINGS@
 HdfOutputKeepsBlanks        | *     | resample | -  | 0  | sp ace/o u t.hdf | INPUT_FILENAME = in.hdf\nOUTPUT_FILENAME = "sp ace/o u t.hdf"\n@SETTINGS@
 TifInFolder                 | *     | resample | -  | 0  | out/x.sur_refl_b01.tif;out/x.sur_refl_b03.tif | INPUT_FILENAME = in.hdf\nOUTPUT_FILENAME = out/x.tif\n@SETTINGS@
