@@ -7,13 +7,8 @@ set -uo pipefail
 program="$1"
 # shellcheck source=/dev/null
 source "$2"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-failed=0
-fail() {
-    echo "FAIL: $*" >&2
-    failed=1
-}
+# shellcheck source=checking.sh
+source "$(dirname "${BASH_SOURCE[0]}")/checking.sh"
 
 # What the completion offers after the words given, the last one being completed; one a line.
 offered() {
