@@ -58,8 +58,8 @@ public:
     // What reads the granules' layers, which the GDAL engine needs; none by default.
     void setGranuleReader(const GranuleReader* reader) { reader_ = reader; }
 
-    // The web address the link label shows and opens.
-    static const char* const MakerAddress;
+    // What the link label shows; it opens the documentation (DocumentationUrl).
+    static const char* const LinkCaption;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
