@@ -17,6 +17,7 @@ enum class Left { Nothing, Log, LogAndRecord, StaleRecordAndLog, RecordOnly };
 
 struct StatusCase {
     const char* name;
+    friend void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
     Left left;
     std::size_t done, failed, notRun;
 };
