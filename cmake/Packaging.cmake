@@ -17,6 +17,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The GDAL engine (--engine gdal) runs gdalwarp and gdalbuildvrt, and scripts/run's example
+# gdalinfo and gdal_translate.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS gdal-bin)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The synopsis is CPACK_PACKAGE_DESCRIPTION_SUMMARY; this is the extended description.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
@@ -26,7 +29,9 @@ hold HDF granules it writes a batch script (POSIX shell or Windows batch)
 and, in each subfolder, the MRT parameter files and the mosaic input list.
 Running the script has MRT turn every granule, or the mosaic of each
 selected band, into a GeoTIFF in the chosen projection, pixel size, band
-subset and latitude/longitude window.
+subset and latitude/longitude window. Quarvel can also run the jobs itself,
+several at once and resuming, and do them with GDAL's gdalwarp (gdal-bin)
+where there is no MRT.
 .
 The package holds the window (quarvel) and the command line
 (quarvel-batch).")

@@ -18,6 +18,7 @@
 #include "ui/AreaOfInterestWindow.h"
 #include "ui/BackgroundGranuleRead.h"
 #include "ui/Controls.h"
+#include "ui/Documentation.h"
 #include "ui/LayerList.h"
 #include "ui/LinkLabel.h"
 #include "ui/OffThread.h"
@@ -27,6 +28,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -46,7 +48,7 @@
 
 namespace quarvel {
 
-const char* const MainWindow::MakerAddress = "https://quarvel.example.org";
+const char* const MainWindow::LinkCaption = "Documentation";
 
 namespace {
 
@@ -213,9 +215,13 @@ void MainWindow::buildControls() {
         }
     }
 
-    auto* link = new LinkLabel(QString::fromLatin1(MakerAddress), this);
+    auto* link = new LinkLabel(QString::fromLatin1(LinkCaption), this);
     link->setObjectName(QStringLiteral("Label2"));
-    link->setToolTip(QStringLiteral("Visit ") + QString::fromLatin1(MakerAddress));
+    const QUrl documentation = DocumentationUrl(QCoreApplication::applicationDirPath());
+    link->setToolTip(QStringLiteral("Visit ") +
+                     (documentation.isLocalFile()
+                          ? QDir::toNativeSeparators(documentation.toLocalFile())
+                          : documentation.toString()));
     link->setCursor(Qt::PointingHandCursor);
     QPalette palette = link->palette();
     palette.setColor(QPalette::WindowText, QColor(0, 0, 255));
@@ -719,7 +725,7 @@ void MainWindow::openAlbersWindow() {
 }
 
 void MainWindow::openLink() {
-    dialogs_.links.open(QUrl(QString::fromLatin1(MakerAddress)));
+    dialogs_.links.open(DocumentationUrl(QCoreApplication::applicationDirPath()));
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -61,8 +61,8 @@ public:
     // What reads an output for the run summary's quick look; none by default.
     void setRasterReader(const RasterReader* reader) { rasterReader_ = reader; }
 
-    // The web address the link label shows and opens.
-    static const char* const MakerAddress;
+    // What the link label shows; it opens the documentation (DocumentationUrl).
+    static const char* const LinkCaption;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

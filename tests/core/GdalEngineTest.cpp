@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <set>
 
@@ -65,6 +66,7 @@ std::string Warp(const std::string& options, const std::string& granule, const s
 
 struct EngineCase {
     std::string name;
+    friend void PrintTo(const EngineCase& c, std::ostream* os) { *os << c.name; }
     Projection projection;
     AreaOfInterest area;
     std::string pixelSize;
@@ -260,6 +262,7 @@ TEST_F(GdalEngineRun, WithoutReaderTheRunStopsSayingGdalNeedsTheLayerNames) {
 
 struct RefusalCase {
     std::string name;
+    friend void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
     std::function<void(RunSettings&)> change;
     std::string message;
 };
@@ -367,6 +370,7 @@ TEST_F(GdalEngineRun, WarnsOfMissingProgramsAndLayersButNotOfMrt) {
 
 struct ArgumentCase {
     std::string name;
+    friend void PrintTo(const ArgumentCase& c, std::ostream* os) { *os << c.name; }
     std::string argument;
     std::string shell;
     std::string batch;
@@ -439,6 +443,7 @@ TEST(GdalProjections, AlbersCentralMeridianAndFalseEasting) {
 struct NumberCase {
     double value;
     std::string text;
+    friend void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.text; }
 };
 
 class NumberTexts : public ::testing::TestWithParam<NumberCase> {};
@@ -452,7 +457,16 @@ INSTANTIATE_TEST_SUITE_P(Values, NumberTexts,
                                            NumberCase{40.98, "40.98"},
                                            NumberCase{1000000, "1000000"},
                                            NumberCase{-2223901.039, "-2223901.039"},
-                                           NumberCase{0.0001, "0.0001"}));
+                                           NumberCase{0.0001, "0.0001"}),
+                         [](const ::testing::TestParamInfo<NumberCase>& info) {
+                             std::string name = std::signbit(info.param.value) ? "Minus" : "";
+                             for (char c : info.param.text) {
+                                 if (c != '-') {
+                                     name += c == '.' ? '_' : c;
+                                 }
+                             }
+                             return name;
+                         });
 
 } // namespace
 } // namespace quarvel

@@ -8,6 +8,7 @@ namespace {
 
 struct ReportCase {
     std::string name;
+    friend void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.name; }
     std::string report;
     std::string path;
     std::string product;

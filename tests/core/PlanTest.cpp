@@ -149,6 +149,9 @@ TEST_F(PlanTest, PlanningReadsNoDiskAndRepeatsItself) {
 struct LongScriptCase {
     ScriptType type;
     const char* folder;
+    friend void PrintTo(const LongScriptCase& c, std::ostream* os) {
+        *os << (c.type == ScriptType::WindowsBatch ? "batch, " : "shell, ") << c.folder;
+    }
 };
 
 class LongScriptTest : public ::testing::TestWithParam<LongScriptCase> {};

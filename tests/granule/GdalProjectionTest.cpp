@@ -37,6 +37,7 @@ bool GdalTransform(const std::string& targetSrs, double longitude, double latitu
 
 struct CornerCase {
     std::string name;
+    friend void PrintTo(const CornerCase& c, std::ostream* os) { *os << c.name; }
     Projection projection;
     AlbersNumbers albers;
     double longitude;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -31,7 +32,12 @@ INSTANTIATE_TEST_SUITE_P(Tiles, GdalinfoAgreement,
                                            "MOD09Q1.A2009001.h21v03.006.2015140000000.hdf",
                                            "MOD13Q1.A2009001.h20v03.005.2009018000000.hdf",
                                            "MCD43A1.A2009001.h12v04.006.2016000000000.hdf",
-                                           "MYD09Q1.A2009001.h08v05.005.2009010000000.hdf"));
+                                           "MYD09Q1.A2009001.h08v05.005.2009010000000.hdf"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), '.', '_');
+                             return name;
+                         });
 
 } // namespace
 } // namespace quarvel

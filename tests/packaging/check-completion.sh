@@ -7,13 +7,8 @@ set -uo pipefail
 program="$1"
 # shellcheck source=/dev/null
 source "$2"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-failed=0
-fail() {
-    echo "FAIL: $*" >&2
-    failed=1
-}
+# shellcheck source=checking.sh
+source "$(dirname "${BASH_SOURCE[0]}")/checking.sh"
 
 # What the completion offers after the words given, the last one being completed; one a line.
 offered() {
@@ -29,8 +24,22 @@ listed="$("$program" --help | grep -E '^ +-' | grep -oE -- '--[a-z][a-z0-9-]*' |
 [ "$(offered --st)" = "$(printf '%s\n' --standard-parallel-1 --standard-parallel-2 --status --strict)" ] ||
     fail "\"--st\" offers $(offered --st | xargs)"
 
+# The options the completion handles by name (those taking a value) are options --help lists,
+# and every option --help shows with a value ("--jobs N") is one of them, so that the
+# completion never offers options where a value belongs.
+named="$(sed -n '/case "$prev" in/,/esac/p' "$2" | grep -E '^ *--' | grep -oE -- '--[a-z][a-z0-9-]*' |
+    sort -u)"
+for option in $named; do
+    grep -q -x -- "$option" <<<"$listed" || fail "the completion handles $option, which --help does not list"
+done
+valued="$("$program" --help | grep -oE -- '--[a-z][a-z0-9-]* [A-Z]|--[a-z][a-z0-9-]* [a-z]+\|' |
+    sed 's/ .*//' | sort -u)"
+for option in $valued; do
+    grep -q -x -- "$option" <<<"$named" || fail "the completion does not know that $option takes a value"
+done
+
 mkdir "$work/source"
-for option in --projection --script --product; do
+for option in --projection --script --product --engine; do
     values="$(offered "$option" "")"
     [ -n "$values" ] || fail "nothing offered after $option"
     for value in $values; do

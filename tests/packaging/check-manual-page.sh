@@ -1,7 +1,7 @@
 #!/bin/sh
 # Checks a manual page against its program's --help: every option --help lists has an entry of
-# its own in OPTIONS (a .TP tag naming it), and every option an entry names is one --help
-# lists.
+# its own in OPTIONS (a .TP tag naming it), no option has two, and every option an entry names
+# is one --help lists.
 #   check-manual-page.sh PROGRAM PAGE
 set -eu
 program="$1"
@@ -21,7 +21,10 @@ grep -E '^ +-' "$work/help" | grep -oE '(^|[ ,])--?[a-z][a-z0-9-]*' | tr -d ' ,'
 
 # The tag lines of OPTIONS, with roff's \- read as -.
 sed -n '/^\.SH OPTIONS/,/^\.SH /p' "$page" | sed -n '/^\.TP/{n;p;}' | sed -e 's/\\f[BIRP]//g' -e 's/\\-/-/g' |
-    grep -oE '(^|[ ",])--?[a-z][a-z0-9-]*' | tr -d ' ,"' | sort -u >"$work/documented"
+    grep -oE '(^|[ ",])--?[a-z][a-z0-9-]*' | tr -d ' ,"' | sort >"$work/entries"
+twice="$(uniq -d "$work/entries")"
+[ -z "$twice" ] || fail "options with more than one entry:" $twice
+uniq "$work/entries" >"$work/documented"
 
 missing="$(comm -23 "$work/listed" "$work/documented")"
 [ -z "$missing" ] || fail "options of --help without an entry:" $missing

@@ -81,6 +81,7 @@ public:
 
 struct ConcurrencyCase {
     const char* name;
+    friend void PrintTo(const ConcurrencyCase& c, std::ostream* os) { *os << c.name; }
     std::size_t jobs;
     bool mosaic;
     std::size_t expectedAtOnce;
@@ -182,6 +183,7 @@ TEST_F(JobRunnerTest, AFailedMosaicStopsItsResampleAndTheOtherBandsGoOn) {
 
 struct FailureCase {
     const char* name;
+    friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
     FakeProgram program;
     bool brokenFolder;
     std::string reason;
@@ -251,6 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct CleanupCase {
     const char* name;
+    friend void PrintTo(const CleanupCase& c, std::ostream* os) { *os << c.name; }
     bool mosaic;
     std::string failingLabel; // in w1; empty when nothing fails
     std::vector<std::string> goneFromW1;
@@ -352,6 +355,7 @@ TEST_F(JobRunnerTest, ASecondRunSkipsWhatSucceededAndRunsWhatFailed) {
 
 struct ResumeCase {
     const char* name;
+    friend void PrintTo(const ResumeCase& c, std::ostream* os) { *os << c.name; }
     std::function<void(JobRunnerTest&)> between; // what happens between the two runs
     bool overwrite;
     std::vector<std::string> rerun;
@@ -431,6 +435,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct CancelCase {
     const char* name;
+    friend void PrintTo(const CancelCase& c, std::ostream* os) { *os << c.name; }
     std::size_t afterStarts; // the run is asked to stop once this many programs started
     bool ignoresTerminate;
     std::size_t started;

@@ -15,6 +15,7 @@ namespace fs = std::filesystem;
 
 struct FindCase {
     const char* name;
+    friend void PrintTo(const FindCase& c, std::ostream* os) { *os << c.name; }
     std::vector<std::string> filesBefore; // there when a first job's outputs are looked for
     std::vector<std::string> filesAfter;  // added before the second job's
     std::vector<std::string> foldersAfter;

@@ -15,6 +15,7 @@ using test::MemoryFileSystem;
 
 struct DurationCase {
     const char* name;
+    friend void PrintTo(const DurationCase& c, std::ostream* os) { *os << c.name; }
     double seconds;
     std::string text;
 };

@@ -7,6 +7,7 @@ namespace {
 
 struct QuoteCase {
     const char* name;
+    friend void PrintTo(const QuoteCase& c, std::ostream* os) { *os << c.name; }
     std::string argument;
     std::string quoted;
 };

@@ -47,6 +47,7 @@ enum class Left {
 
 struct StatusCase {
     const char* name;
+    friend void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
     Left left;
     std::size_t done, failed, notRun, stopped = 0;
 };

@@ -52,6 +52,7 @@ TEST_F(JobLineTest, AMosaicJobLogsBothStepsToItsOwnLog) {
 
 struct FolderCase {
     const char* name;
+    friend void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
     std::string source;
     std::string expectedCd;
 };
@@ -145,6 +146,7 @@ TEST_F(SlurmPlanTest, KeptIntermediatesLeaveTheCleanupJobNothingToDo) {
 
 struct OptionCase {
     const char* name;
+    friend void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
     std::string option;
     std::string value;
     std::string problem; // empty: accepted

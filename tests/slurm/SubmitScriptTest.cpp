@@ -36,6 +36,7 @@ std::string ReadFile(const fs::path& path) {
 
 struct SplitCase {
     const char* name;
+    friend void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
     std::size_t jobs;
     std::string scontrol; // what the fake scontrol prints; empty: it fails
     std::string maxRunning;

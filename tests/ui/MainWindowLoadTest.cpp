@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -401,7 +403,7 @@ void MainWindowLoadTest::controls_data() {
         {"chkMosaic", "QCheckBox", "Mosaic then Reproject"},
         {"chkRemoveHDFs", "QCheckBox", "Remove temporary HDFs and prms"},
         {"start", "QPushButton", "Create Batch"},
-        {"Label2", "QLabel", "https://quarvel.example.org"},
+        {"Label2", "QLabel", "Documentation"},
         {"lblScript", "QLabel", "Script:"},
         {"txtMRTDir", "QLineEdit", nullptr},
         {"txtSourceDir", "QLineEdit", nullptr},
@@ -521,12 +523,17 @@ void MainWindowLoadTest::linkLabel() {
     auto* link = h.find<QLabel>("Label2");
     QCOMPARE(link->palette().color(QPalette::WindowText), QColor(0, 0, 255));
     QVERIFY(link->font().bold());
-    QCOMPARE(link->toolTip(), QStringLiteral("Visit https://quarvel.example.org"));
 
     QTest::mouseClick(link, Qt::LeftButton);
 
+    // Run from the build folder, the link opens the README of the source tree.
     QCOMPARE(h.links.opened.size(), std::size_t{1});
-    QCOMPARE(h.links.opened[0], QUrl(QStringLiteral("https://quarvel.example.org")));
+    const QUrl opened = h.links.opened[0];
+    QVERIFY2(opened.isLocalFile(), qPrintable(opened.toString()));
+    QCOMPARE(QFileInfo(opened.toLocalFile()).fileName(), QStringLiteral("README.md"));
+    QVERIFY(QFileInfo(opened.toLocalFile()).isFile());
+    QCOMPARE(link->toolTip(),
+             QStringLiteral("Visit ") + QDir::toNativeSeparators(opened.toLocalFile()));
     QVERIFY(h.messages.shown.empty());
 }
 

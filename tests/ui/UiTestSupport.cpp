@@ -27,7 +27,9 @@ void Harness::choose(const char* name, const QString& entry) const {
     list->showPopup();
     QAbstractItemView* view = list->view();
     const QRect cell = view->visualRect(view->model()->index(row, 0));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+    // The middle of the row within the popup, which can be narrower than the row's cell.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      QPoint(view->viewport()->width() / 2, cell.center().y()));
 }
 
 QStringList Harness::log() const {
