@@ -198,7 +198,7 @@ std::size_t WritePlan(const Plan& plan, const ScriptWriter& writer, FileSystem& 
         if (writer.executableScript()) {
             fs.makeExecutable(temporary);
         }
-        fs.rename(temporary, plan.scriptPath);
+        fs.replace(temporary, plan.scriptPath);
     } catch (const BatchError& error) {
         fs.remove(temporary);
         throw error.withNote("No script was written, and an earlier script stays as it was; "

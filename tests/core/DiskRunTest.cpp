@@ -12,6 +12,10 @@
 #include <random>
 #include <sstream>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace quarvel {
 namespace {
 
@@ -457,6 +461,69 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--source", "x", "--settings-file", "a.ini"},
                   "--settings-file goes with --from-settings"}),
     test::CaseName());
+
+#ifndef _WIN32
+// A file the user starts or reads, with a link or a pipe planted at its name.
+struct PlantedScriptCase {
+    const char* name;
+    std::vector<std::string> options;
+    const char* file;
+    bool pipe; // a named pipe there; a link to a file outside the tree otherwise
+    friend void PrintTo(const PlantedScriptCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class PlantedScriptTest : public DiskTest,
+                          public ::testing::WithParamInterface<PlantedScriptCase> {};
+
+// Renaming the finished script into place would replace the link or pipe without a word; the
+// run stops instead, naming the path, and leaves what stands there and what a link points to.
+TEST_P(PlantedScriptTest, StopsTheRunNamingThePath) {
+    const PlantedScriptCase& c = GetParam();
+    Touch(root / "week01" / "A1.hdf");
+    const fs::path planted = root / c.file;
+    const fs::path target = root.string() + "-target";
+    if (c.pipe) {
+        ASSERT_EQ(::mkfifo(planted.c_str(), 0644), 0);
+    } else {
+        std::ofstream(target, std::ios::binary) << "keep me";
+        fs::create_symlink(target, planted);
+    }
+    std::vector<std::string> args = {"--source", root.string() + "/", "--mrt", "/opt/mrt/bin/"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const CommandLineResult r = RunCli(args);
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_NE(r.err.find(c.pipe ? "(a named pipe)" : "A symbolic link stands where"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find(root.string() + "/" + c.file), std::string::npos) << r.err;
+    if (c.pipe) {
+        EXPECT_TRUE(fs::is_fifo(fs::symlink_status(planted)));
+    } else {
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(planted)));
+        EXPECT_EQ(Slurp(target), "keep me");
+        fs::remove(target);
+    }
+    EXPECT_FALSE(fs::exists(fs::symlink_status(planted.string() + ".partial")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Script, PlantedScriptTest,
+    ::testing::Values(
+        PlantedScriptCase{"ShellScriptLink", {"--script", "sh"}, "!process-modis.sh", false},
+        PlantedScriptCase{"ShellScriptPipe", {"--script", "sh"}, "!process-modis.sh", true},
+        PlantedScriptCase{"MosaicShellScriptLink",
+                          {"--script", "sh", "--mosaic"},
+                          "!process-modis-mosaics.sh",
+                          false},
+        PlantedScriptCase{"BatchScriptLink", {"--script", "batch"}, "!process-modis.bat", false},
+        PlantedScriptCase{"BatchScriptPipe", {"--script", "batch"}, "!process-modis.bat", true},
+        PlantedScriptCase{"SlurmSubmitLink", {"--script", "slurm"}, "!submit.sh", false},
+        PlantedScriptCase{"SlurmJobListPipe", {"--script", "slurm"}, "!process-modis.jobs", true},
+        PlantedScriptCase{"SlurmArrayLink", {"--script", "slurm"}, "!process-modis.sbatch", false},
+        PlantedScriptCase{
+            "SlurmCleanupLink", {"--script", "slurm"}, "!process-modis-cleanup.sbatch", false}),
+    test::CaseName());
+#endif
 
 TEST(CommandLineOptions, TextsAreTakenExactlyAsGivenAndDefaultsFollowTheProjection) {
     const CommandLineOptions options = ParseCommandLine(
