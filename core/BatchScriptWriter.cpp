@@ -177,4 +177,21 @@ std::string BatchScriptWriter::command(const std::string& program,
     return line;
 }
 
+std::string BatchScriptWriter::startFailureCount() const {
+    return "set failed=0";
+}
+
+// "if errorlevel 1" holds for an exit status of 1 or more only; a program that crashed ends
+// with a negative one (an NTSTATUS such as 0xC0000005), which "not errorlevel 0" catches.
+std::string BatchScriptWriter::countFailure() const {
+    return "if errorlevel 1 (set /a failed+=1) else if not errorlevel 0 set /a failed+=1";
+}
+
+// Two lines, each a whole "if": cmd would take an "&" after the echo as part of its text in
+// some forms and as a second command in others.
+std::string BatchScriptWriter::failureReport(std::size_t programRuns) const {
+    return "if not %failed%==0 echo %failed% of " + std::to_string(programRuns) +
+           " program runs failed 1>&2" + lineEnd() + "if not %failed%==0 exit /b 1" + lineEnd();
+}
+
 } // namespace quarvel

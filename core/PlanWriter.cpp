@@ -177,17 +177,17 @@ void WriteScript(const Plan& plan, const ScriptWriter& writer, FileSystem& fs,
     // frees ever larger blocks, which makes the allocator sweep its small ones each time.
     piece.reserve(2 * PieceSize);
     WriteMode mode = WriteMode::Create;
+    std::size_t programRuns = 0;
     for (std::size_t i = 0; i < plan.folders.size(); ++i) {
-        writer.appendFolderLines(plan, i, piece);
+        programRuns += writer.appendFolderLines(plan, i, piece);
         if (piece.size() >= PieceSize) {
             fs.write(temporary, piece, mode, writer.scriptEncoding());
             mode = WriteMode::Append;
             piece.clear();
         }
     }
-    if (mode == WriteMode::Create || !piece.empty()) {
-        fs.write(temporary, piece, mode, writer.scriptEncoding());
-    }
+    piece += writer.tail(programRuns);
+    fs.write(temporary, piece, mode, writer.scriptEncoding());
 }
 
 std::size_t WritePlan(const Plan& plan, const ScriptWriter& writer, FileSystem& fs) {

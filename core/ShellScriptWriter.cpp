@@ -113,4 +113,17 @@ std::string ShellScriptWriter::command(const std::string& program,
     return line;
 }
 
+std::string ShellScriptWriter::startFailureCount() const {
+    return "failed=0";
+}
+
+std::string ShellScriptWriter::countFailure() const {
+    return "[ $? -eq 0 ] || failed=$((failed + 1))";
+}
+
+std::string ShellScriptWriter::failureReport(std::size_t programRuns) const {
+    return "if [ \"$failed\" -gt 0 ]; then echo \"$failed of " + std::to_string(programRuns) +
+           " program runs failed\" >&2; exit 1; fi" + lineEnd();
+}
+
 } // namespace quarvel

@@ -164,8 +164,18 @@ run_case() { # NAME SOURCE MODE KEPT EXTRA-OPTIONS...
     [ -x "$source/$script" ] || fail "$script is not executable"
     local before
     before=$(outside_files "$source")
+    local status=0
     (cd "$source" && HOME="$home" STANDIN_LOG="$log" STANDIN_BAND_COUNT=3 /bin/sh "./$script") \
-        >"$records/$case_name.run" 2>&1 || fail "the script failed: $(cat "$records/$case_name.run")"
+        >"$records/$case_name.run" 2>"$records/$case_name.err" || status=$?
+    # In mosaic mode mrtmosaic refuses the empty folder's empty list, and resample then finds
+    # no mosaic: two failed runs per band, counted, and the script goes on past them.
+    if [ "$mode" = granule ]; then
+        [ "$status" = 0 ] || fail "the script failed ($status): $(cat "$records/$case_name.err")"
+        [ ! -s "$records/$case_name.err" ] || fail "the script said: $(cat "$records/$case_name.err")"
+    else
+        expect_ending 1 "4 of $((4 * (${#folder_table[@]} + 1))) program runs failed" "$status" \
+            "$records/$case_name.err"
+    fi
 
     expected_files "$mode" "$kept" | LC_ALL=C sort >"$records/$case_name.expected"
     (cd "$source" && find . -type f | sed 's|^\./||' | LC_ALL=C sort) >"$records/$case_name.actual"
@@ -188,6 +198,13 @@ check_working_folders() { # SOURCE LOG
         *) fail "$program ran in $folder, outside the source folder's subfolders" ;;
         esac
     done <"$log"
+}
+
+# expect_ending STATUS LINE ACTUAL_STATUS ERR_FILE: the script ended with STATUS, and LINE is the
+# last thing it said on its standard error.
+expect_ending() {
+    [ "$3" = "$1" ] || fail "the script exited $3, not $1"
+    [ "$(tail -n 1 "$4")" = "$2" ] || fail "the script's last word was \"$(tail -n 1 "$4")\", not \"$2\""
 }
 
 finish_case() {
@@ -224,6 +241,41 @@ for row in "${granule_table[@]}"; do
     done
 done
 finish_case
+
+# A stand-in failing on some granules, then on every one: the script runs every job all the
+# same, and ends saying how many of its program runs failed, with exit status 1.
+granule_runs=$(( ${#folder_table[@]} * ${#granule_table[@]} + 1 ))
+for fail_case in 'h21v02|some-runs-fail' '.|every-run-fails'; do
+    fail_input=${fail_case%%|*}
+    case_name=${fail_case#*|}
+    case_ok=1
+    source="$work/$case_name"
+    make_tree "$source"
+    "$batch" --script sh --source "$source/" --mrt "$mrt/" --product MOD09Q1 --bands "1 0 1" \
+        >/dev/null 2>&1 || fail "quarvel-batch failed"
+    status=0
+    (cd "$source" && HOME="$home" STANDIN_LOG="$records/$case_name.log" STANDIN_BAND_COUNT=3 \
+        STANDIN_FAIL_INPUT="$fail_input" /bin/sh './!process-modis.sh') \
+        >/dev/null 2>"$records/$case_name.err" || status=$?
+    if [ "$fail_input" = . ]; then
+        expect_ending 1 "$granule_runs of $granule_runs program runs failed" "$status" \
+            "$records/$case_name.err"
+        [ -z "$(find "$source" -name '*.tif')" ] || fail "an output was written"
+    else
+        expect_ending 1 "${#folder_table[@]} of $granule_runs program runs failed" "$status" \
+            "$records/$case_name.err"
+        # The runs after a failed one went on: each folder's last granule has its outputs.
+        for row in "${folder_table[@]}"; do
+            f=$(field "$row" 0)
+            out=$(field "${granule_table[2]}" 1)
+            [ -f "$source/$f/$out.sur_refl_b03.tif" ] ||
+                [ -f "$source/$f/${out// /_}.sur_refl_b03.tif" ] || fail "no output of $f's last granule"
+        done
+    fi
+    [ "$(grep -c $'^resample\t' "$records/$case_name.log")" = "$granule_runs" ] ||
+        fail "not every resample ran"
+    finish_case
+done
 
 echo "$passed passed, $failures failed"
 [ "$failures" = 0 ]
