@@ -187,11 +187,11 @@ std::string BatchScriptWriter::countFailure() const {
     return "if errorlevel 1 (set /a failed+=1) else if not errorlevel 0 set /a failed+=1";
 }
 
-// Two lines, each a whole "if": cmd would take an "&" after the echo as part of its text in
-// some forms and as a second command in others.
+// Two lines, each a whole "if", rather than one joined by "&". The redirection follows the
+// last word directly, as echo would print a blank before it.
 std::string BatchScriptWriter::failureReport(std::size_t programRuns) const {
     return "if not %failed%==0 echo %failed% of " + std::to_string(programRuns) +
-           " program runs failed 1>&2" + lineEnd() + "if not %failed%==0 exit /b 1" + lineEnd();
+           " program runs failed>&2" + lineEnd() + "if not %failed%==0 exit /b 1" + lineEnd();
 }
 
 } // namespace quarvel

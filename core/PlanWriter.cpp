@@ -207,4 +207,25 @@ std::size_t WritePlan(const Plan& plan, const ScriptWriter& writer, FileSystem& 
     return written + 1;
 }
 
+bool ScriptOutlivesRun(const Plan& plan) {
+    std::vector<Step> scratch;
+    for (std::size_t i = 0; i < plan.folders.size(); ++i) {
+        if (!CleanupOf(plan, i, scratch).empty()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string SettleScriptAfterRun(const Plan& plan, FileSystem& fs) {
+    if (ScriptOutlivesRun(plan) || !fs.fileExists(plan.scriptPath)) {
+        return {};
+    }
+    fs.remove(plan.scriptPath);
+    return "No script is left for running by hand: the run removed the parameter files and "
+           "lists that " +
+           std::string(NameIn(plan.scriptPath)) +
+           " reads, so it was removed too; --run again redoes only what failed.\n";
+}
+
 } // namespace quarvel

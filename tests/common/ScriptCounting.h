@@ -12,7 +12,7 @@ inline const std::string BatchCount =
     "if errorlevel 1 (set /a failed+=1) else if not errorlevel 0 set /a failed+=1";
 inline std::string BatchReport(int programRuns) {
     return "if not %failed%==0 echo %failed% of " + std::to_string(programRuns) +
-           " program runs failed 1>&2";
+           " program runs failed>&2";
 }
 inline const std::string BatchExit = "if not %failed%==0 exit /b 1";
 
