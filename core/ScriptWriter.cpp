@@ -2,6 +2,7 @@
 
 #include "core/BatchError.h"
 #include "core/BatchScriptWriter.h"
+#include "core/DiskFileSystem.h"
 #include "core/ShellScriptWriter.h"
 #include "core/SlurmTarget.h"
 #include "core/Text.h"
@@ -132,9 +133,12 @@ std::size_t ScriptWriter::appendFolderLines(const Plan& plan, std::size_t index,
 
 std::string ScriptWriter::head(const Plan& plan, bool linesHoldBang) const {
     const bool namesHoldBang = linesHoldBang || plan.mrtFolder.find('!') != std::string::npos;
+    const std::string& source = plan.sourceFolder;
+    const bool ended = !source.empty() && (source.back() == '\\' || source.back() == '/');
+    const std::string lockPath = source + (ended ? "" : separator()) + DiskFileSystem::LockFileName;
     return (plan.engine == Engine::Gdal ? gdalHeader(namesHoldBang)
                                         : header(plan.mrtFolder, namesHoldBang)) +
-           startFailureCount() + lineEnd();
+           startFailureCount() + lineEnd() + folderLock(lockPath, source);
 }
 
 std::string ScriptWriter::tail(std::size_t programRuns) const {

@@ -64,6 +64,10 @@ public:
     // The line that starts the count of failed program runs at nought, the line after each
     // program's that counts it when it failed, and the line or lines that end the script:
     // when any of the `programRuns` failed, one line naming how many, and a non-zero exit.
+    // The lines, each with its line end, that hold the source folder against a run while the
+    // script works, given the path of the folder's lock file; `folder` is the source folder.
+    virtual std::string folderLock(const std::string& lockPath,
+                                   const std::string& folder) const = 0;
     virtual std::string startFailureCount() const = 0;
     virtual std::string countFailure() const = 0;
     virtual std::string failureReport(std::size_t programRuns) const = 0;

@@ -14,6 +14,7 @@ namespace {
 
 using test::BatchCount;
 using test::BatchExit;
+using test::BatchLock;
 using test::BatchReport;
 using test::BatchStartCount;
 using test::CrLf;
@@ -86,12 +87,12 @@ TEST_F(BatchRunTest, MosaicWithoutRemovalHasTwoLinesPerBand) {
     fs.addFolder(R"(D:\modis\week01)");
     run();
     EXPECT_TRUE(SameText(
-        CrLf({Header, R"(set MRTDATADIR=C:\MRT\data\)", BatchStartCount, "cd week01",
-              R"(C:\MRT\bin\mrtmosaic -i files.prm -s "1 0 0" -o week01_mos_b1.hdf)", BatchCount,
-              R"(C:\MRT\bin\resample -p mosaic_b1.prm -g D:\modis\resample.log)", BatchCount,
-              R"(C:\MRT\bin\mrtmosaic -i files.prm -s "0 0 1" -o week01_mos_b3.hdf)", BatchCount,
-              R"(C:\MRT\bin\resample -p mosaic_b3.prm -g D:\modis\resample.log)", BatchCount,
-              BatchReport(4), BatchExit}),
+        CrLf({Header, R"(set MRTDATADIR=C:\MRT\data\)", BatchStartCount, BatchLock(R"(D:\modis\)"),
+              "cd week01", R"(C:\MRT\bin\mrtmosaic -i files.prm -s "1 0 0" -o week01_mos_b1.hdf)",
+              BatchCount, R"(C:\MRT\bin\resample -p mosaic_b1.prm -g D:\modis\resample.log)",
+              BatchCount, R"(C:\MRT\bin\mrtmosaic -i files.prm -s "0 0 1" -o week01_mos_b3.hdf)",
+              BatchCount, R"(C:\MRT\bin\resample -p mosaic_b3.prm -g D:\modis\resample.log)",
+              BatchCount, BatchReport(4), BatchExit}),
         script()));
     // An empty folder still gets its per-band files, and an empty list.
     EXPECT_TRUE(fs.hasFile(R"(D:\modis\week01\mosaic_b3.prm)"));
@@ -104,7 +105,7 @@ TEST_F(BatchRunTest, MosaicWithNoBandSelectedWritesNoCommands) {
     fs.addFile(R"(D:\modis\week01)", "A1.hdf");
     run();
     EXPECT_TRUE(SameText(CrLf({Header, R"(set MRTDATADIR=C:\MRT\data\)", BatchStartCount,
-                               "cd week01", BatchReport(0), BatchExit}),
+                               BatchLock(R"(D:\modis\)"), "cd week01", BatchReport(0), BatchExit}),
                          script()));
     EXPECT_EQ(fs.written().size(), 2u); // the script and files.prm
 }
@@ -124,7 +125,8 @@ TEST_F(BatchRunTest, FoldersInEnumerationOrderWithRelativeChanges) {
     fs.addFile(R"(D:\modis\week03)", "C1.hdf");
     const RunSummary summary = run();
     EXPECT_TRUE(
-        SameText(CrLf({Header, R"(set MRTDATADIR=C:\MRT\data\)", BatchStartCount, "cd week01",
+        SameText(CrLf({Header, R"(set MRTDATADIR=C:\MRT\data\)", BatchStartCount,
+                       BatchLock(R"(D:\modis\)"), "cd week01",
                        R"(C:\MRT\bin\resample -p D:\modis\week01\A1.prm -g D:\modis\resample.log)",
                        BatchCount, R"(del D:\modis\week01\A1.prm)", "cd ../week02", "cd ../week03",
                        R"(C:\MRT\bin\resample -p D:\modis\week03\C1.prm -g D:\modis\resample.log)",
@@ -141,6 +143,7 @@ TEST_F(BatchRunTest, SourceFolderWithoutSubfoldersMosaic) {
     EXPECT_TRUE(SameText(CrLf({Header,
                                R"(set MRTDATADIR=C:\MRT\data\)",
                                BatchStartCount,
+                               BatchLock(R"(D:\modis\)"),
                                "cd ",
                                R"(C:\MRT\bin\mrtmosaic -i files.prm -s "1 0 0" -o _mos_b1.hdf)",
                                BatchCount,
@@ -203,7 +206,8 @@ TEST_F(BatchRunTest, FoldersWithoutTrailingSeparatorGetOne) {
     run();
     EXPECT_TRUE(fs.hasFile(R"(D:\modis\!process-modis.bat)"));
     EXPECT_TRUE(
-        SameText(CrLf({Header, R"(set MRTDATADIR=C:\MRT\data\)", BatchStartCount, "cd week01",
+        SameText(CrLf({Header, R"(set MRTDATADIR=C:\MRT\data\)", BatchStartCount,
+                       BatchLock(R"(D:\modis\)"), "cd week01",
                        R"(C:\MRT\bin\resample -p D:\modis\week01\A1.prm -g D:\modis\resample.log)",
                        BatchCount, R"(del D:\modis\week01\A1.prm)", BatchReport(1), BatchExit}),
                  script()));
@@ -359,7 +363,7 @@ TEST_F(BatchRunTest, NamesNeedingQuotesAreQuotedInTheScript) {
     EXPECT_TRUE(SameText(
         CrLf(
             {Header, R"(set "MRTDATADIR=C:\Program Files\MRT\data\")", BatchStartCount,
-             R"(cd "week 02")",
+             BatchLock(R"(D:\my data\)"), R"(cd "week 02")",
              R"("C:\Program Files\MRT\bin\resample" -p "D:\my data\week 02\A1.prm" -g "D:\my data\resample.log")",
              BatchCount, R"(del "D:\my data\week 02\A1.prm")", R"(cd "../50%%")",
              R"("C:\Program Files\MRT\bin\resample" -p "D:\my data\50%%\B1.prm" -g "D:\my data\resample.log")",

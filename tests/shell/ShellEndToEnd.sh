@@ -277,5 +277,88 @@ for fail_case in 'h21v02|some-runs-fail' '.|every-run-fails'; do
     finish_case
 done
 
+# The source folder's lock, which the script takes as a run does. `hold_lock LINE` starts a
+# process that holds it as a run does (an flock on the file, LINE in it); `holder` is its pid.
+hold_lock() {
+    (
+        exec 9>>"$source/.quarvel.lock"
+        flock 9
+        printf '%s\n' "${1//@PID@/$BASHPID}" >"$source/.quarvel.lock"
+        exec sleep 60
+    ) &
+    holder=$!
+    for _ in $(seq 100); do [ -s "$source/.quarvel.lock" ] && break; sleep 0.05; done
+}
+host=$(uname -n)
+run_locked_script() { # [ENV=VALUE...]: runs the script, its status in `status`
+    status=0
+    (cd "$source" && env "$@" HOME="$home" STANDIN_LOG="$records/$case_name.log" \
+        STANDIN_BAND_COUNT=3 /bin/sh './!process-modis.sh') >/dev/null 2>"$records/$case_name.err" ||
+        status=$?
+}
+new_lock_case() {
+    case_name=$1
+    case_ok=1
+    source="$work/$case_name"
+    mkdir -p "$source/week 01"
+    : >"$source/week 01/$(field "${granule_table[0]}" 0)"
+    "$batch" --script sh --source "$source/" --mrt "$mrt/" --product MOD09Q1 >/dev/null 2>&1 ||
+        fail "quarvel-batch failed"
+}
+# Only the shell's own words and these programs: no flock, as on macOS.
+noflock="$work/noflock-bin"
+mkdir -p "$noflock"
+for tool in head uname date rm; do ln -s "$(command -v "$tool")" "$noflock/$tool"; done
+
+for flock_case in with-flock without-flock; do
+    path=$PATH
+    [ "$flock_case" = with-flock ] || path=$noflock
+    new_lock_case "lock-held-$flock_case"
+    hold_lock "pid @PID@ on $host since 2026-01-01T00:00:00Z"
+    run_locked_script PATH="$path"
+    [ "$status" = 1 ] || fail "the script exited $status while the folder was held"
+    grep -q -F "Another run is working on this folder (pid $holder on $host since " \
+        "$records/$case_name.err" || fail "the refusal does not name the holder: $(cat "$records/$case_name.err")"
+    [ ! -s "$records/$case_name.log" ] || fail "a program ran while the folder was held"
+    kill "$holder"
+    wait "$holder" 2>/dev/null
+    finish_case
+
+    # A lock file left by a run that died (its process gone, no flock) does not stop it.
+    new_lock_case "lock-left-$flock_case"
+    sh -c 'exit 0' & dead=$!
+    wait "$dead"
+    echo "pid $dead on $host since 2026-01-01T00:00:00Z" >"$source/.quarvel.lock"
+    run_locked_script PATH="$path"
+    [ "$status" = 0 ] || fail "the script exited $status: $(cat "$records/$case_name.err")"
+    [ -s "$records/$case_name.log" ] || fail "no program ran"
+    if [ "$flock_case" = with-flock ]; then
+        [ ! -e "$source/.quarvel.lock" ] || fail "the script left its lock file"
+    fi
+    finish_case
+done
+
+# A run, or a second writing of the files, while the script works is refused, naming the
+# script's process; once it ended, the folder is free again.
+new_lock_case lock-held-by-the-script
+(cd "$source" && HOME="$home" STANDIN_LOG="$records/$case_name.log" STANDIN_BAND_COUNT=3 \
+    STANDIN_DELAY_MS=2000 exec /bin/sh './!process-modis.sh') >/dev/null 2>&1 &
+script_pid=$!
+for _ in $(seq 100); do [ -s "$source/.quarvel.lock" ] && break; sleep 0.05; done
+for extra in --run ''; do
+    status=0
+    # shellcheck disable=SC2086 # an empty extra is no argument
+    "$batch" --script sh --source "$source/" --mrt "$mrt/" --product MOD09Q1 $extra \
+        >"$records/$case_name.out" 2>&1 || status=$?
+    [ "$status" = 1 ] || fail "quarvel-batch ${extra:-writing} exited $status while the script ran"
+    grep -q -F "Another run is working on this folder (pid $script_pid on $host since " \
+        "$records/$case_name.out" || fail "the refusal does not name the script: $(cat "$records/$case_name.out")"
+done
+wait "$script_pid" || fail "the script failed"
+[ ! -e "$source/.quarvel.lock" ] || fail "the script left its lock file"
+"$batch" --script sh --source "$source/" --mrt "$mrt/" --product MOD09Q1 --run >/dev/null 2>&1 ||
+    fail "the run was refused after the script ended"
+finish_case
+
 echo "$passed passed, $failures failed"
 [ "$failures" = 0 ]

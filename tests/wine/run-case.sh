@@ -406,6 +406,24 @@ failing-standin-bang-names)
             fail "no output of the granule in $f that did not fail"
     done
     ;;
+lock-file-refuses)
+    # cmd cannot hold the folder as a run does; while a lock file is there, the script refuses
+    # to start, naming its holder, and runs nothing.
+    source_at 'Daten 50% (neu)'
+    two_weeks
+    run_batch
+    [ "$batch_rc" -eq 0 ] || fail "quarvel-batch exited with $batch_rc"
+    printf 'pid 4242 on quarvel-host since 2026-01-01T00:00:00Z\r\n' >"$src/.quarvel.lock"
+    run_script '!process-modis.bat'
+    [ "$script_rc" -eq 1 ] || fail "the script exited with $script_rc, not 1"
+    tr -d '\r' <"$work/script.out" | grep -qxF "Another run is working on this folder (pid 4242 on \
+quarvel-host since 2026-01-01T00:00:00Z): \"$(win "$src")\\\"; remove \"$(win "$src")\\.quarvel.lock\" \
+if none is" || fail "the refusal does not name the holder"
+    [ ! -s "$log" ] || fail "a program ran while the lock file was there"
+    rm "$src/.quarvel.lock"
+    run_script '!process-modis.bat'
+    expect_ending 0 4
+    ;;
 *)
     echo "unknown case $case_name" >&2
     exit 2
