@@ -180,14 +180,16 @@ std::string BatchScriptWriter::command(const std::string& program,
 // cmd can neither hold a byte-range lock nor learn its own process id, so the script cannot
 // take the folder's lock as a run does, nor tell a live holder from a dead one: it refuses to
 // start while a lock file is there, naming the line that says who holds it. A run that died
-// leaves the file behind; the next --run takes it over, or it is removed by hand.
+// leaves the file behind; the next --run takes it over, or it is removed by hand. The message
+// holds no bracket outside quotes, which Wine's cmd takes for a block inside the "if".
 std::string BatchScriptWriter::folderLock(const std::string& lockPath,
                                           const std::string& folder) const {
     const std::string quoted = "\"" + DoublePercents(lockPath) + "\"";
     const std::string held = "if exist " + quoted + " ";
     return "set holder=" + lineEnd() + held + "set /p holder=<" + quoted + lineEnd() + held +
-           "echo Another run is working on this folder (%holder%): \"" + DoublePercents(folder) +
-           "\"; remove " + quoted + " if none is>&2" + lineEnd() + held + "exit /b 1" + lineEnd();
+           "echo Another run is working on the folder \"" + DoublePercents(folder) +
+           "\": %holder%; remove " + quoted + " if none is>&2" + lineEnd() + held + "exit /b 1" +
+           lineEnd();
 }
 
 std::string BatchScriptWriter::startFailureCount() const {

@@ -29,7 +29,7 @@ inline std::string ShellReport(int programRuns) {
 inline std::string BatchLock(const std::string& source) {
     const std::string lock = "\"" + source + ".quarvel.lock\"";
     return "set holder=\r\nif exist " + lock + " set /p holder=<" + lock + "\r\nif exist " + lock +
-           " echo Another run is working on this folder (%holder%): \"" + source + "\"; remove " +
+           " echo Another run is working on the folder \"" + source + "\": %holder%; remove " +
            lock + " if none is>&2\r\nif exist " + lock + " exit /b 1";
 }
 

@@ -416,9 +416,9 @@ lock-file-refuses)
     printf 'pid 4242 on quarvel-host since 2026-01-01T00:00:00Z\r\n' >"$src/.quarvel.lock"
     run_script '!process-modis.bat'
     [ "$script_rc" -eq 1 ] || fail "the script exited with $script_rc, not 1"
-    tr -d '\r' <"$work/script.out" | grep -qxF "Another run is working on this folder (pid 4242 on \
-quarvel-host since 2026-01-01T00:00:00Z): \"$(win "$src")\\\"; remove \"$(win "$src")\\.quarvel.lock\" \
-if none is" || fail "the refusal does not name the holder"
+    tr -d '\r' <"$work/script.out" | grep -qxF "Another run is working on the folder \"$(win "$src")\\\": \
+pid 4242 on quarvel-host since 2026-01-01T00:00:00Z; remove \"$(win "$src")\\.quarvel.lock\" \
+if none is" || fail "the refusal does not name the holder: $(tr -d '\r' <"$work/script.out" | grep -a Another)"
     [ ! -s "$log" ] || fail "a program ran while the lock file was there"
     rm "$src/.quarvel.lock"
     run_script '!process-modis.bat'
