@@ -136,20 +136,6 @@ run_script() {
 cmd_options=() # before /c: /v:on runs the script with delayed expansion on
 script_rc=
 
-# expect_ending FAILED RUNS: the script ended with exit status 0 when FAILED is 0, else with 1
-# and the line "FAILED of RUNS program runs failed".
-expect_ending() {
-    local said
-    said=$(tr -d '\r' <"$work/script.out" | grep -ax '[0-9]* of [0-9]* program runs failed' || true)
-    if [ "$1" -eq 0 ]; then
-        [ "$script_rc" -eq 0 ] || fail "the script exited with $script_rc, not 0"
-        [ -z "$said" ] || fail "the script said \"$said\""
-    else
-        [ "$script_rc" -eq 1 ] || fail "the script exited with $script_rc, not 1"
-        [ "$said" = "$1 of $2 program runs failed" ] ||
-            fail "the script said \"$said\", not \"$1 of $2 program runs failed\""
-    fi
-}
 
 # Every file of the case outside its source folder, but for this script's own records.
 outside_files() {

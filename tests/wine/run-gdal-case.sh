@@ -55,21 +55,11 @@ run_script() {
     (cd "$src" && STANDIN_GDAL_LAYERS="$(IFS='|'; echo "${layers[*]}")" \
         STANDIN_LOG="$(win "$log")" wine cmd /c "$1" >"$work/script.out" 2>&1) || script_rc=$?
     # The script's ending: exit status 1 and the count when a run failed, as the log has them.
-    local runs failed said
-    # The script's runs; gdalinfo's are quarvel-batch's own, reading the layers.
-    local records
+    local records runs failed
     records=$({ cat "$log" 2>/dev/null || true; } | tr -d '\r' | grep -aE $'^(gdalwarp|gdalbuildvrt)\t' || true)
     runs=$(printf '%s' "$records" | grep -c . || true)
     failed=$(printf '%s' "$records" | cut -f2 | grep -cvx 0 || true)
-    said=$(tr -d '\r' <"$work/script.out" | grep -ax '[0-9]* of [0-9]* program runs failed' || true)
-    if [ "$failed" -eq 0 ]; then
-        [ "$script_rc" -eq 0 ] || fail "the script exited with $script_rc, not 0"
-        [ -z "$said" ] || fail "the script said \"$said\""
-    else
-        [ "$script_rc" -eq 1 ] || fail "the script exited with $script_rc, not 1"
-        [ "$said" = "$failed of $runs program runs failed" ] ||
-            fail "the script said \"$said\", not \"$failed of $runs program runs failed\""
-    fi
+    expect_ending "$failed" "$runs"
 }
 
 expect() { # granule|mosaic remove|keep
