@@ -132,7 +132,9 @@ std::size_t ScriptWriter::appendFolderLines(const Plan& plan, std::size_t index,
 }
 
 std::string ScriptWriter::head(const Plan& plan, bool linesHoldBang) const {
-    const bool namesHoldBang = linesHoldBang || plan.mrtFolder.find('!') != std::string::npos;
+    // The lock lines name the source folder, also in a script without a job.
+    const bool namesHoldBang = linesHoldBang || plan.mrtFolder.find('!') != std::string::npos ||
+                               plan.sourceFolder.find('!') != std::string::npos;
     const std::string& source = plan.sourceFolder;
     const bool ended = !source.empty() && (source.back() == '\\' || source.back() == '/');
     const std::string lockPath = source + (ended ? "" : separator()) + DiskFileSystem::LockFileName;

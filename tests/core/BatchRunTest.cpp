@@ -264,6 +264,18 @@ INSTANTIATE_TEST_SUITE_P(
                         R"(C:\MRT\bin\resample -p D:\data/modis\week01\A1.prm)"}),
     test::CaseName());
 
+// The lock lines name the source folder, so its "!" turns delayed expansion off even where
+// no job's line names it.
+TEST_F(BatchRunTest, BangInTheSourceFolderTurnsDelayedExpansionOffWithoutJobs) {
+    in.sourceFolder = R"(D:\a!b\)";
+    fs.addFolder(R"(D:\a!b\week01)");
+    run();
+    const std::string text = fs.file(R"(D:\a!b\!process-modis.bat)");
+    EXPECT_EQ(text.substr(0, text.find("set MRTDATADIR")),
+              Header + "\r\nsetlocal DisableDelayedExpansion\r\n");
+    EXPECT_NE(text.find(R"(if exist "D:\a!b\.quarvel.lock" exit /b 1)"), std::string::npos) << text;
+}
+
 TEST_F(BatchRunTest, MissingOrEmptySourceFolderFailsBeforeWriting) {
     struct Case {
         std::string source;
