@@ -293,7 +293,7 @@ std::string UsageText() {
            "  --from-settings           start from the choices stored by the window\n"
            "  --settings-file PATH      with --from-settings: read this INI file instead\n"
            "  --strict                  exit with 3 when the run has warnings\n"
-           "  --run                     then run the jobs (the script stays for running by hand)\n"
+           "  --run                     then run the jobs (the script stays where it still works)\n"
            "  --jobs N                  with --run: run up to N jobs at once (default: the\n"
            "                            number of logical CPUs)\n"
 

@@ -2,6 +2,7 @@
 
 #include "core/BatchError.h"
 #include "core/Defaults.h"
+#include "core/PlanWriter.h"
 #include "core/ScriptWriter.h"
 #include "run/ConsoleProgress.h"
 #include "run/Interrupt.h"
@@ -86,16 +87,18 @@ int RunPlannedJobs(const Plan& plan, const RunSettings& settings, const CommandL
     ConsoleProgress progress(out, plan, style);
     const InterruptWatch interrupt;
     RunReport report;
+    std::string scriptNote;
     try {
         const std::unique_ptr<FolderLock> lock = fs.lockFolder(plan.sourceFolder);
         report = RunJobs(plan, fs, *launcher, run, progress, interrupt.requested());
+        scriptNote = SettleScriptAfterRun(plan, fs);
     } catch (const BatchError& e) {
         progress.finish();
         err << "quarvel-batch: " << e.what() << "\n";
         return ExitFailed;
     }
     progress.finish();
-    out << SummaryText(plan, report, fs, run.separator) << std::flush;
+    out << SummaryText(plan, report, fs, run.separator) << scriptNote << std::flush;
     if (report.cancelled) {
         return ExitInterrupted;
     }

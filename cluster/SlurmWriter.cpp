@@ -74,7 +74,7 @@ void WriteReplacing(FileSystem& fs, const std::string& path, const std::string& 
         if (executable) {
             fs.makeExecutable(temporary);
         }
-        fs.rename(temporary, path);
+        fs.replace(temporary, path);
     } catch (const BatchError&) {
         fs.remove(temporary);
         throw;
@@ -275,7 +275,7 @@ std::size_t WriteJobList(const Plan& plan, bool overwrite, FileSystem& fs) {
         if (mode == WriteMode::Create || !piece.empty()) {
             fs.write(temporary, piece, mode);
         }
-        fs.rename(temporary, plan.sourceFolder + JobListName(plan.mosaic));
+        fs.replace(temporary, plan.sourceFolder + JobListName(plan.mosaic));
     } catch (const BatchError&) {
         fs.remove(temporary);
         throw;

@@ -176,4 +176,36 @@ std::string BatchScriptWriter::command(const std::string& program,
     return line;
 }
 
+// cmd can neither hold a byte-range lock nor learn its own process id, so the script cannot
+// take the folder's lock as a run does, nor tell a live holder from a dead one: it refuses to
+// start while a lock file is there, naming the line that says who holds it. A run that died
+// leaves the file behind; the next --run takes it over, or it is removed by hand. The message
+// holds no bracket outside quotes, which Wine's cmd takes for a block inside the "if".
+std::string BatchScriptWriter::folderLock(const std::string& lockPath,
+                                          const std::string& folder) const {
+    const std::string quoted = "\"" + DoublePercents(lockPath) + "\"";
+    const std::string held = "if exist " + quoted + " ";
+    return "set holder=" + lineEnd() + held + "set /p holder=<" + quoted + lineEnd() + held +
+           "echo Another run is working on the folder \"" + DoublePercents(folder) +
+           "\": %holder%; remove " + quoted + " if none is>&2" + lineEnd() + held + "exit /b 1" +
+           lineEnd();
+}
+
+std::string BatchScriptWriter::startFailureCount() const {
+    return "set failed=0";
+}
+
+// "if errorlevel 1" holds for an exit status of 1 or more only; a program that crashed ends
+// with a negative one (an NTSTATUS such as 0xC0000005), which "not errorlevel 0" catches.
+std::string BatchScriptWriter::countFailure() const {
+    return "if errorlevel 1 (set /a failed+=1) else if not errorlevel 0 set /a failed+=1";
+}
+
+// Two lines, each a whole "if", rather than one joined by "&". The redirection follows the
+// last word directly, as echo would print a blank before it.
+std::string BatchScriptWriter::failureReport(std::size_t programRuns) const {
+    return "if not %failed%==0 echo %failed% of " + std::to_string(programRuns) +
+           " program runs failed>&2" + lineEnd() + "if not %failed%==0 exit /b 1" + lineEnd();
+}
+
 } // namespace quarvel

@@ -23,6 +23,10 @@ public:
     std::string gdalHeader(bool namesHoldBang) const override;
     std::string command(const std::string& program,
                         const std::vector<std::string>& arguments) const override;
+    std::string folderLock(const std::string& lockPath, const std::string& folder) const override;
+    std::string startFailureCount() const override;
+    std::string countFailure() const override;
+    std::string failureReport(std::size_t programRuns) const override;
     MrtHost host() const override { return MrtHost::Windows; }
     TextEncoding scriptEncoding() const override { return TextEncoding::Console; }
     bool executableScript() const override { return false; }

@@ -19,9 +19,16 @@ bool EndsWithSeparator(const std::string& text) {
     return !text.empty() && (text.back() == '\\' || text.back() == '/');
 }
 
-// A folder text as the run uses it: ending with a separator, so that names join it.
+// A folder text as the run uses it: ending with a separator, so that names join it. A text
+// that holds only one kind of separator gets that one ("/data/modis" on Linux keeps "/" for a
+// batch script too); any other gets the script's.
 std::string CompletedFolder(const std::string& text, const std::string& separator) {
-    return text.empty() || EndsWithSeparator(text) ? text : text + separator;
+    if (text.empty() || EndsWithSeparator(text)) {
+        return text;
+    }
+    const bool slash = text.find('/') != std::string::npos;
+    const bool backslash = text.find('\\') != std::string::npos;
+    return text + (slash == backslash ? separator : slash ? "/" : "\\");
 }
 
 void CheckTypedPath(const std::string& text, const std::string& what, const ScriptWriter& writer,

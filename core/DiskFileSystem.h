@@ -39,6 +39,7 @@ public:
     void makeExecutable(const std::string& path) override;
     bool canEncode(const std::string& text, TextEncoding encoding) const override;
     void rename(const std::string& from, const std::string& to) override;
+    void replace(const std::string& from, const std::string& to) override;
     void remove(const std::string& path) override;
     std::unique_ptr<FolderLock> lockFolder(const std::string& folder) override;
     std::string folderIdentity(const std::string& folder) const override;

@@ -199,6 +199,19 @@ void DiskFileSystem::rename(const std::string& from, const std::string& to) {
     }
 }
 
+void DiskFileSystem::replace(const std::string& from, const std::string& to) {
+    // A link planted at the name is seen here, not followed; one planted between this look
+    // and the rename is itself replaced, never its target.
+    struct stat found;
+    if (::lstat(NativePath(to).c_str(), &found) == 0) {
+        const std::string refusal = RefusalFor(found.st_mode);
+        if (!refusal.empty()) {
+            throw BatchError(refusal, to);
+        }
+    }
+    rename(from, to);
+}
+
 void DiskFileSystem::remove(const std::string& path) {
     if (::unlink(NativePath(path).c_str()) != 0 && errno != ENOENT) {
         throw BatchError("Cannot remove the file" + Reason(errno), path);

@@ -258,6 +258,17 @@ void DiskFileSystem::rename(const std::string& from, const std::string& to) {
     }
 }
 
+void DiskFileSystem::replace(const std::string& from, const std::string& to) {
+    const DWORD attributes = GetFileAttributesW(Widen(to).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        const std::string refusal = RefusalFor(attributes, FILE_TYPE_DISK);
+        if (!refusal.empty()) {
+            throw BatchError(refusal, to);
+        }
+    }
+    rename(from, to);
+}
+
 void DiskFileSystem::remove(const std::string& path) {
     const std::wstring wide = Widen(path);
     const DWORD attributes = GetFileAttributesW(wide.c_str());

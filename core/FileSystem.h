@@ -100,6 +100,11 @@ public:
     // alone. The message names `from`; the subject is `to`.
     virtual void rename(const std::string& from, const std::string& to) = 0;
 
+    // rename for a file the user starts or reads (a script, the cluster's files): refuses, as
+    // write does and naming `to`, when a symbolic link, a folder, a named pipe or any other
+    // kind of entry than a regular file stands at `to`, and leaves it and `from` as they are.
+    virtual void replace(const std::string& from, const std::string& to) { rename(from, to); }
+
     // Removes the file (or the symbolic link itself) at `path`; nothing there is no error.
     virtual void remove(const std::string& path) = 0;
 

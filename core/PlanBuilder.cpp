@@ -215,6 +215,22 @@ std::string OutputPattern(const std::string& outputName) {
     return pattern;
 }
 
+namespace {
+
+// The source folder as the folder of its own granules, when it has no subfolders: without the
+// separator that ends it, as a subfolder is named, so that its names join it with one
+// separator. A root ("/", "D:\\") keeps its separator, as "D:" would name another folder.
+std::string FolderProcessedItself(const std::string& source) {
+    const bool ended = !source.empty() && (source.back() == '\\' || source.back() == '/');
+    if (!ended || source.size() == 1 || source[source.size() - 2] == ':' ||
+        source[source.size() - 2] == '\\' || source[source.size() - 2] == '/') {
+        return source;
+    }
+    return source.substr(0, source.size() - 1);
+}
+
+} // namespace
+
 Plan BuildPlan(const RunSettings& settings, const SourceListing& listing,
                const ScriptWriter& writer) {
     RefuseUnusableNumbers(settings);
@@ -263,7 +279,8 @@ Plan BuildPlan(const RunSettings& settings, const SourceListing& listing,
         const std::size_t folderIndex = plan.folders.size();
         FolderPlan folder;
         folder.name = listed.name;
-        folder.path = settings.sourceFolder + listed.name;
+        folder.path = listed.name.empty() ? FolderProcessedItself(settings.sourceFolder)
+                                          : settings.sourceFolder + listed.name;
         folder.longestLayer = LongestLayer(listed, settings.bandPattern);
         const std::string prefix = folder.path + separator;
 

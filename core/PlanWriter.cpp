@@ -172,17 +172,17 @@ void WriteScript(const Plan& plan, const ScriptWriter& writer, FileSystem& fs,
     // frees ever larger blocks, which makes the allocator sweep its small ones each time.
     piece.reserve(2 * PieceSize);
     WriteMode mode = WriteMode::Create;
+    std::size_t programRuns = 0;
     for (std::size_t i = 0; i < plan.folders.size(); ++i) {
-        writer.appendFolderLines(plan, i, piece);
+        programRuns += writer.appendFolderLines(plan, i, piece);
         if (piece.size() >= PieceSize) {
             fs.write(temporary, piece, mode, writer.scriptEncoding());
             mode = WriteMode::Append;
             piece.clear();
         }
     }
-    if (mode == WriteMode::Create || !piece.empty()) {
-        fs.write(temporary, piece, mode, writer.scriptEncoding());
-    }
+    piece += writer.tail(programRuns);
+    fs.write(temporary, piece, mode, writer.scriptEncoding());
 }
 
 std::size_t WritePlan(const Plan& plan, const ScriptWriter& writer, FileSystem& fs) {
@@ -193,13 +193,34 @@ std::size_t WritePlan(const Plan& plan, const ScriptWriter& writer, FileSystem& 
         if (writer.executableScript()) {
             fs.makeExecutable(temporary);
         }
-        fs.rename(temporary, plan.scriptPath);
+        fs.replace(temporary, plan.scriptPath);
     } catch (const BatchError& error) {
         fs.remove(temporary);
         throw error.withNote("No script was written, and an earlier script stays as it was; "
                              "the lists and parameter files of every folder were written.");
     }
     return written + 1;
+}
+
+bool ScriptOutlivesRun(const Plan& plan) {
+    std::vector<Step> scratch;
+    for (std::size_t i = 0; i < plan.folders.size(); ++i) {
+        if (!CleanupOf(plan, i, scratch).empty()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string SettleScriptAfterRun(const Plan& plan, FileSystem& fs) {
+    if (ScriptOutlivesRun(plan) || !fs.fileExists(plan.scriptPath)) {
+        return {};
+    }
+    fs.remove(plan.scriptPath);
+    return "No script is left for running by hand: the run removed the parameter files and "
+           "lists that " +
+           std::string(NameIn(plan.scriptPath)) +
+           " reads, so it was removed too; --run again redoes only what failed.\n";
 }
 
 } // namespace quarvel

@@ -2,6 +2,7 @@
 
 #include "core/BatchError.h"
 #include "core/BatchScriptWriter.h"
+#include "core/DiskFileSystem.h"
 #include "core/ShellScriptWriter.h"
 #include "core/SlurmTarget.h"
 #include "core/Text.h"
@@ -112,38 +113,57 @@ std::string ScriptWriter::step(const Step& step) const {
     return remove(step.arguments.at(0));
 }
 
-void ScriptWriter::appendFolderLines(const Plan& plan, std::size_t index, std::string& out) const {
+std::size_t ScriptWriter::appendFolderLines(const Plan& plan, std::size_t index,
+                                            std::string& out) const {
     const auto line = [&](const std::string& text) {
         out += text;
         out += lineEnd();
     };
     const FolderPlan& folder = plan.folders[index];
     line(index == 0 ? enterFirstFolder(folder.name) : enterNextFolder(folder.name));
+    std::size_t programRuns = 0;
     // Jobs made whole one after another in the same room.
     std::vector<Step> scratch;
     for (const std::size_t job : folder.jobs) {
         for (const Step& s : plan.jobs.steps(job, scratch)) {
             line(step(s));
+            if (s.kind != StepKind::Remove) {
+                line(countFailure());
+                ++programRuns;
+            }
         }
     }
     for (const Step& s : CleanupOf(plan, index, scratch)) {
         line(step(s));
     }
+    return programRuns;
 }
 
 std::string ScriptWriter::head(const Plan& plan, bool linesHoldBang) const {
+    // The lock lines name the source folder, also in a script without a job.
     const std::string dataDir = DataFolderOf(plan, host());
     const bool namesHoldBang = linesHoldBang || plan.mrtFolder.find('!') != std::string::npos ||
-                               dataDir.find('!') != std::string::npos;
-    return plan.engine == Engine::Gdal ? gdalHeader(namesHoldBang) : header(dataDir, namesHoldBang);
+                               dataDir.find('!') != std::string::npos ||
+                               plan.sourceFolder.find('!') != std::string::npos;
+    const std::string& source = plan.sourceFolder;
+    const bool ended = !source.empty() && (source.back() == '\\' || source.back() == '/');
+    const std::string lockPath = source + (ended ? "" : separator()) + DiskFileSystem::LockFileName;
+    return (plan.engine == Engine::Gdal ? gdalHeader(namesHoldBang)
+                                        : header(dataDir, namesHoldBang)) +
+           startFailureCount() + lineEnd() + folderLock(lockPath, source);
+}
+
+std::string ScriptWriter::tail(std::size_t programRuns) const {
+    return failureReport(programRuns);
 }
 
 std::string ScriptWriter::render(const Plan& plan) const {
     std::string body;
+    std::size_t programRuns = 0;
     for (std::size_t i = 0; i < plan.folders.size(); ++i) {
-        appendFolderLines(plan, i, body);
+        programRuns += appendFolderLines(plan, i, body);
     }
-    return head(plan, body.find('!') != std::string::npos) + body;
+    return head(plan, body.find('!') != std::string::npos) + body + tail(programRuns);
 }
 
 bool LinesMayHoldBang(const Plan& plan) {

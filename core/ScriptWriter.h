@@ -33,12 +33,16 @@ public:
     virtual bool executableScript() const = 0;
 
     // The whole script for `plan`: the header, then for each folder its folder-change line,
-    // its jobs' steps and its cleanup.
+    // its jobs' steps and its cleanup, then the count of the program runs that failed. The
+    // script goes on past a failed run, counting it, and ends with a non-zero exit status and
+    // one line saying how many failed when any did.
     std::string render(const Plan& plan) const;
     // The same in pieces, for a script written as it is rendered: the header, given whether
-    // any line after it holds a "!", and the lines of the folder at `index`, appended to `out`.
+    // any line after it holds a "!"; the lines of the folder at `index`, appended to `out`,
+    // giving back how many program runs they hold; and the ending for that many runs.
     std::string head(const Plan& plan, bool linesHoldBang) const;
-    void appendFolderLines(const Plan& plan, std::size_t index, std::string& out) const;
+    std::size_t appendFolderLines(const Plan& plan, std::size_t index, std::string& out) const;
+    std::string tail(std::size_t programRuns) const;
 
     // The header lines, each with its line end, for MRT's data folder `dataDir`;
     // `namesHoldBang` tells whether any name the script carries holds a "!".
@@ -57,6 +61,16 @@ public:
     // `program` started with `arguments`, each reaching it as one argument exactly.
     virtual std::string command(const std::string& program,
                                 const std::vector<std::string>& arguments) const = 0;
+    // The line that starts the count of failed program runs at nought, the line after each
+    // program's that counts it when it failed, and the line or lines that end the script:
+    // when any of the `programRuns` failed, one line naming how many, and a non-zero exit.
+    // The lines, each with its line end, that hold the source folder against a run while the
+    // script works, given the path of the folder's lock file; `folder` is the source folder.
+    virtual std::string folderLock(const std::string& lockPath,
+                                   const std::string& folder) const = 0;
+    virtual std::string startFailureCount() const = 0;
+    virtual std::string countFailure() const = 0;
+    virtual std::string failureReport(std::size_t programRuns) const = 0;
 
     // The line of one step, without its line end.
     std::string step(const Step& step) const;

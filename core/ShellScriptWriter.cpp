@@ -113,4 +113,52 @@ std::string ShellScriptWriter::command(const std::string& program,
     return line;
 }
 
+// The lock as a run takes it: an flock on the lock file, held from the first program to the
+// end (the programs inherit it, so a script killed while one runs still holds the folder),
+// the holder's line in the file, and the file removed while still held. Where there is no
+// flock command (macOS) the script cannot hold the folder; it still refuses to start while the
+// line names a live process of this host, or any of another.
+std::string ShellScriptWriter::folderLock(const std::string& lockPath,
+                                          const std::string& folder) const {
+    const std::string refusal = "Another run is working on this folder (${holder:-a run that is "
+                                "just starting}): \\\"$folder\\\"";
+    std::string lines;
+    const auto line = [&](const std::string& text) {
+        lines += text;
+        lines += lineEnd();
+    };
+    line("folder=" + argument(folder) + "; lock=" + argument(lockPath));
+    line("if [ -L \"$lock\" ] || { [ -e \"$lock\" ] && [ ! -f \"$lock\" ]; }; then echo "
+         "\"Something other than a regular file stands at the lock file: $lock\" >&2; exit 1; fi");
+    line("if command -v flock >/dev/null 2>&1; then");
+    line("    exec 9>>\"$lock\"");
+    line("    if ! flock -n 9 || { [ -e /dev/fd/9 ] && [ ! /dev/fd/9 -ef \"$lock\" ]; }; then "
+         "holder=$(head -n 1 \"$lock\"); echo \"" +
+         refusal + "\" >&2; exit 1; fi");
+    line("    trap 'rm -f \"$lock\"' EXIT");
+    line("    trap 'exit 129' HUP; trap 'exit 130' INT; trap 'exit 143' TERM");
+    line("    echo \"pid $$ on $(uname -n) since $(date -u +%Y-%m-%dT%H:%M:%SZ)\" >\"$lock\"");
+    line("else");
+    line("    holder=$(head -n 1 \"$lock\" 2>/dev/null); set -f; set -- $holder; set +f");
+    line("    if [ \"$1\" = pid ] && { [ \"$4\" != \"$(uname -n)\" ] || kill -0 \"$2\" "
+         "2>/dev/null; }; "
+         "then echo \"" +
+         refusal + "\" >&2; exit 1; fi");
+    line("fi");
+    return lines;
+}
+
+std::string ShellScriptWriter::startFailureCount() const {
+    return "failed=0";
+}
+
+std::string ShellScriptWriter::countFailure() const {
+    return "[ $? -eq 0 ] || failed=$((failed + 1))";
+}
+
+std::string ShellScriptWriter::failureReport(std::size_t programRuns) const {
+    return "if [ \"$failed\" -gt 0 ]; then echo \"$failed of " + std::to_string(programRuns) +
+           " program runs failed\" >&2; exit 1; fi" + lineEnd();
+}
+
 } // namespace quarvel

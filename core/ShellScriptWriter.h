@@ -24,6 +24,10 @@ public:
     std::string gdalHeader(bool namesHoldBang) const override;
     std::string command(const std::string& program,
                         const std::vector<std::string>& arguments) const override;
+    std::string folderLock(const std::string& lockPath, const std::string& folder) const override;
+    std::string startFailureCount() const override;
+    std::string countFailure() const override;
+    std::string failureReport(std::size_t programRuns) const override;
     MrtHost host() const override { return MrtHost::Posix; }
     TextEncoding scriptEncoding() const override { return TextEncoding::System; }
     bool executableScript() const override { return true; }

@@ -2,6 +2,7 @@
 
 #include "core/BatchError.h"
 #include "core/DiskFileSystem.h"
+#include "core/PlanWriter.h"
 #include "run/JobRecord.h"
 #include "run/ProcessLauncher.h"
 #include "run/RunText.h"
@@ -205,7 +206,8 @@ void RunWindow::work() {
                 emit quickLookRead(image, listed.front());
             }
         }
-        emit ended(Text(SummaryText(plan_, report, disk, options_.separator)),
+        const std::string scriptNote = SettleScriptAfterRun(plan_, disk);
+        emit ended(Text(SummaryText(plan_, report, disk, options_.separator) + scriptNote),
                    static_cast<int>(report.progress.failed), report.cancelled,
                    report.progress.elapsed);
     } catch (const BatchError& e) {

@@ -5,12 +5,18 @@
 #include "core/Defaults.h"
 #include "core/PlanBuilder.h"
 #include "core/ScriptWriter.h"
+#include "tests/common/ScriptCounting.h"
 
 #include <gtest/gtest.h>
 
 namespace quarvel {
 namespace {
 
+using test::BatchCount;
+using test::BatchExit;
+using test::BatchLock;
+using test::BatchReport;
+using test::BatchStartCount;
 using test::CrLf;
 using test::GeographicExampleFile;
 using test::MemoryFileSystem;
@@ -80,13 +86,14 @@ TEST_F(BatchRunTest, MosaicWithoutRemovalHasTwoLinesPerBand) {
     in.removeIntermediates = false;
     fs.addFolder(R"(D:\modis\week01)");
     run();
-    EXPECT_TRUE(
-        SameText(CrLf({Header, R"(set MRTDATADIR=C:\MRT\data\)", "cd week01",
-                       R"(C:\MRT\bin\mrtmosaic -i files.prm -s "1 0 0" -o week01_mos_b1.hdf)",
-                       R"(C:\MRT\bin\resample -p mosaic_b1.prm -g D:\modis\resample.log)",
-                       R"(C:\MRT\bin\mrtmosaic -i files.prm -s "0 0 1" -o week01_mos_b3.hdf)",
-                       R"(C:\MRT\bin\resample -p mosaic_b3.prm -g D:\modis\resample.log)"}),
-                 script()));
+    EXPECT_TRUE(SameText(
+        CrLf({Header, R"(set MRTDATADIR=C:\MRT\data\)", BatchStartCount, BatchLock(R"(D:\modis\)"),
+              "cd week01", R"(C:\MRT\bin\mrtmosaic -i files.prm -s "1 0 0" -o week01_mos_b1.hdf)",
+              BatchCount, R"(C:\MRT\bin\resample -p mosaic_b1.prm -g D:\modis\resample.log)",
+              BatchCount, R"(C:\MRT\bin\mrtmosaic -i files.prm -s "0 0 1" -o week01_mos_b3.hdf)",
+              BatchCount, R"(C:\MRT\bin\resample -p mosaic_b3.prm -g D:\modis\resample.log)",
+              BatchCount, BatchReport(4), BatchExit}),
+        script()));
     // An empty folder still gets its per-band files, and an empty list.
     EXPECT_TRUE(fs.hasFile(R"(D:\modis\week01\mosaic_b3.prm)"));
     EXPECT_EQ(fs.file(R"(D:\modis\week01\files.prm)"), "");
@@ -116,11 +123,12 @@ TEST_F(BatchRunTest, FoldersInEnumerationOrderWithRelativeChanges) {
     fs.addFile(R"(D:\modis\week03)", "C1.hdf");
     const RunSummary summary = run();
     EXPECT_TRUE(
-        SameText(CrLf({Header, R"(set MRTDATADIR=C:\MRT\data\)", "cd week01",
+        SameText(CrLf({Header, R"(set MRTDATADIR=C:\MRT\data\)", BatchStartCount,
+                       BatchLock(R"(D:\modis\)"), "cd week01",
                        R"(C:\MRT\bin\resample -p D:\modis\week01\A1.prm -g D:\modis\resample.log)",
-                       R"(del D:\modis\week01\A1.prm)", "cd ../week02", "cd ../week03",
+                       BatchCount, R"(del D:\modis\week01\A1.prm)", "cd ../week02", "cd ../week03",
                        R"(C:\MRT\bin\resample -p D:\modis\week03\C1.prm -g D:\modis\resample.log)",
-                       R"(del D:\modis\week03\C1.prm)"}),
+                       BatchCount, R"(del D:\modis\week03\C1.prm)", BatchReport(2), BatchExit}),
                  script()));
     EXPECT_EQ(summary.folders, 3u);
     EXPECT_EQ(fs.file(R"(D:\modis\week02\files.prm)"), "");
@@ -130,17 +138,31 @@ TEST_F(BatchRunTest, SourceFolderWithoutSubfoldersMosaic) {
     in.mosaic = true;
     fs.addFile(R"(D:\modis)", "A1.hdf");
     run();
-    EXPECT_TRUE(SameText(CrLf({Header, R"(set MRTDATADIR=C:\MRT\data\)", "cd ",
+    EXPECT_TRUE(SameText(CrLf({Header,
+                               R"(set MRTDATADIR=C:\MRT\data\)",
+                               BatchStartCount,
+                               BatchLock(R"(D:\modis\)"),
+                               "cd ",
                                R"(C:\MRT\bin\mrtmosaic -i files.prm -s "1 0 0" -o _mos_b1.hdf)",
+                               BatchCount,
                                R"(C:\MRT\bin\resample -p mosaic_b1.prm -g D:\modis\resample.log)",
+                               BatchCount,
                                R"(C:\MRT\bin\mrtmosaic -i files.prm -s "0 0 1" -o _mos_b3.hdf)",
+                               BatchCount,
                                R"(C:\MRT\bin\resample -p mosaic_b3.prm -g D:\modis\resample.log)",
-                               "del files.prm", "del mosaic_b1.prm", "del _mos_b1.hdf",
-                               "del files.prm", "del mosaic_b3.prm", "del _mos_b3.hdf"}),
+                               BatchCount,
+                               "del files.prm",
+                               "del mosaic_b1.prm",
+                               "del _mos_b1.hdf",
+                               "del files.prm",
+                               "del mosaic_b3.prm",
+                               "del _mos_b3.hdf",
+                               BatchReport(4),
+                               BatchExit}),
                          script()));
-    EXPECT_NE(
-        fs.file(R"(D:\modis\mosaic_b1.prm)").find(R"(INPUT_FILENAME = D:\modis\\_mos_b1.hdf)"),
-        std::string::npos);
+    // One separator between the source folder and the names in it.
+    EXPECT_NE(fs.file(R"(D:\modis\mosaic_b1.prm)").find(R"(INPUT_FILENAME = D:\modis\_mos_b1.hdf)"),
+              std::string::npos);
 }
 
 TEST_F(BatchRunTest, TwoDigitBandsAreWrittenInFull) {
@@ -182,11 +204,74 @@ TEST_F(BatchRunTest, FoldersWithoutTrailingSeparatorGetOne) {
     run();
     EXPECT_TRUE(fs.hasFile(R"(D:\modis\!process-modis.bat)"));
     EXPECT_TRUE(
-        SameText(CrLf({Header, R"(set MRTDATADIR=C:\MRT\data\)", "cd week01",
+        SameText(CrLf({Header, R"(set MRTDATADIR=C:\MRT\data\)", BatchStartCount,
+                       BatchLock(R"(D:\modis\)"), "cd week01",
                        R"(C:\MRT\bin\resample -p D:\modis\week01\A1.prm -g D:\modis\resample.log)",
-                       R"(del D:\modis\week01\A1.prm)"}),
+                       BatchCount, R"(del D:\modis\week01\A1.prm)", BatchReport(1), BatchExit}),
                  script()));
     EXPECT_FALSE(fs.hasFile(R"(D:\modisweek01\files.prm)"));
+}
+
+struct TypedFolderCase {
+    const char* name;
+    ScriptType type;
+    std::string source;
+    std::string mrt;
+    std::string script; // the script's path
+    std::string resampleLine;
+};
+
+class TypedFolderTest : public ::testing::TestWithParam<TypedFolderCase> {};
+
+// A folder typed without a separator at its end gets the one it already holds, whatever
+// the script's kind; only a text holding none (or both) gets the script's.
+TEST_P(TypedFolderTest, GetsTheSeparatorItHolds) {
+    const TypedFolderCase& c = GetParam();
+    RunSettings in = InitialRunSettings();
+    in.scriptType = c.type;
+    in.sourceFolder = c.source;
+    in.mrtFolder = c.mrt;
+    in.bandPattern = "1 0 1";
+    in.productBandCount = 3;
+    MemoryFileSystem fs;
+    fs.addFile(c.source + "/week01", "A1.hdf");
+    const RunSummary summary = CreateBatch(in, fs);
+    EXPECT_EQ(summary.batchPath, c.script);
+    const std::string script = fs.file(summary.batchPath);
+    EXPECT_NE(script.find(c.resampleLine), std::string::npos) << script;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, TypedFolderTest,
+    ::testing::Values(
+        TypedFolderCase{"SlashesInABatchScript", ScriptType::WindowsBatch, "/data/modis",
+                        "/opt/mrt/bin", "/data/modis/!process-modis.bat",
+                        "/opt/mrt/bin/resample -p /data/modis/week01\\A1.prm -g "
+                        "/data/modis/resample.log\r\n"},
+        TypedFolderCase{"BackslashesInAShellScript", ScriptType::PosixShell, R"(D:\modis)",
+                        R"(C:\MRT\bin)", R"(D:\modis\!process-modis.sh)",
+                        R"('C:\MRT\bin\resample' -p 'D:\modis\week01/A1.prm' -g )"
+                        R"('D:\modis\resample.log')"
+                        "\n"},
+        TypedFolderCase{
+            "SlashesAfterADrive", ScriptType::WindowsBatch, "D:/modis", "C:/MRT/bin",
+            "D:/modis/!process-modis.bat",
+            "C:/MRT/bin/resample -p D:/modis/week01\\A1.prm -g D:/modis/resample.log\r\n"},
+        TypedFolderCase{"BothKindsGetTheScripts", ScriptType::WindowsBatch, R"(D:\data/modis)",
+                        R"(C:\MRT\bin)", R"(D:\data/modis\!process-modis.bat)",
+                        R"(C:\MRT\bin\resample -p D:\data/modis\week01\A1.prm)"}),
+    test::CaseName());
+
+// The lock lines name the source folder, so its "!" turns delayed expansion off even where
+// no job's line names it.
+TEST_F(BatchRunTest, BangInTheSourceFolderTurnsDelayedExpansionOffWithoutJobs) {
+    in.sourceFolder = R"(D:\a!b\)";
+    fs.addFolder(R"(D:\a!b\week01)");
+    run();
+    const std::string text = fs.file(R"(D:\a!b\!process-modis.bat)");
+    EXPECT_EQ(text.substr(0, text.find("set MRTDATADIR")),
+              Header + "\r\nsetlocal DisableDelayedExpansion\r\n");
+    EXPECT_NE(text.find(R"(if exist "D:\a!b\.quarvel.lock" exit /b 1)"), std::string::npos) << text;
 }
 
 TEST_F(BatchRunTest, MissingOrEmptySourceFolderFailsBeforeWriting) {
@@ -287,11 +372,12 @@ TEST_F(BatchRunTest, NamesNeedingQuotesAreQuotedInTheScript) {
     run();
     EXPECT_TRUE(SameText(
         CrLf(
-            {Header, R"(set "MRTDATADIR=C:\Program Files\MRT\data\")", R"(cd "week 02")",
+            {Header, R"(set "MRTDATADIR=C:\Program Files\MRT\data\")", BatchStartCount,
+             BatchLock(R"(D:\my data\)"), R"(cd "week 02")",
              R"("C:\Program Files\MRT\bin\resample" -p "D:\my data\week 02\A1.prm" -g "D:\my data\resample.log")",
-             R"(del "D:\my data\week 02\A1.prm")", R"(cd "../50%%")",
+             BatchCount, R"(del "D:\my data\week 02\A1.prm")", R"(cd "../50%%")",
              R"("C:\Program Files\MRT\bin\resample" -p "D:\my data\50%%\B1.prm" -g "D:\my data\resample.log")",
-             R"(del "D:\my data\50%%\B1.prm")"}),
+             BatchCount, R"(del "D:\my data\50%%\B1.prm")", BatchReport(2), BatchExit}),
         fs.file(R"(D:\my data\!process-modis.bat)")));
     // The parameter file names its input in quotes and its output by bare name.
     const std::string prm = fs.file(R"(D:\my data\week 02\A1.prm)");

@@ -88,7 +88,7 @@ struct Plant {
     friend void PrintTo(const Plant& plant, std::ostream* os) { *os << plant.name; }
 };
 
-enum class Operation { Create, Append, MakeExecutable };
+enum class Operation { Create, Append, MakeExecutable, Replace };
 
 const char* NameOf(Operation operation) {
     switch (operation) {
@@ -98,6 +98,8 @@ const char* NameOf(Operation operation) {
         return "Append";
     case Operation::MakeExecutable:
         return "MakeExecutable";
+    case Operation::Replace:
+        return "Replace";
     }
     return "";
 }
@@ -178,11 +180,16 @@ class PlantedEntryTest : public DiskFileSystemTest,
 TEST_P(PlantedEntryTest, IsRefusedAndLeftAsItIs) {
     const auto& [plant, operation] = GetParam();
     plant.make(root / "tree", "files.prm", root);
+    if (operation == Operation::Replace) {
+        Put(root / "tree" / "files.prm.partial", "written\r\n");
+    }
     const std::string before = Snapshot(root);
     const std::string path = source + "files.prm";
 
     const BatchError e = Thrown([&] {
-        if (operation == Operation::MakeExecutable) {
+        if (operation == Operation::Replace) {
+            disk.replace(path + ".partial", path);
+        } else if (operation == Operation::MakeExecutable) {
             disk.makeExecutable(path);
         } else {
             disk.write(path, "written\r\n",
@@ -197,7 +204,8 @@ TEST_P(PlantedEntryTest, IsRefusedAndLeftAsItIs) {
 INSTANTIATE_TEST_SUITE_P(Writes, PlantedEntryTest,
                          ::testing::Combine(::testing::ValuesIn(Plants()),
                                             ::testing::Values(Operation::Create, Operation::Append,
-                                                              Operation::MakeExecutable)),
+                                                              Operation::MakeExecutable,
+                                                              Operation::Replace)),
                          [](const ::testing::TestParamInfo<std::tuple<Plant, Operation>>& info) {
                              return std::string(std::get<0>(info.param).name) + "_" +
                                     NameOf(std::get<1>(info.param));
@@ -216,6 +224,18 @@ TEST_F(DiskFileSystemTest, RenameReplacesTheFileAtTheNewName) {
     disk.rename(source + "files.prm.new", source + "files.prm");
     EXPECT_EQ(Slurp(root / "tree" / "files.prm"), "new\r\n");
     EXPECT_FALSE(fs::exists(root / "tree" / "files.prm.new"));
+}
+
+TEST_F(DiskFileSystemTest, ReplacePutsTheFileInPlaceOfAFileOrOfNothing) {
+    Put(root / "tree" / "a.sh.partial", "new\n");
+    Put(root / "tree" / "a.sh", "old\n");
+    Put(root / "tree" / "b.sh.partial", "first\n");
+    disk.replace(source + "a.sh.partial", source + "a.sh");
+    disk.replace(source + "b.sh.partial", source + "b.sh");
+    EXPECT_EQ(Slurp(root / "tree" / "a.sh"), "new\n");
+    EXPECT_EQ(Slurp(root / "tree" / "b.sh"), "first\n");
+    EXPECT_FALSE(fs::exists(root / "tree" / "a.sh.partial"));
+    EXPECT_FALSE(fs::exists(root / "tree" / "b.sh.partial"));
 }
 
 TEST_F(DiskFileSystemTest, RenameOfAMissingFileNamesBothPaths) {

@@ -214,9 +214,10 @@ TEST_F(LayersCommandLine, ProductGivenStillWarnsFromTheFile) {
     add("2009-001", "A.hdf", &c6);
     const CliResult r = run({"--product", "MOD09Q1"});
     ASSERT_EQ(r.code, ExitDone) << r.err;
+    // The source folder, given without a separator at its end, gets the one its text holds.
     EXPECT_EQ(r.err, "warning: The band pattern \"1 1 1\" gives 3 bands but the granules of \"" +
-                         root.string() +
-                         "/2009-001\" have 4 layers: band 4 will be taken as 0 (not selected)\n");
+                         (root / "2009-001").string() +
+                         "\" have 4 layers: band 4 will be taken as 0 (not selected)\n");
 }
 
 } // namespace

@@ -110,6 +110,42 @@ TEST_F(PlanTest, MosaicKeepingIntermediatesHasNoCleanup) {
     EXPECT_EQ(p.jobs.size(), 4u);
 }
 
+struct AfterRunCase {
+    const char* name;
+    bool mosaic;
+    bool removeIntermediates;
+    bool scriptStays;
+    friend void PrintTo(const AfterRunCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ScriptAfterRunTest : public PlanTest, public ::testing::WithParamInterface<AfterRunCase> {};
+
+// A run cleans up each folder whose jobs all succeeded; the script stays only where that
+// cleanup removes nothing it reads, and the summary says when it went.
+TEST_P(ScriptAfterRunTest, StaysOnlyWhereItStillWorks) {
+    in.mosaic = GetParam().mosaic;
+    in.removeIntermediates = GetParam().removeIntermediates;
+    const Plan p = plan();
+    test::MemoryFileSystem fs;
+    fs.addFile("/data/modis", p.scriptPath.substr(p.scriptPath.rfind('/') + 1));
+    const std::string note = SettleScriptAfterRun(p, fs);
+    EXPECT_EQ(ScriptOutlivesRun(p), GetParam().scriptStays);
+    EXPECT_EQ(fs.hasFile(p.scriptPath), GetParam().scriptStays);
+    EXPECT_EQ(note.empty(), GetParam().scriptStays) << note;
+    if (!GetParam().scriptStays) {
+        EXPECT_NE(note.find(p.scriptPath.substr(p.scriptPath.rfind('/') + 1) + " reads"),
+                  std::string::npos)
+            << note;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ScriptAfterRunTest,
+                         ::testing::Values(AfterRunCase{"PerGranule", false, true, false},
+                                           AfterRunCase{"PerGranuleKeeping", false, false, false},
+                                           AfterRunCase{"MosaicRemoving", true, true, false},
+                                           AfterRunCase{"MosaicKeeping", true, false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(PlanTest, NoSelectedBandInMosaicModeIsRefused) {
     in.mosaic = true;
     in.bandPattern = "0 0 0";

@@ -70,7 +70,10 @@ for f in "${folders[@]}"; do
     for g in "${granules[@]}"; do expect_granule_outputs "$f" "$g"; done
     parameter_files "$f" >/dev/null && fail "cleanup left parameter files in $f"
 done
-[ -f "$work/src/!process-modis.sh" ] || fail "the script was not written"
+# The run removed the parameter files the script reads, and so the script: none is left to
+# fail on every job, and the summary says so.
+[ ! -e "$work/src/!process-modis.sh" ] || fail "a script that cannot work was left"
+grep -q '^No script is left for running by hand: ' "$work/out.txt" || fail "the summary does not say the script went"
 [ "$(ls "$work/src/.quarvel"/*.done | wc -l)" = 12 ] || fail "not one record per job"
 [ "$(grep -c '^Finished' "$work/src/resample.log")" = 12 ] || fail "resample.log lacks job logs"
 [ "$(grep -c -E '^\[[0-9]+/12\] .* ok [0-9.]+ s$' "$work/out.txt")" = 12 ] ||
@@ -103,6 +106,19 @@ for f in "${mosaic_folders[@]}"; do
         fail "mosaic outputs of $f: $(ls "$work/src/$f")"
     ls "$work/src/$f" | grep -q -E '(_mos_b[0-9]+\.hdf|\.prm)$' && fail "intermediates left in $f"
 done
+[ ! -e "$work/src/!process-modis-mosaics.sh" ] || fail "a script that cannot work was left"
+end
+
+# --- Mosaic mode keeping what it made: the script still works after the run ---
+begin_case mosaic-kept-script
+make_tree "${mosaic_folders[@]}"
+quarvel --mosaic --keep-intermediate --run --jobs 6 >"$work/out.txt" 2>"$work/err.txt"
+code=$?
+[ "$code" = 0 ] || fail "exit $code: $(cat "$work/out.txt" "$work/err.txt")"
+grep -q '^No script is left' "$work/out.txt" && fail "the script was removed"
+(cd "$work/src" && STANDIN_LOG="$work/by-hand.txt" sh './!process-modis-mosaics.sh') \
+    >"$work/by-hand.out" 2>&1 || fail "the script failed after the run: $(cat "$work/by-hand.out")"
+[ "$(grep -c $'^resample\t0\t' "$work/by-hand.txt")" = 6 ] || fail "the script did not resample every mosaic"
 end
 
 # --- One job fails ---

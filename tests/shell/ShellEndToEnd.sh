@@ -164,8 +164,18 @@ run_case() { # NAME SOURCE MODE KEPT EXTRA-OPTIONS...
     [ -x "$source/$script" ] || fail "$script is not executable"
     local before
     before=$(outside_files "$source")
+    local status=0
     (cd "$source" && HOME="$home" STANDIN_LOG="$log" STANDIN_BAND_COUNT=3 /bin/sh "./$script") \
-        >"$records/$case_name.run" 2>&1 || fail "the script failed: $(cat "$records/$case_name.run")"
+        >"$records/$case_name.run" 2>"$records/$case_name.err" || status=$?
+    # In mosaic mode mrtmosaic refuses the empty folder's empty list, and resample then finds
+    # no mosaic: two failed runs per band, counted, and the script goes on past them.
+    if [ "$mode" = granule ]; then
+        [ "$status" = 0 ] || fail "the script failed ($status): $(cat "$records/$case_name.err")"
+        [ ! -s "$records/$case_name.err" ] || fail "the script said: $(cat "$records/$case_name.err")"
+    else
+        expect_ending 1 "4 of $((4 * (${#folder_table[@]} + 1))) program runs failed" "$status" \
+            "$records/$case_name.err"
+    fi
 
     expected_files "$mode" "$kept" | LC_ALL=C sort >"$records/$case_name.expected"
     (cd "$source" && find . -type f | sed 's|^\./||' | LC_ALL=C sort) >"$records/$case_name.actual"
@@ -188,6 +198,13 @@ check_working_folders() { # SOURCE LOG
         *) fail "$program ran in $folder, outside the source folder's subfolders" ;;
         esac
     done <"$log"
+}
+
+# expect_ending STATUS LINE ACTUAL_STATUS ERR_FILE: the script ended with STATUS, and LINE is the
+# last thing it said on its standard error.
+expect_ending() {
+    [ "$3" = "$1" ] || fail "the script exited $3, not $1"
+    [ "$(tail -n 1 "$4")" = "$2" ] || fail "the script's last word was \"$(tail -n 1 "$4")\", not \"$2\""
 }
 
 finish_case() {
@@ -223,6 +240,124 @@ for row in "${granule_table[@]}"; do
         [ -f "$flat/$(field "$row" 1).$layer.tif" ] || fail "missing $(field "$row" 1).$layer.tif"
     done
 done
+finish_case
+
+# A stand-in failing on some granules, then on every one: the script runs every job all the
+# same, and ends saying how many of its program runs failed, with exit status 1.
+granule_runs=$(( ${#folder_table[@]} * ${#granule_table[@]} + 1 ))
+for fail_case in 'h21v02|some-runs-fail' '.|every-run-fails'; do
+    fail_input=${fail_case%%|*}
+    case_name=${fail_case#*|}
+    case_ok=1
+    source="$work/$case_name"
+    make_tree "$source"
+    "$batch" --script sh --source "$source/" --mrt "$mrt/" --product MOD09Q1 --bands "1 0 1" \
+        >/dev/null 2>&1 || fail "quarvel-batch failed"
+    status=0
+    (cd "$source" && HOME="$home" STANDIN_LOG="$records/$case_name.log" STANDIN_BAND_COUNT=3 \
+        STANDIN_FAIL_INPUT="$fail_input" /bin/sh './!process-modis.sh') \
+        >/dev/null 2>"$records/$case_name.err" || status=$?
+    if [ "$fail_input" = . ]; then
+        expect_ending 1 "$granule_runs of $granule_runs program runs failed" "$status" \
+            "$records/$case_name.err"
+        [ -z "$(find "$source" -name '*.tif')" ] || fail "an output was written"
+    else
+        expect_ending 1 "${#folder_table[@]} of $granule_runs program runs failed" "$status" \
+            "$records/$case_name.err"
+        # The runs after a failed one went on: each folder's last granule has its outputs.
+        for row in "${folder_table[@]}"; do
+            f=$(field "$row" 0)
+            out=$(field "${granule_table[2]}" 1)
+            [ -f "$source/$f/$out.sur_refl_b03.tif" ] ||
+                [ -f "$source/$f/${out// /_}.sur_refl_b03.tif" ] || fail "no output of $f's last granule"
+        done
+    fi
+    [ "$(grep -c $'^resample\t' "$records/$case_name.log")" = "$granule_runs" ] ||
+        fail "not every resample ran"
+    finish_case
+done
+
+# The source folder's lock, which the script takes as a run does. `hold_lock LINE` starts a
+# process that holds it as a run does (an flock on the file, LINE in it); `holder` is its pid.
+hold_lock() {
+    (
+        exec 9>>"$source/.quarvel.lock"
+        flock 9
+        printf '%s\n' "${1//@PID@/$BASHPID}" >"$source/.quarvel.lock"
+        exec sleep 60
+    ) &
+    holder=$!
+    for _ in $(seq 100); do [ -s "$source/.quarvel.lock" ] && break; sleep 0.05; done
+}
+host=$(uname -n)
+run_locked_script() { # [ENV=VALUE...]: runs the script, its status in `status`
+    status=0
+    (cd "$source" && env "$@" HOME="$home" STANDIN_LOG="$records/$case_name.log" \
+        STANDIN_BAND_COUNT=3 /bin/sh './!process-modis.sh') >/dev/null 2>"$records/$case_name.err" ||
+        status=$?
+}
+new_lock_case() {
+    case_name=$1
+    case_ok=1
+    source="$work/$case_name"
+    mkdir -p "$source/week 01"
+    : >"$source/week 01/$(field "${granule_table[0]}" 0)"
+    "$batch" --script sh --source "$source/" --mrt "$mrt/" --product MOD09Q1 >/dev/null 2>&1 ||
+        fail "quarvel-batch failed"
+}
+# Only the shell's own words and these programs: no flock, as on macOS.
+noflock="$work/noflock-bin"
+mkdir -p "$noflock"
+for tool in head uname date rm; do ln -s "$(command -v "$tool")" "$noflock/$tool"; done
+
+for flock_case in with-flock without-flock; do
+    path=$PATH
+    [ "$flock_case" = with-flock ] || path=$noflock
+    new_lock_case "lock-held-$flock_case"
+    hold_lock "pid @PID@ on $host since 2026-01-01T00:00:00Z"
+    run_locked_script PATH="$path"
+    [ "$status" = 1 ] || fail "the script exited $status while the folder was held"
+    grep -q -F "Another run is working on this folder (pid $holder on $host since " \
+        "$records/$case_name.err" || fail "the refusal does not name the holder: $(cat "$records/$case_name.err")"
+    [ ! -s "$records/$case_name.log" ] || fail "a program ran while the folder was held"
+    kill "$holder"
+    wait "$holder" 2>/dev/null
+    finish_case
+
+    # A lock file left by a run that died (its process gone, no flock) does not stop it.
+    new_lock_case "lock-left-$flock_case"
+    sh -c 'exit 0' & dead=$!
+    wait "$dead"
+    echo "pid $dead on $host since 2026-01-01T00:00:00Z" >"$source/.quarvel.lock"
+    run_locked_script PATH="$path"
+    [ "$status" = 0 ] || fail "the script exited $status: $(cat "$records/$case_name.err")"
+    [ -s "$records/$case_name.log" ] || fail "no program ran"
+    if [ "$flock_case" = with-flock ]; then
+        [ ! -e "$source/.quarvel.lock" ] || fail "the script left its lock file"
+    fi
+    finish_case
+done
+
+# A run, or a second writing of the files, while the script works is refused, naming the
+# script's process; once it ended, the folder is free again.
+new_lock_case lock-held-by-the-script
+(cd "$source" && HOME="$home" STANDIN_LOG="$records/$case_name.log" STANDIN_BAND_COUNT=3 \
+    STANDIN_DELAY_MS=2000 exec /bin/sh './!process-modis.sh') >/dev/null 2>&1 &
+script_pid=$!
+for _ in $(seq 100); do [ -s "$source/.quarvel.lock" ] && break; sleep 0.05; done
+for extra in --run ''; do
+    status=0
+    # shellcheck disable=SC2086 # an empty extra is no argument
+    "$batch" --script sh --source "$source/" --mrt "$mrt/" --product MOD09Q1 $extra \
+        >"$records/$case_name.out" 2>&1 || status=$?
+    [ "$status" = 1 ] || fail "quarvel-batch ${extra:-writing} exited $status while the script ran"
+    grep -q -F "Another run is working on this folder (pid $script_pid on $host since " \
+        "$records/$case_name.out" || fail "the refusal does not name the script: $(cat "$records/$case_name.out")"
+done
+wait "$script_pid" || fail "the script failed"
+[ ! -e "$source/.quarvel.lock" ] || fail "the script left its lock file"
+"$batch" --script sh --source "$source/" --mrt "$mrt/" --product MOD09Q1 --run >/dev/null 2>&1 ||
+    fail "the run was refused after the script ended"
 finish_case
 
 echo "$passed passed, $failures failed"

@@ -68,14 +68,14 @@ TEST_P(JobFolderTest, TheCdCannotBeReadAsAnOptionNorGoAlongCdpath) {
     EXPECT_EQ(line.substr(0, line.find(" && ")), GetParam().expectedCd);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Folders, JobFolderTest,
-    ::testing::Values(FolderCase{"Absolute", "/data/flat/", "cd '/data/flat/'"},
-                      FolderCase{"RelativePlain", "flat/", "cd './flat/'"},
-                      FolderCase{"RelativeDash", "-flat/", "cd './-flat/'"},
-                      FolderCase{"RelativeDotted", "./flat/", "cd './flat/'"},
-                      FolderCase{"DollarAndBacktick", "/d/$HOME `x`/", "cd '/d/$HOME `x`/'"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Folders, JobFolderTest,
+                         ::testing::Values(FolderCase{"Absolute", "/data/flat/", "cd '/data/flat'"},
+                                           FolderCase{"RelativePlain", "flat/", "cd './flat'"},
+                                           FolderCase{"RelativeDash", "-flat/", "cd './-flat'"},
+                                           FolderCase{"RelativeDotted", "./flat/", "cd './flat'"},
+                                           FolderCase{"DollarAndBacktick", "/d/$HOME `x`/",
+                                                      "cd '/d/$HOME `x`'"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SlurmPlanTest, ARecordLineHoldingAQuoteStaysOneWord) {
     const Plan p = plan();

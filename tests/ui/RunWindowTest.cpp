@@ -163,7 +163,10 @@ void RunWindowTest::runWritesTheFilesThenRunsEveryJob() {
     QVERIFY(run->isVisible());
     QVERIFY2(summary().contains(QStringLiteral("3 jobs: 3 succeeded, 0 failed, 0 done before")),
              qPrintable(summary()));
-    QVERIFY(QFile::exists(source() + QStringLiteral("/!process-modis.sh")));
+    // The run removed the parameter files the script reads, and the script with them.
+    QVERIFY(!QFile::exists(source() + QStringLiteral("/!process-modis.sh")));
+    QVERIFY2(summary().contains(QStringLiteral("No script is left for running by hand")),
+             qPrintable(summary()));
     for (const QString& base : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}) {
         QVERIFY(QFile::exists(source() + "/w1/" + base + "_res.sur_refl_b01.tif"));
         QVERIFY(QFile::exists(source() + "/w1/" + base + "_res.sur_refl_b03.tif"));

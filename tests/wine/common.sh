@@ -89,3 +89,19 @@ retry_if_a_launch_never_started() {
         QUARVEL_WINE_RETRY=1 exec bash "${case_command[@]}"
     fi
 }
+
+# expect_ending FAILED RUNS: the script (its status in script_rc, what it said in
+# $work/script.out) ended with exit status 0 when FAILED is 0, else with 1
+# and the line "FAILED of RUNS program runs failed".
+expect_ending() {
+    local said
+    said=$(tr -d '\r' <"$work/script.out" | grep -ax '[0-9]* of [0-9]* program runs failed' || true)
+    if [ "$1" -eq 0 ]; then
+        [ "$script_rc" -eq 0 ] || fail "the script exited with $script_rc, not 0"
+        [ -z "$said" ] || fail "the script said \"$said\""
+    else
+        [ "$script_rc" -eq 1 ] || fail "the script exited with $script_rc, not 1"
+        [ "$said" = "$1 of $2 program runs failed" ] ||
+            fail "the script said \"$said\", not \"$1 of $2 program runs failed\""
+    fi
+}

@@ -123,12 +123,19 @@ run_script() {
     }
     local before after
     before=$(outside_files)
+    set +e
     (cd "$src" && STANDIN_LOG="$(win "$log")" STANDIN_BAND_COUNT=$band_count \
-        wine cmd /c "$script" >"$work/script.out" 2>&1) || true
+        wine cmd "${cmd_options[@]}" /c "$script" >"$work/script.out" 2>&1)
+    script_rc=$?
+    set -e
     after=$(outside_files)
     [ "$before" = "$after" ] ||
         fail "files were written outside the source folder:"$'\n'"$(diff <(echo "$before") <(echo "$after"))"
 }
+
+cmd_options=() # before /c: /v:on runs the script with delayed expansion on
+script_rc=
+
 
 # Every file of the case outside its source folder, but for this script's own records.
 outside_files() {
@@ -164,7 +171,7 @@ expect() {
                 [ -n "$g" ] || continue
                 local stem prm
                 stem=$(base_name "$g")
-                if [ -z "$f" ]; then prm="$(win "$src")\\\\$stem.prm"; else prm="$(win "$src/$f")\\$stem.prm"; fi
+                if [ -z "$f" ]; then prm="$(win "$src")\\$stem.prm"; else prm="$(win "$src/$f")\\$stem.prm"; fi
                 for b in "${all_bands[@]}"; do
                     in_folder "$f" "$(tif_name "$(granule_stem "$g")_res.tif" "$b")" >>"$work/expected.files"
                     echo >>"$work/expected.files"
@@ -224,6 +231,11 @@ check_outcome() {
     fi
     diff -u "$work/expected.log" "$work/actual.log" >"$work/log.diff" ||
         fail "programs run (program, exit code, working folder, arguments) differ:"$'\n'"$(cat "$work/log.diff")"
+
+    # Every program run the case expects, and those that fail (mrtmosaic and resample in an
+    # empty folder), as the script's ending counts them.
+    expect_ending "$(grep -cv $'^[a-z]*\t0\t' "$work/expected.log" || true)" \
+        "$(wc -l <"$work/expected.log")"
 
     local log_file="$src/resample.log"
     if [ -s "$work/expected.log" ] && grep -q '^resample' "$work/expected.log"; then
@@ -359,6 +371,44 @@ source-outside-code-page)
     source_at '数据'
     two_weeks
     refused '数据'
+    ;;
+failing-standin-bang-names)
+    # Names holding "!" under delayed expansion, and a stand-in failing on every granule of
+    # tile h20v03 (H20V03 in its parameter file): the script runs every job, counts the failures and exits 1.
+    folder 'week!01' MOD13Q1.A2009001.h20v02.hdf MOD13Q1.A2009001.h20v03.hdf
+    folder 'a!b!c' MOD13Q1.A2009017.h20v02.hdf MOD13Q1.A2009017.h20v03.hdf
+    folder 'plain' MOD13Q1.A2009033.h20v03.hdf
+    cmd_options=(/v:on)
+    run_batch
+    [ "$batch_rc" -eq 0 ] || fail "quarvel-batch exited with $batch_rc"
+    STANDIN_FAIL_INPUT=H20V03 run_script '!process-modis.bat'
+    expect_ending 3 5
+    runs=$(grep -ac $'^resample\t' "$log" || true)
+    [ "$runs" -eq 5 ] || fail "$runs resample runs, not 5"
+    failed=$(grep -ac $'^resample\t18\t' "$log" || true)
+    [ "$failed" -eq 3 ] || fail "$failed failed runs, not 3"
+    for f in 'week!01' 'a!b!c'; do
+        [ -n "$(find "$src/$f" -name '*H20V02_res.sur_refl_b01.tif')" ] ||
+            fail "no output of the granule in $f that did not fail"
+    done
+    ;;
+lock-file-refuses)
+    # cmd cannot hold the folder as a run does; while a lock file is there, the script refuses
+    # to start, naming its holder, and runs nothing.
+    source_at 'Daten 50% (neu)'
+    two_weeks
+    run_batch
+    [ "$batch_rc" -eq 0 ] || fail "quarvel-batch exited with $batch_rc"
+    printf 'pid 4242 on quarvel-host since 2026-01-01T00:00:00Z\r\n' >"$src/.quarvel.lock"
+    run_script '!process-modis.bat'
+    [ "$script_rc" -eq 1 ] || fail "the script exited with $script_rc, not 1"
+    tr -d '\r' <"$work/script.out" | grep -qxF "Another run is working on the folder \"$(win "$src")\\\": \
+pid 4242 on quarvel-host since 2026-01-01T00:00:00Z; remove \"$(win "$src")\\.quarvel.lock\" \
+if none is" || fail "the refusal does not name the holder: $(tr -d '\r' <"$work/script.out" | grep -a Another)"
+    [ ! -s "$log" ] || fail "a program ran while the lock file was there"
+    rm "$src/.quarvel.lock"
+    run_script '!process-modis.bat'
+    expect_ending 0 4
     ;;
 *)
     echo "unknown case $case_name" >&2

@@ -51,8 +51,15 @@ run_script() {
         fail "no script $1"
         return
     }
+    script_rc=0
     (cd "$src" && STANDIN_GDAL_LAYERS="$(IFS='|'; echo "${layers[*]}")" \
-        STANDIN_LOG="$(win "$log")" wine cmd /c "$1" >"$work/script.out" 2>&1) || true
+        STANDIN_LOG="$(win "$log")" wine cmd /c "$1" >"$work/script.out" 2>&1) || script_rc=$?
+    # The script's ending: exit status 1 and the count when a run failed, as the log has them.
+    local records runs failed
+    records=$({ cat "$log" 2>/dev/null || true; } | tr -d '\r' | grep -aE $'^(gdalwarp|gdalbuildvrt)\t' || true)
+    runs=$(printf '%s' "$records" | grep -c . || true)
+    failed=$(printf '%s' "$records" | cut -f2 | grep -cvx 0 || true)
+    expect_ending "$failed" "$runs"
 }
 
 expect() { # granule|mosaic remove|keep
@@ -166,6 +173,15 @@ awkward-names-mosaic)
     expect mosaic keep
     run_script '!process-modis-mosaics.bat'
     check_outcome
+    ;;
+granule-missing)
+    # A granule gone after the script was written: its gdalwarp runs fail, the others go on.
+    two_weeks
+    run_batch
+    rm "$src/week01/MOD13Q1.A2009001.h20v03.005.2009018000000.hdf"
+    run_script '!process-modis.bat'
+    [ "$script_rc" -eq 1 ] || fail "the script exited with $script_rc, not 1"
+    [ -n "$(find "$src/week02" -name '*.tif')" ] || fail "the runs after the failed ones did not go on"
     ;;
 *)
     echo "unknown case $case_name" >&2

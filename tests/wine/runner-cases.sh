@@ -83,7 +83,9 @@ run-awkward-names)
     for f in "${folders[@]}"; do
         ls "$src/$f" | grep '\.prm$' | grep -qv '^files\.prm$' && fail "cleanup did not run in $f"
     done
-    [ -f "$src/!process-modis.bat" ] || fail "the script was not written"
+    [ ! -e "$src/!process-modis.bat" ] || fail "a script that cannot work was left"
+    grep -q '^No script is left for running by hand: ' "$work/out.unix.txt" ||
+        fail "the summary does not say the script went"
     [ "$(grep -c '^Finished' "$src/resample.log")" = "$n" ] || fail "resample.log lacks the job logs"
     # Each resample ran in its granule's folder, with MRTDATADIR set, logging to its job log.
     data="$(win "$work/MRT 4,1 (x86)/data")\\"
