@@ -39,6 +39,9 @@ struct Active {
     bool killed = false;   // kill was sent
     double stopSent = 0;
     bool timedOut = false;
+    // What stood under the job's output names as it began, by path, so that stopping it
+    // removes only what it made or began to rewrite.
+    std::map<std::string, FileStamp> before;
 };
 
 class Runner {
@@ -148,6 +151,7 @@ private:
             fail(job, active, "", std::nullopt, e.what());
             return;
         }
+        active.before = standingOutputs(job);
         observer_.jobStarted(job, progress());
         advance(job, active);
     }
@@ -227,7 +231,7 @@ private:
         active.process.reset();
         const Step& step = job.steps[active.step];
         if (active.stopping) {
-            removeBegun(job);
+            removeBegun(job, active);
             if (active.timedOut) {
                 fail(job, active, ProgramName(step), std::nullopt,
                      ProgramName(step) + " was stopped after " + SecondsText(*options_.jobTimeout) +
@@ -294,26 +298,60 @@ private:
         }
     }
 
-    // What a stopped job had begun to write: its outputs, and the mosaic its mosaic step
-    // makes.
-    void removeBegun(const Job& job) {
+    // Every file under one of the job's output names (its GeoTIFFs, the mosaic its mosaic
+    // step makes), by path. A folder that cannot be read holds none.
+    std::vector<std::string> filesUnderOutputNames(const Job& job) const {
+        std::vector<std::string> paths;
         try {
             for (const std::string& pattern : job.expectedOutputs) {
                 for (const std::string& name : finder_.find(job.workingFolder, pattern)) {
-                    fs_.remove(InFolder(job.workingFolder, name, options_.separator));
+                    paths.push_back(InFolder(job.workingFolder, name, options_.separator));
                 }
             }
-            for (const Step& step : job.steps) {
-                for (std::size_t i = 0;
-                     step.kind == StepKind::Mosaic && i + 1 < step.arguments.size(); ++i) {
-                    if (step.arguments[i] == "-o") {
-                        fs_.remove(
-                            InFolder(job.workingFolder, step.arguments[i + 1], options_.separator));
-                    }
+        } catch (const BatchError&) {
+        }
+        for (const Step& step : job.steps) {
+            for (std::size_t i = 0; step.kind == StepKind::Mosaic && i + 1 < step.arguments.size();
+                 ++i) {
+                if (step.arguments[i] == "-o") {
+                    paths.push_back(
+                        InFolder(job.workingFolder, step.arguments[i + 1], options_.separator));
                 }
             }
-        } catch (const BatchError& e) {
-            report_.problems.push_back(e.what());
+        }
+        return paths;
+    }
+
+    std::map<std::string, FileStamp> standingOutputs(const Job& job) const {
+        std::map<std::string, FileStamp> standing;
+        for (const std::string& path : filesUnderOutputNames(job)) {
+            try {
+                if (const std::optional<FileStamp> stamp = fs_.stamp(path)) {
+                    standing[path] = *stamp;
+                }
+            } catch (const BatchError&) {
+            }
+        }
+        return standing;
+    }
+
+    // What a stopped job had begun to write: the files under its output names that were not
+    // there when it began, or that have changed since (MRT had begun to rewrite them). A file
+    // that was there before and is as it was (a GeoTIFF of an earlier run, the user's own
+    // "X_res.notes.tif") stays.
+    void removeBegun(const Job& job, const Active& active) {
+        for (const std::string& path : filesUnderOutputNames(job)) {
+            try {
+                const std::optional<FileStamp> now = fs_.stamp(path);
+                const auto was = active.before.find(path);
+                if (now && was != active.before.end() && was->second.size == now->size &&
+                    was->second.modified == now->modified) {
+                    continue;
+                }
+                fs_.remove(path);
+            } catch (const BatchError& e) {
+                report_.problems.push_back(e.what());
+            }
         }
     }
 
