@@ -49,7 +49,8 @@ void CheckRunOptions(const CommandLineOptions& options) {
 }
 
 int RunPlannedJobs(const Plan& plan, const RunSettings& settings, const CommandLineOptions& options,
-                   FileSystem& fs, std::ostream& out, std::ostream& err) {
+                   FileSystem& fs, std::unique_ptr<FolderLock> lock, std::ostream& out,
+                   std::ostream& err) {
     if (settings.scriptType != NativeScriptType) {
         err << "quarvel-batch: --run runs the jobs on this system, whose script is "
             << MakeScriptWriter(NativeScriptType)->scriptName(plan.mosaic)
@@ -87,8 +88,11 @@ int RunPlannedJobs(const Plan& plan, const RunSettings& settings, const CommandL
     const InterruptWatch interrupt;
     RunReport report;
     try {
-        const std::unique_ptr<FolderLock> lock = fs.lockFolder(plan.sourceFolder);
+        if (lock == nullptr) {
+            lock = fs.lockFolder(plan.sourceFolder);
+        }
         report = RunJobs(plan, fs, *launcher, run, progress, interrupt.requested());
+        lock.reset();
     } catch (const BatchError& e) {
         progress.finish();
         err << "quarvel-batch: " << e.what() << "\n";

@@ -77,10 +77,10 @@ QPushButton* MakeRunButton(QWidget* parent, const char* name, const char* text) 
 
 } // namespace
 
-RunWindow::RunWindow(Plan plan, RunOptions options, LinkOpener& links, QStringList notes,
-                     QWidget* parent)
+RunWindow::RunWindow(Plan plan, RunOptions options, std::unique_ptr<FolderLock> lock,
+                     LinkOpener& links, QStringList notes, QWidget* parent)
     : QWidget(parent, Qt::Window), plan_(std::move(plan)), options_(std::move(options)),
-      links_(links), notes_(std::move(notes)) {
+      lock_(std::move(lock)), links_(links), notes_(std::move(notes)) {
     setObjectName(QStringLiteral("RunWindow"));
     setWindowTitle(QStringLiteral("Run"));
     lblRunCounts = MakeRunLabel(this, "lblRunCounts");
@@ -140,8 +140,11 @@ void RunWindow::work() {
     const std::unique_ptr<OutputFinder> outputs = MakeDiskOutputFinder();
     options_.outputs = outputs.get();
     try {
-        const std::unique_ptr<FolderLock> lock = disk.lockFolder(plan_.sourceFolder);
+        if (lock_ == nullptr) {
+            lock_ = disk.lockFolder(plan_.sourceFolder);
+        }
         const RunReport report = RunJobs(plan_, disk, *launcher, options_, observer, cancel_);
+        lock_.reset();
         emit ended(Text(SummaryText(plan_, report, disk, options_.separator)),
                    static_cast<int>(report.progress.failed), report.cancelled,
                    report.progress.elapsed);

@@ -191,6 +191,29 @@ grep -q -F "the working folder $work/src/$gone is missing" "$work/out.txt" ||
 for g in "${granules[@]}"; do expect_granule_outputs "$kept" "$g"; done
 end
 
+# --- The folder is held from the first file written to the last job's record ---
+begin_case lock-held-throughout
+make_tree plain "week 02"
+if strace -f -o /dev/null true 2>/dev/null; then
+    strace -f -qq -o "$work/trace.txt" -e trace=openat,unlink,unlinkat,rename,renameat,renameat2 \
+        "$batch" --source "$work/src" --mrt "$mrt" --product MOD09Q1 --bands "1 0 1" \
+        --run --jobs 2 >"$work/out.txt" 2>&1
+    code=$?
+    [ "$code" = 0 ] || fail "exit $code: $(cat "$work/out.txt")"
+    trace=$work/trace.txt
+    made=$(grep -n -F '.quarvel.lock", O_RDWR|O_CREAT|O_EXCL' "$trace" | grep -v ENOENT)
+    gone=$(grep -n -E 'unlink(at)?\(.*\.quarvel\.lock"' "$trace")
+    [ "$(printf '%s\n' "$made" | grep -c .)" = 1 ] || fail "the lock was taken more than once: $made"
+    [ "$(printf '%s\n' "$gone" | grep -c .)" = 1 ] || fail "the lock was given back more than once: $gone"
+    first_file=$(grep -n -F '.prm", O_' "$trace" | head -1 | cut -d: -f1)
+    last_record=$(grep -n -E 'rename.*\.done"' "$trace" | tail -1 | cut -d: -f1)
+    [ "${made%%:*}" -lt "$first_file" ] || fail "a parameter file was written before the lock"
+    [ "$last_record" -lt "${gone%%:*}" ] || fail "the lock was given back before the last record"
+else
+    echo "strace cannot trace here: the lock's span is not checked"
+fi
+end
+
 # --- What is refused before anything runs ---
 begin_case usage-errors
 make_tree plain
