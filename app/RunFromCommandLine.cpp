@@ -91,7 +91,9 @@ int RunPlannedJobs(const Plan& plan, const RunSettings& settings, const CommandL
         if (lock == nullptr) {
             lock = fs.lockFolder(plan.sourceFolder);
         }
+        run.lock = lock.get();
         report = RunJobs(plan, fs, *launcher, run, progress, interrupt.requested());
+        run.lock = nullptr;
         lock.reset();
     } catch (const BatchError& e) {
         progress.finish();

@@ -189,6 +189,7 @@ private:
                 return;
             }
             processes_[*active.process] = job.id;
+            noteGroups();
             return;
         }
         if (!outputsThere(job)) {
@@ -227,6 +228,7 @@ private:
         }
         const Job& job = plan_.jobs[found->second];
         processes_.erase(found);
+        noteGroups();
         Active& active = active_.at(job.id);
         active.process.reset();
         const Step& step = job.steps[active.step];
@@ -353,6 +355,19 @@ private:
                 report_.problems.push_back(e.what());
             }
         }
+    }
+
+    // The lock file names the groups that run now, for a run that takes the folder over
+    // after this one died to stop them before it writes anything.
+    void noteGroups() {
+        if (options_.lock == nullptr) {
+            return;
+        }
+        std::vector<std::uint64_t> groups;
+        for (const auto& [process, id] : processes_) {
+            groups.push_back(process);
+        }
+        options_.lock->noteJobGroups(groups);
     }
 
     void cleanUp(std::size_t folder) {

@@ -143,7 +143,9 @@ void RunWindow::work() {
         if (lock_ == nullptr) {
             lock_ = disk.lockFolder(plan_.sourceFolder);
         }
+        options_.lock = lock_.get();
         const RunReport report = RunJobs(plan_, disk, *launcher, options_, observer, cancel_);
+        options_.lock = nullptr;
         lock_.reset();
         emit ended(Text(SummaryText(plan_, report, disk, options_.separator)),
                    static_cast<int>(report.progress.failed), report.cancelled,

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,6 +16,7 @@
 #ifdef _WIN32
 #include <process.h>
 #else
+#include <csignal>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -320,8 +323,10 @@ TEST_F(FolderLockTest, LinkAtTheLockFileNameIsRefusedAndItsTargetKept) {
 }
 
 // A child process takes the lock, reports through a pipe, then waits for the parent to close
-// the other pipe (holding), or ends at once without giving the lock back (crashing).
-pid_t ChildTakingTheLock(const std::string& folder, bool crash, int& release) {
+// the other pipe (holding), or ends at once without giving the lock back (crashing), having
+// recorded `groups` as its jobs' groups.
+pid_t ChildTakingTheLock(const std::string& folder, bool crash, int& release,
+                         const std::vector<std::uint64_t>& groups = {}) {
     int ready[2];
     int hold[2];
     if (::pipe(ready) != 0 || ::pipe(hold) != 0) {
@@ -333,6 +338,7 @@ pid_t ChildTakingTheLock(const std::string& folder, bool crash, int& release) {
         ::close(hold[1]);
         DiskFileSystem disk;
         auto lock = disk.lockFolder(folder);
+        lock->noteJobGroups(groups);
         if (crash) {
             ::_exit(0);
         }
@@ -367,6 +373,72 @@ TEST_F(FolderLockTest, LockHeldByAnotherProcessIsRefusedNamingIt) {
     ::close(release);
     ::waitpid(child, nullptr, 0);
     EXPECT_FALSE(fs::exists(lockFile()));
+}
+
+// A process in a group of its own that waits until it is stopped, as a job's program would.
+pid_t JobProgram() {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setpgid(0, 0);
+        while (true) {
+            ::pause();
+        }
+    }
+    ::setpgid(child, child);
+    return child;
+}
+
+bool Alive(pid_t child) {
+    return ::waitpid(child, nullptr, WNOHANG) == 0;
+}
+
+// A run that was killed recorded its jobs' groups: they are stopped before the folder is taken
+// over, and only they, not a process that took a recorded group's number since.
+TEST_F(FolderLockTest, JobsLeftByAKilledRunAreStoppedBeforeTheLockIsTakenOver) {
+    const pid_t left = JobProgram();
+    const pid_t unrelated = JobProgram();
+    ASSERT_GT(left, 0);
+    ASSERT_GT(unrelated, 0);
+    int release = -1;
+    const pid_t holder =
+        ChildTakingTheLock(source, true, release, {static_cast<std::uint64_t>(left)});
+    ASSERT_GT(holder, 0);
+    ::waitpid(holder, nullptr, 0);
+    ::close(release);
+    std::string recorded = Slurp(lockFile());
+    const std::size_t boot = recorded.rfind(" boot ");
+    ASSERT_NE(boot, std::string::npos) << recorded;
+    EXPECT_NE(recorded.find("\njob group " + std::to_string(left) + " started "), std::string::npos)
+        << recorded;
+    // The same number, but a process started at another time: not the group recorded.
+    Put(lockFile(),
+        recorded + "job group " + std::to_string(unrelated) + " started 1" + recorded.substr(boot));
+
+    const auto held = disk.lockFolder(source);
+    int status = 0;
+    ASSERT_EQ(::waitpid(left, &status, WNOHANG), left) << "the left job still runs";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    EXPECT_TRUE(Alive(unrelated));
+    holderIn(ThisProcess());
+    EXPECT_EQ(Slurp(lockFile()).find("job group"), std::string::npos);
+    ::kill(unrelated, SIGKILL);
+    ::waitpid(unrelated, nullptr, 0);
+}
+
+// The holder keeps its line first and in place while the groups it names change.
+TEST_F(FolderLockTest, TheHoldersLineStaysFirstWhileItsJobGroupsChange) {
+    const pid_t job = JobProgram();
+    ASSERT_GT(job, 0);
+    const auto held = disk.lockFolder(source);
+    const std::string holder = holderIn(ThisProcess());
+    held->noteJobGroups({static_cast<std::uint64_t>(job), static_cast<std::uint64_t>(::getpid())});
+    const std::string both = Slurp(lockFile());
+    EXPECT_EQ(both.rfind(holder + "\njob group ", 0), 0u) << both;
+    EXPECT_EQ(std::count(both.begin(), both.end(), '\n'), 3) << both;
+    held->noteJobGroups({});
+    EXPECT_EQ(Slurp(lockFile()), holder + "\n");
+    ::kill(job, SIGKILL);
+    ::waitpid(job, nullptr, 0);
 }
 
 TEST_F(FolderLockTest, LockOfAKilledRunIsTakenOver) {

@@ -586,6 +586,40 @@ INSTANTIATE_TEST_SUITE_P(
                                      {"w1_mos_b1.hdf"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A run that dies leaves its programs' groups named in the lock file, for the run that takes
+// the folder over to stop them: the lock is told of every start and every end.
+TEST_F(JobRunnerTest, TheLockAlwaysNamesTheGroupsOfTheProgramsRunningNow) {
+    in.mosaic = true;
+    makePlan();
+    options.jobs = 3;
+    std::vector<std::vector<std::uint64_t>> noted;
+    FolderLock lock([] {},
+                    [&noted](const std::vector<std::uint64_t>& groups) {
+                        std::vector<std::uint64_t> sorted = groups;
+                        std::sort(sorted.begin(), sorted.end());
+                        noted.push_back(sorted);
+                    });
+    options.lock = &lock;
+    FakeLauncher launcher(plan, fs);
+    launcher.behave = [](const ProcessRequest&, const Job& job) {
+        FakeProgram program;
+        program.runsFor = 1 + static_cast<double>(job.id % 2);
+        return program;
+    };
+    std::size_t waits = 0;
+    launcher.onWait = [&](FakeLauncher& l) {
+        ++waits;
+        ASSERT_FALSE(noted.empty());
+        const std::vector<ProcessHandle> running = l.runningHandles();
+        EXPECT_EQ(noted.back(), std::vector<std::uint64_t>(running.begin(), running.end()));
+    };
+    const RunReport report = run(launcher);
+    EXPECT_EQ(report.progress.succeeded, plan.jobs.size());
+    EXPECT_GT(waits, plan.jobs.size());
+    ASSERT_FALSE(noted.empty());
+    EXPECT_TRUE(noted.back().empty());
+}
+
 // --- Time limits ---
 
 TEST_F(JobRunnerTest, AJobPastItsTimeoutIsStoppedAndFailsSayingSo) {
