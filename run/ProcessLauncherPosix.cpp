@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <map>
 #include <poll.h>
+#include <pthread.h>
 #include <string_view>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -92,15 +93,17 @@ std::string FoundProgram(const std::string& program) {
     }
 }
 
-// What the child does between fork and exec, with only calls that are safe there (the parent
-// may have other threads): a group of its own, so that a terminal's Ctrl-C reaches only this
-// process and stopping the group stops what the program started; the signals this process
-// catches set back to their defaults; stdin from /dev/null, stdout and stderr appended to the
-// log; and the end of this thread's process for it, so that a run that is killed (kill -9, a
-// crash) leaves no program of its own writing on. A failure is told to the parent through
-// `report`: errno, then 1 when it was the working folder.
+// What the child does between vfork and exec, with only system calls, on the parent's memory
+// (which it must leave alone but for `failure`): a group of its own, so that a terminal's
+// Ctrl-C reaches only this process and stopping the group stops what the program started; the
+// signals this process catches set back to their defaults and none blocked; stdin from
+// /dev/null, stdout and stderr appended to the log; and the end of the starting thread for
+// its own end, so that a run that is killed (kill -9, a crash) leaves no program of its own
+// writing on. A failure leaves errno in failure[0], and 1 in failure[1] when it was the
+// working folder.
 [[noreturn]] void BecomeProgram(const char* program, char* const* argv, char* const* envp,
-                                const char* folder, const char* output, pid_t parent, int report) {
+                                const char* folder, const char* output, pid_t parent,
+                                volatile int* failure) {
     ::setpgid(0, 0);
     struct sigaction defaults {};
     defaults.sa_handler = SIG_DFL;
@@ -108,14 +111,13 @@ std::string FoundProgram(const std::string& program) {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
         ::sigaction(signal, &defaults, nullptr);
     }
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    int failure[2] = {0, 0};
     if (::getppid() != parent) {
         ::_exit(127); // the run ended before this program could start
     }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (input < 0 || ::dup2(input, STDIN_FILENO) < 0) {
         failure[0] = errno;
@@ -132,39 +134,32 @@ std::string FoundProgram(const std::string& program) {
         ::execve(program, argv, envp);
         failure[0] = errno;
     }
-    (void)!::write(report, failure, sizeof failure);
     ::_exit(127);
 }
 
+// vfork, as posix_spawn does it: copying the parent (fork) made a run of 400 short jobs five
+// times slower; posix_spawn itself cannot set the parent's death signal.
+// Every signal stays blocked while the child shares the parent's memory, so that no handler
+// of the parent's runs in it.
 pid_t Spawn(const std::string& program, std::vector<char*>& argv, std::vector<char*>& envp,
             const ProcessRequest& request) {
-    int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0) {
-        throw LaunchError("cannot start " + request.program + ": " + std::strerror(errno));
-    }
+    volatile int failure[2] = {0, 0};
     const pid_t parent = ::getpid();
-    const pid_t pid = ::fork();
+    sigset_t all;
+    sigset_t saved;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &saved);
+    const pid_t pid = ::vfork();
     if (pid == 0) {
-        ::close(report[0]);
         BecomeProgram(program.c_str(), argv.data(), envp.data(), request.workingFolder.c_str(),
-                      request.outputPath.c_str(), parent, report[1]);
+                      request.outputPath.c_str(), parent, failure);
     }
     const int forkError = errno;
-    ::close(report[1]);
+    ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
     if (pid < 0) {
-        ::close(report[0]);
         throw LaunchError("cannot start " + request.program + ": " + std::strerror(forkError));
     }
-    // Set here too, so that the group is there whichever of the two gets to it first.
-    ::setpgid(pid, pid);
-    // The pipe closes at the exec; before, the child writes why it could not get there.
-    int failure[2] = {0, 0};
-    ssize_t got = 0;
-    do {
-        got = ::read(report[0], failure, sizeof failure);
-    } while (got < 0 && errno == EINTR);
-    ::close(report[0]);
-    if (got <= 0) {
+    if (failure[0] == 0) {
         return pid;
     }
     int status = 0;
