@@ -392,38 +392,68 @@ bool Alive(pid_t child) {
     return ::waitpid(child, nullptr, WNOHANG) == 0;
 }
 
-// A run that was killed recorded its jobs' groups: they are stopped before the folder is taken
-// over, and only they, not a process that took a recorded group's number since.
-TEST_F(FolderLockTest, JobsLeftByAKilledRunAreStoppedBeforeTheLockIsTakenOver) {
-    const pid_t left = JobProgram();
-    const pid_t unrelated = JobProgram();
-    ASSERT_GT(left, 0);
-    ASSERT_GT(unrelated, 0);
+// A run that was killed recorded its job's group: it is stopped before the folder is taken
+// over, unless the record cannot be this group's (another host, another boot, a process
+// started later under the same number).
+struct LeftJobCase {
+    const char* name;
+    std::function<std::string(const std::string& recorded)> edit;
+    bool stopped;
+};
+
+class LeftJob : public FolderLockTest, public ::testing::WithParamInterface<LeftJobCase> {};
+
+TEST_P(LeftJob, IsStoppedBeforeTheLockIsTakenOverOnlyWhenItIsTheGroupRecorded) {
+    const pid_t job = JobProgram();
+    ASSERT_GT(job, 0);
     int release = -1;
     const pid_t holder =
-        ChildTakingTheLock(source, true, release, {static_cast<std::uint64_t>(left)});
+        ChildTakingTheLock(source, true, release, {static_cast<std::uint64_t>(job)});
     ASSERT_GT(holder, 0);
     ::waitpid(holder, nullptr, 0);
     ::close(release);
-    std::string recorded = Slurp(lockFile());
-    const std::size_t boot = recorded.rfind(" boot ");
-    ASSERT_NE(boot, std::string::npos) << recorded;
-    EXPECT_NE(recorded.find("\njob group " + std::to_string(left) + " started "), std::string::npos)
+    const std::string recorded = Slurp(lockFile());
+    ASSERT_NE(recorded.find("\njob group " + std::to_string(job) + " started "), std::string::npos)
         << recorded;
-    // The same number, but a process started at another time: not the group recorded.
-    Put(lockFile(),
-        recorded + "job group " + std::to_string(unrelated) + " started 1" + recorded.substr(boot));
+    Put(lockFile(), GetParam().edit(recorded));
 
     const auto held = disk.lockFolder(source);
     int status = 0;
-    ASSERT_EQ(::waitpid(left, &status, WNOHANG), left) << "the left job still runs";
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
-    EXPECT_TRUE(Alive(unrelated));
+    if (GetParam().stopped) {
+        ASSERT_EQ(::waitpid(job, &status, WNOHANG), job) << "the left job still runs";
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    } else {
+        EXPECT_TRUE(Alive(job));
+        ::kill(job, SIGKILL);
+        ::waitpid(job, nullptr, 0);
+    }
     holderIn(ThisProcess());
     EXPECT_EQ(Slurp(lockFile()).find("job group"), std::string::npos);
-    ::kill(unrelated, SIGKILL);
-    ::waitpid(unrelated, nullptr, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    FolderLock, LeftJob,
+    ::testing::Values(LeftJobCase{"AsRecorded", [](const std::string& text) { return text; }, true},
+                      LeftJobCase{"OnAnotherHost",
+                                  [](const std::string& text) {
+                                      return "pid 1 on another-host since 2001-01-01T00:00:00Z" +
+                                             text.substr(text.find('\n'));
+                                  },
+                                  false},
+                      LeftJobCase{"BeforeTheMachineRestarted",
+                                  [](const std::string& text) {
+                                      return text.substr(0, text.rfind(" boot ")) +
+                                             " boot 00000000-0000-0000-0000-000000000000\n";
+                                  },
+                                  false},
+                      LeftJobCase{"ItsNumberTakenByALaterProcess",
+                                  [](const std::string& text) {
+                                      const std::size_t started = text.find(" started ") + 9;
+                                      return text.substr(0, started) + "1" +
+                                             text.substr(text.find(' ', started));
+                                  },
+                                  false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The holder keeps its line first and in place while the groups it names change.
 TEST_F(FolderLockTest, TheHoldersLineStaysFirstWhileItsJobGroupsChange) {
