@@ -170,6 +170,38 @@ for signal in INT TERM HUP; do
     end
 done
 
+# --- Interrupted among files under the outputs' names that the jobs did not make ---
+begin_case interrupt-keeps-other-files
+make_tree plain
+for g in "${granules[@]}"; do
+    base=$(upper_base "$g")
+    printf 'mine' >"$work/src/plain/${base}_res.my notes.tif"
+    printf 'backup' >"$work/src/plain/${base}_res.sur_refl_b01.backup.tif"
+    # An earlier run's layer that this run does not select.
+    printf 'earlier' >"$work/src/plain/${base}_res.sur_refl_b02.tif"
+done
+STANDIN_DELAY_MS=30000 "$batch" --source "$work/src" --mrt "$mrt" --product MOD09Q1 \
+    --bands "1 0 1" --run --jobs 3 >"$work/out.txt" 2>&1 &
+pid=$!
+first_layers() { [ "$(ls "$work/src/plain" | grep -c '_res\.sur_refl_b01\.tif$')" = 3 ]; }
+for _ in $(seq 250); do first_layers && break; sleep 0.02; done
+first_layers || fail "the jobs did not begin: $(cat "$work/out.txt")"
+kill -INT "$pid"
+wait "$pid"
+code=$?
+[ "$code" = 130 ] || fail "exit $code, not 130"
+for g in "${granules[@]}"; do
+    base=$(upper_base "$g")
+    [ ! -e "$work/src/plain/${base}_res.sur_refl_b01.tif" ] || fail "$base: the begun layer stayed"
+    [ "$(cat "$work/src/plain/${base}_res.my notes.tif" 2>/dev/null)" = mine ] ||
+        fail "$base: the user's file went"
+    [ "$(cat "$work/src/plain/${base}_res.sur_refl_b01.backup.tif" 2>/dev/null)" = backup ] ||
+        fail "$base: the backup went"
+    [ "$(cat "$work/src/plain/${base}_res.sur_refl_b02.tif" 2>/dev/null)" = earlier ] ||
+        fail "$base: the earlier run's layer went"
+done
+end
+
 # --- Killed outright: no program of the run writes on, nor one its programs started ---
 # count_running PATTERN: processes whose command line holds PATTERN, zombies left out.
 count_running() {
