@@ -26,8 +26,12 @@ InterruptWatch::InterruptWatch() {
     sigaction(SIGINT, &action, &previousInt);
     sigaction(SIGTERM, &action, &previousTerm);
     // The terminal closing (or an ssh session dropping) ends the run as a request to end does,
-    // rather than killing it and leaving its programs to run on.
-    sigaction(SIGHUP, &action, &previousHup);
+    // rather than killing it and leaving its programs to run on; unless the run was started
+    // to outlive its terminal (nohup), which ignores the hang-up.
+    sigaction(SIGHUP, nullptr, &previousHup);
+    if (previousHup.sa_handler != SIG_IGN) {
+        sigaction(SIGHUP, &action, nullptr);
+    }
 }
 
 InterruptWatch::~InterruptWatch() {

@@ -96,7 +96,8 @@ std::string FoundProgram(const std::string& program) {
 // What the child does between vfork and exec, with only system calls, on the parent's memory
 // (which it must leave alone but for `failure`): a group of its own, so that a terminal's
 // Ctrl-C reaches only this process and stopping the group stops what the program started; the
-// signals this process catches set back to their defaults and none blocked; stdin from
+// signals this process catches set back to their defaults (before any could reach a handler
+// of the parent's here) and none blocked; stdin from
 // /dev/null, stdout and stderr appended to the log; and the end of the starting thread for
 // its own end, so that a run that is killed (kill -9, a crash) leaves no program of its own
 // writing on. A failure leaves errno in failure[0], and 1 in failure[1] when it was the
@@ -108,8 +109,13 @@ std::string FoundProgram(const std::string& program) {
     struct sigaction defaults {};
     defaults.sa_handler = SIG_DFL;
     sigemptyset(&defaults.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGPIPE}) {
         ::sigaction(signal, &defaults, nullptr);
+    }
+    // A hang-up ignored (nohup) stays ignored, as the exec would leave it.
+    struct sigaction hangUp {};
+    if (::sigaction(SIGHUP, nullptr, &hangUp) == 0 && hangUp.sa_handler != SIG_IGN) {
+        ::sigaction(SIGHUP, &defaults, nullptr);
     }
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent) {

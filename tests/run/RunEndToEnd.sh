@@ -170,6 +170,23 @@ for signal in INT TERM HUP; do
     end
 done
 
+# --- A run started to outlive its terminal (nohup) goes on through a hang-up ---
+begin_case nohup-outlives-a-hang-up
+make_tree plain
+STANDIN_DELAY_MS=400 nohup "$batch" --source "$work/src" --mrt "$mrt" --product MOD09Q1 \
+    --bands "1 0 1" --run --jobs 3 >"$work/out.txt" 2>&1 &
+pid=$!
+for _ in $(seq 250); do
+    [ "$(ls "$work/src/plain" | grep -c '_res\.sur_refl_b01\.tif$')" = 3 ] && break
+    sleep 0.02
+done
+kill -HUP "$pid"
+wait "$pid"
+code=$?
+[ "$code" = 0 ] || fail "exit $code: $(cat "$work/out.txt")"
+for g in "${granules[@]}"; do expect_granule_outputs plain "$g"; done
+end
+
 # --- Interrupted among files under the outputs' names that the jobs did not make ---
 begin_case interrupt-keeps-other-files
 make_tree plain
