@@ -5,6 +5,7 @@
 #include "run/JobRecord.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <sstream>
@@ -39,9 +40,9 @@ struct Active {
     bool killed = false;   // kill was sent
     double stopSent = 0;
     bool timedOut = false;
-    // What stood under the job's output names as it began, by path, so that stopping it
-    // removes only what it made or began to rewrite.
-    std::map<std::string, FileStamp> before;
+    // When the job began, as the file system stamps what is written (its log's modification
+    // once created), so that stopping it removes only what it made or began to rewrite.
+    std::optional<std::int64_t> begun;
 };
 
 class Runner {
@@ -151,7 +152,7 @@ private:
             fail(job, active, "", std::nullopt, e.what());
             return;
         }
-        active.before = standingOutputs(job);
+        active.begun = beginning(job);
         observer_.jobStarted(job, progress());
         advance(job, active);
     }
@@ -324,33 +325,33 @@ private:
         return paths;
     }
 
-    std::map<std::string, FileStamp> standingOutputs(const Job& job) const {
-        std::map<std::string, FileStamp> standing;
-        for (const std::string& path : filesUnderOutputNames(job)) {
-            try {
-                if (const std::optional<FileStamp> stamp = fs_.stamp(path)) {
-                    standing[path] = *stamp;
-                }
-            } catch (const BatchError&) {
+    // The job's log is created as it begins, on the disk its outputs go to: its modification
+    // is the job's start on the clock that stamps them. Taken from the disk, not this
+    // process's clock, which runs ahead of the coarse one the file system stamps with.
+    std::optional<std::int64_t> beginning(const Job& job) const {
+        try {
+            if (const std::optional<FileStamp> stamp = fs_.stamp(logOf(job))) {
+                return stamp->modified;
             }
+        } catch (const BatchError&) {
         }
-        return standing;
+        return std::nullopt;
     }
 
-    // What a stopped job had begun to write: the files under its output names that were not
-    // there when it began, or that have changed since (MRT had begun to rewrite them). A file
-    // that was there before and is as it was (a GeoTIFF of an earlier run, the user's own
-    // "X_res.notes.tif") stays.
+    // What a stopped job had begun to write: the files under its output names modified since
+    // it began (made by it, or begun again over an earlier file). A file it never touched
+    // stays, whatever its name: a GeoTIFF of an earlier run, the user's own
+    // "X_res.notes.tif". Without the job's start nothing can be told apart, so nothing goes.
     void removeBegun(const Job& job, const Active& active) {
+        if (!active.begun) {
+            return;
+        }
         for (const std::string& path : filesUnderOutputNames(job)) {
             try {
                 const std::optional<FileStamp> now = fs_.stamp(path);
-                const auto was = active.before.find(path);
-                if (now && was != active.before.end() && was->second.size == now->size &&
-                    was->second.modified == now->modified) {
-                    continue;
+                if (now && now->modified >= *active.begun) {
+                    fs_.remove(path);
                 }
-                fs_.remove(path);
             } catch (const BatchError& e) {
                 report_.problems.push_back(e.what());
             }

@@ -111,7 +111,7 @@ public:
     void write(const std::string& path, const std::string& text, WriteMode mode,
                TextEncoding encoding = TextEncoding::System) override {
         encodings_[Normal(path)] = encoding;
-        ++writes_[Normal(path)];
+        writes_[Normal(path)] = ++clock_;
         const std::string normal = Normal(path);
         const std::size_t cut = normal.rfind('\\');
         const std::string parent = cut == std::string::npos ? std::string() : normal.substr(0, cut);
@@ -140,7 +140,8 @@ public:
         return it->second;
     }
 
-    // A file's stamp: its size, and the count of writes to it as its modification.
+    // A file's stamp: its size, and as its modification the count of writes to any file when it
+    // was last written (a clock, as the disk's is, that every write moves on).
     std::optional<FileStamp> stamp(const std::string& path) const override {
         const auto it = files_.find(Normal(path));
         if (it == files_.end()) {
@@ -266,6 +267,7 @@ private:
     std::string unencodable_;
     std::map<std::string, TextEncoding> encodings_;
     std::map<std::string, std::size_t> writes_;
+    std::size_t clock_ = 0;
     std::map<std::string, std::string> aliases_;
     std::map<std::string, std::string> locks_;
     PathLimits limits_{255, 4095};
