@@ -457,11 +457,14 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         return ReportStatus(settings, disk, runReader, out, err);
     }
     Plan plan;
+    // With --run the folder stays held from the first file written to the last job's end.
+    std::unique_ptr<FolderLock> lock;
+    std::unique_ptr<FolderLock>* const held = options.run ? &lock : nullptr;
     try {
         RunSummary summary =
             settings.scriptType == ScriptType::Slurm
-                ? CreateBatch(settings, disk, plan, runReader, SlurmPlanOutput(settings))
-                : CreateBatch(settings, disk, plan, runReader);
+                ? CreateBatch(settings, disk, plan, runReader, SlurmPlanOutput(settings), held)
+                : CreateBatch(settings, disk, plan, runReader, held);
         if (withGdal && gdal.checks) {
             for (std::string& warning : gdal.checks()) {
                 summary.warnings.push_back(std::move(warning));
@@ -485,7 +488,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         return ExitFailed;
     }
     if (options.run) {
-        return RunPlannedJobs(plan, settings, options, disk, out, err);
+        return RunPlannedJobs(plan, settings, options, disk, std::move(lock), out, err);
     }
     return ExitDone;
 }

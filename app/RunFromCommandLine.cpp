@@ -50,7 +50,8 @@ void CheckRunOptions(const CommandLineOptions& options) {
 }
 
 int RunPlannedJobs(const Plan& plan, const RunSettings& settings, const CommandLineOptions& options,
-                   FileSystem& fs, std::ostream& out, std::ostream& err) {
+                   FileSystem& fs, std::unique_ptr<FolderLock> lock, std::ostream& out,
+                   std::ostream& err) {
     if (settings.scriptType != NativeScriptType) {
         err << "quarvel-batch: --run runs the jobs on this system, whose script is "
             << MakeScriptWriter(NativeScriptType)->scriptName(plan.mosaic)
@@ -89,9 +90,15 @@ int RunPlannedJobs(const Plan& plan, const RunSettings& settings, const CommandL
     RunReport report;
     std::string scriptNote;
     try {
-        const std::unique_ptr<FolderLock> lock = fs.lockFolder(plan.sourceFolder);
+        if (lock == nullptr) {
+            lock = fs.lockFolder(plan.sourceFolder);
+        }
+        run.lock = lock.get();
         report = RunJobs(plan, fs, *launcher, run, progress, interrupt.requested());
+        // The script goes while the folder is still held, so no other run's script is taken.
         scriptNote = SettleScriptAfterRun(plan, fs);
+        run.lock = nullptr;
+        lock.reset();
     } catch (const BatchError& e) {
         progress.finish();
         err << "quarvel-batch: " << e.what() << "\n";

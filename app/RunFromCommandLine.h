@@ -6,6 +6,7 @@
 #include "core/RunSettings.h"
 
 #include <cstddef>
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -21,9 +22,12 @@ double ParseJobTimeout(const std::string& text);
 void CheckRunOptions(const CommandLineOptions& options);
 
 // Runs the jobs of the plan just written, showing progress on `out` and the summary at the
-// end. Returns ExitDone, ExitJobsFailed, ExitInterrupted, or ExitFailed when the run cannot
-// start (MRT's programs missing, the plan written for another system).
+// end, holding the source folder with `lock` (taken when the plan was written; taken here
+// when null) until the last job's record and log are written. Returns ExitDone, ExitJobsFailed,
+// ExitInterrupted, or ExitFailed when the run cannot start (MRT's programs missing, the plan
+// written for another system).
 int RunPlannedJobs(const Plan& plan, const RunSettings& settings, const CommandLineOptions& options,
-                   FileSystem& fs, std::ostream& out, std::ostream& err);
+                   FileSystem& fs, std::unique_ptr<FolderLock> lock, std::ostream& out,
+                   std::ostream& err);
 
 } // namespace quarvel

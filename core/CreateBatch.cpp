@@ -49,10 +49,12 @@ RunSummary CreateBatch(const RunSettings& settings, FileSystem& fs) {
 }
 
 RunSummary CreateBatch(const RunSettings& typed, FileSystem& fs, Plan& plan,
-                       const GranuleReader* reader) {
-    return CreateBatch(typed, fs, plan, reader,
-                       [](const Plan& planned, const ScriptWriter& writer, FileSystem& disk,
-                          std::vector<std::string>&) { return WritePlan(planned, writer, disk); });
+                       const GranuleReader* reader, std::unique_ptr<FolderLock>* held) {
+    return CreateBatch(
+        typed, fs, plan, reader,
+        [](const Plan& planned, const ScriptWriter& writer, FileSystem& disk,
+           std::vector<std::string>&) { return WritePlan(planned, writer, disk); },
+        held);
 }
 
 namespace {
@@ -86,13 +88,14 @@ Plan PlanBatch(const RunSettings& typed, FileSystem& fs, const GranuleReader* re
 }
 
 RunSummary CreateBatch(const RunSettings& typed, FileSystem& fs, Plan& plan,
-                       const GranuleReader* reader, const PlanOutput& output) {
+                       const GranuleReader* reader, const PlanOutput& output,
+                       std::unique_ptr<FolderLock>* held) {
     const std::unique_ptr<ScriptWriter> writer = MakeScriptWriter(typed.scriptType);
     const RunSettings settings = CheckedSettings(typed, *writer, fs);
 
     // Listed first, so that a missing source folder is told as one; listing writes nothing.
     SourceListing listing = ListSource(settings.sourceFolder, fs, reader);
-    const std::unique_ptr<FolderLock> lock = fs.lockFolder(settings.sourceFolder);
+    std::unique_ptr<FolderLock> lock = fs.lockFolder(settings.sourceFolder);
     plan = BuildPlan(settings, listing, *writer);
     // The plan holds the granules' names now; a hundred thousand are not kept twice.
     listing.folders = {};
@@ -131,6 +134,9 @@ RunSummary CreateBatch(const RunSettings& typed, FileSystem& fs, Plan& plan,
     summary.batchPath = plan.scriptPath;
     summary.projection =
         ProjectionLinesFor(settings.projection, settings.albers, settings.previousProjection);
+    if (held != nullptr) {
+        *held = std::move(lock);
+    }
     return summary;
 }
 

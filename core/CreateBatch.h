@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,9 +35,12 @@ RunSummary CreateBatch(const RunSettings& settings, FileSystem& fs);
 
 // The same, handing back the plan it wrote, for whoever runs its jobs. With a `reader`, the
 // first granule of each folder is read for what it holds, and every granule's metadata is
-// checked (CheckGranules) before anything is written.
+// checked (CheckGranules) before anything is written. With `held`, the source folder is not
+// given back on return: the lock is handed to `held`, for the run of the plan's jobs to keep
+// until its last job ended, so that no other run writes its files in between.
 RunSummary CreateBatch(const RunSettings& settings, FileSystem& fs, Plan& plan,
-                       const GranuleReader* reader = nullptr);
+                       const GranuleReader* reader = nullptr,
+                       std::unique_ptr<FolderLock>* held = nullptr);
 
 // What a run writes once its plan is checked, in place of WritePlan: returns the number of
 // files written and may add to the warnings. Throws BatchError as WritePlan does.
@@ -44,7 +48,8 @@ using PlanOutput = std::function<std::size_t(const Plan& plan, const ScriptWrite
                                              FileSystem& fs, std::vector<std::string>& warnings)>;
 
 RunSummary CreateBatch(const RunSettings& settings, FileSystem& fs, Plan& plan,
-                       const GranuleReader* reader, const PlanOutput& output);
+                       const GranuleReader* reader, const PlanOutput& output,
+                       std::unique_ptr<FolderLock>* held = nullptr);
 
 // Lists and plans the run exactly as CreateBatch does, but writes nothing and takes no lock:
 // for whoever only looks at what a run would do.

@@ -15,9 +15,10 @@ namespace quarvel {
 // (O_NOFOLLOW; FILE_FLAG_OPEN_REPARSE_POINT on Windows) and without waiting on a named pipe
 // (O_NONBLOCK), and only once the handle shows a regular file; Create truncates it only then.
 //
-// lockFolder keeps the lock file ".quarvel.lock" in the folder, holding one line
+// lockFolder keeps the lock file ".quarvel.lock" in the folder, its first line
 // "pid <process id> on <host name> since <UTC start, YYYY-MM-DDTHH:MM:SSZ>" (ended by CR LF on
-// Windows, LF elsewhere). Off Windows the
+// Windows, LF elsewhere); off Windows the lines below it name the running jobs' process
+// groups (FolderLock::noteJobGroups), which a run taking the lock over stops. Off Windows the
 // holder also keeps an flock on it, which the system gives back when the process ends however
 // it ends: a lock file without an flock is taken over. Where the file system keeps no flocks,
 // the file alone is the lock, and it is taken over only when it names this host and a process

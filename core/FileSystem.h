@@ -32,7 +32,10 @@ struct PathLimits {
 // it with the step that gives the folder back; that step must not throw.
 class FolderLock {
 public:
-    explicit FolderLock(std::function<void()> release) : release_(std::move(release)) {}
+    using GroupNote = std::function<void(const std::vector<std::uint64_t>& groups)>;
+
+    explicit FolderLock(std::function<void()> release, GroupNote noteGroups = {})
+        : release_(std::move(release)), noteGroups_(std::move(noteGroups)) {}
     ~FolderLock() {
         if (release_) {
             release_();
@@ -41,8 +44,18 @@ public:
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
+    // Records the process groups the holder's jobs run in now, in place of those recorded
+    // before, so that a run taking the folder over after this one died stops them before it
+    // writes anything. Never throws; a lock that keeps no record ignores it.
+    void noteJobGroups(const std::vector<std::uint64_t>& groups) {
+        if (noteGroups_) {
+            noteGroups_(groups);
+        }
+    }
+
 private:
     std::function<void()> release_;
+    GroupNote noteGroups_;
 };
 
 // What identifies the contents of a file cheaply: its size and its last modification, in
@@ -112,7 +125,8 @@ public:
     // (in this process or any other) is refused with "Another run is working on this folder
     // (<holder>)", naming the folder, where <holder> says which process on which host holds
     // it and since when. A lock left behind by a run that ended without giving it back (it
-    // crashed, or was killed) is taken over.
+    // crashed, or was killed) is taken over, once the job groups it recorded
+    // (FolderLock::noteJobGroups) that still run on this host are stopped.
     virtual std::unique_ptr<FolderLock> lockFolder(const std::string& folder) = 0;
 
     // A text equal for two paths exactly when they name the same folder once every symbolic

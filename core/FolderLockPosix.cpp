@@ -5,9 +5,19 @@
 #include "core/DiskFileSystemShared.h"
 
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <thread>
+#include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -20,10 +30,18 @@ using namespace disk;
 
 namespace {
 
+// The whole of what a lock file holds: the holder's line and the job groups it recorded.
 std::string ReadHolder(int fd) {
-    char buffer[512];
-    const ssize_t got = ::pread(fd, buffer, sizeof buffer, 0);
-    return got > 0 ? std::string(buffer, static_cast<std::size_t>(got)) : std::string();
+    std::string content;
+    char buffer[4096];
+    while (content.size() < (1u << 20)) {
+        const ssize_t got = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(content.size()));
+        if (got <= 0) {
+            break;
+        }
+        content.append(buffer, static_cast<std::size_t>(got));
+    }
+    return content;
 }
 
 std::string HostName() {
@@ -52,6 +70,179 @@ bool HolderIsGone(const std::string& content) {
     }
     const long pid = std::strtol(line.c_str() + 4, nullptr, 10);
     return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Job groups, as the holder records them after its line, one a line:
+// "job group <id> started <start of its first process, in clock ticks since boot> boot <boot
+// id>". The start and the boot tell the group from a later one that took its number.
+constexpr const char* GroupWord = "job group ";
+
+std::string BootId() {
+    std::ifstream file("/proc/sys/kernel/random/boot_id");
+    std::string id;
+    file >> id;
+    return id;
+}
+
+struct ProcessFacts {
+    char state = '?';
+    long group = 0;
+    unsigned long long started = 0;
+};
+
+std::optional<ProcessFacts> FactsOf(const std::string& pid) {
+    std::ifstream file("/proc/" + pid + "/stat");
+    std::string stat;
+    std::getline(file, stat);
+    // The program's name, in brackets, may hold blanks and brackets of its own.
+    const std::size_t named = stat.rfind(')');
+    if (named == std::string::npos) {
+        return std::nullopt;
+    }
+    std::istringstream fields(stat.substr(named + 1));
+    ProcessFacts facts;
+    std::string skipped;
+    fields >> facts.state >> skipped >> facts.group;
+    for (int field = 6; field < 22 && fields; ++field) {
+        fields >> skipped;
+    }
+    fields >> facts.started;
+    if (!fields) {
+        return std::nullopt;
+    }
+    return facts;
+}
+
+// Whether a process of `group` is still alive (not merely waiting to be reaped).
+bool GroupRuns(long group) {
+    DIR* processes = ::opendir("/proc");
+    if (processes == nullptr) {
+        return ::kill(static_cast<pid_t>(-group), 0) == 0;
+    }
+    bool runs = false;
+    while (const dirent* entry = ::readdir(processes)) {
+        if (entry->d_name[0] < '1' || entry->d_name[0] > '9') {
+            continue;
+        }
+        const std::optional<ProcessFacts> facts = FactsOf(entry->d_name);
+        if (facts && facts->group == group && facts->state != 'Z' && facts->state != 'X') {
+            runs = true;
+            break;
+        }
+    }
+    ::closedir(processes);
+    return runs;
+}
+
+std::string GroupLine(std::uint64_t group, const std::string& boot) {
+    const std::optional<ProcessFacts> leader = FactsOf(std::to_string(group));
+    if (!leader || boot.empty()) {
+        return {};
+    }
+    return GroupWord + std::to_string(group) + " started " + std::to_string(leader->started) +
+           " boot " + boot + "\n";
+}
+
+// The groups a dead holder recorded that may still run: on this host, since this boot, and
+// either led by the process it recorded or, that one gone, still holding processes (a group's
+// number is not given to another process while the group lives).
+std::vector<long> LeftGroups(const std::string& content, const std::string& host) {
+    std::vector<long> left;
+    const std::string first = content.substr(0, content.find('\n'));
+    if (first.find(" on " + host + " since ") == std::string::npos) {
+        return left;
+    }
+    const std::string boot = BootId();
+    std::istringstream lines(content);
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line)) {
+        if (line.rfind(GroupWord, 0) != 0) {
+            continue;
+        }
+        std::istringstream words(line.substr(std::string(GroupWord).size()));
+        long group = 0;
+        std::string startedWord;
+        unsigned long long started = 0;
+        std::string bootWord;
+        std::string recordedBoot;
+        words >> group >> startedWord >> started >> bootWord >> recordedBoot;
+        if (!words || group <= 1 || recordedBoot != boot || boot.empty()) {
+            continue;
+        }
+        const std::optional<ProcessFacts> leader = FactsOf(std::to_string(group));
+        if (leader ? leader->started == started : GroupRuns(group)) {
+            left.push_back(group);
+        }
+    }
+    return left;
+}
+
+bool AnyRuns(const std::vector<long>& groups) {
+    for (const long group : groups) {
+        if (GroupRuns(group)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool WaitForGroups(const std::vector<long>& groups, std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (AnyRuns(groups)) {
+        if (std::chrono::steady_clock::now() >= until) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// A holder that died (killed, or its machine's session ended) may have left its jobs' programs
+// running, still writing the outputs the next run writes: they are stopped, as the runner
+// stops a job (terminate, then kill after 3 s), before the folder is taken over. Their work
+// is lost either way, since only the dead run could have recorded it.
+void StopLeftJobs(const std::string& content, const std::string& folder) {
+    const std::vector<long> groups = LeftGroups(content, HostName());
+    if (groups.empty()) {
+        return;
+    }
+    for (const long group : groups) {
+        ::kill(static_cast<pid_t>(-group), SIGTERM);
+    }
+    if (WaitForGroups(groups, std::chrono::seconds(3))) {
+        return;
+    }
+    for (const long group : groups) {
+        ::kill(static_cast<pid_t>(-group), SIGKILL);
+    }
+    if (!WaitForGroups(groups, std::chrono::seconds(5))) {
+        throw BatchError("The jobs of a run that ended still run and cannot be stopped (process "
+                         "group " +
+                             std::to_string(groups.front()) + ")",
+                         folder);
+    }
+}
+
+// Rewrites what the lock file holds after the holder's line with the groups running now.
+FolderLock::GroupNote GroupNoteFor(int fd, const std::string& holder) {
+    auto lines = std::make_shared<std::map<std::uint64_t, std::string>>();
+    return [fd, holder, lines, boot = BootId()](const std::vector<std::uint64_t>& groups) {
+        std::map<std::uint64_t, std::string> now;
+        std::string content = holder;
+        for (const std::uint64_t group : groups) {
+            const auto known = lines->find(group);
+            now[group] = known != lines->end() ? known->second : GroupLine(group, boot);
+            content += now[group];
+        }
+        *lines = std::move(now);
+        // Written over the old text from its start, the holder's line unchanged, so that a
+        // reader of that line never finds it missing.
+        if (::pwrite(fd, content.data(), content.size(), 0) ==
+            static_cast<ssize_t>(content.size())) {
+            (void)::ftruncate(fd, static_cast<off_t>(content.size()));
+        }
+    };
 }
 
 bool SameFile(const std::string& native, int fd) {
@@ -103,12 +294,21 @@ std::unique_ptr<FolderLock> DiskFileSystem::lockFolder(const std::string& folder
                     RefuseLock(content, folder);
                 }
                 // No flocks on this file system, and the holder has ended: take it over.
+                StopLeftJobs(content, folder);
                 ::unlink(native.c_str());
                 continue;
             }
         } else if (!SameFile(native, fd)) {
             ::close(fd); // given back and removed between the open and the flock
             continue;
+        }
+        if (!created) {
+            try {
+                StopLeftJobs(ReadHolder(fd), folder);
+            } catch (const BatchError&) {
+                ::close(fd);
+                throw;
+            }
         }
         const std::string holder = CurrentHolder();
         if (::ftruncate(fd, 0) != 0 ||
@@ -119,10 +319,12 @@ std::unique_ptr<FolderLock> DiskFileSystem::lockFolder(const std::string& folder
             throw BatchError("Cannot lock the folder" + Reason(cause), folder);
         }
         // Removed while the flock is still held, so that no other run's lock file goes instead.
-        return std::make_unique<FolderLock>([fd, native] {
-            ::unlink(native.c_str());
-            ::close(fd);
-        });
+        return std::make_unique<FolderLock>(
+            [fd, native] {
+                ::unlink(native.c_str());
+                ::close(fd);
+            },
+            GroupNoteFor(fd, holder));
     }
     throw BatchError("Cannot lock the folder (other runs keep taking it)", folder);
 }

@@ -4,9 +4,10 @@
 
 namespace quarvel {
 
-// While it lives, Ctrl-C and a request to end (SIGINT and SIGTERM, or the console's Ctrl-C,
-// Ctrl-Break and close on Windows) turn `requested` true instead of ending the process, so
-// that a run can stop its programs and leave its records in order. Only one at a time.
+// While it lives, Ctrl-C, a request to end and a hang-up (SIGINT, SIGTERM and SIGHUP, or the
+// console's Ctrl-C, Ctrl-Break and close on Windows) turn `requested` true instead of ending
+// the process, so that a run can stop its programs and leave its records in order. Only one
+// at a time.
 class InterruptWatch {
 public:
     InterruptWatch();

@@ -5,6 +5,7 @@
 #include "run/JobRecord.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <sstream>
@@ -40,6 +41,9 @@ struct Active {
     bool killed = false;                       // kill was sent
     double stopSent = 0;
     bool timedOut = false;
+    // When the job began, as the file system stamps what is written (its log's modification
+    // once created), so that stopping it removes only what it made or began to rewrite.
+    std::optional<std::int64_t> begun;
 };
 
 class Runner {
@@ -180,6 +184,7 @@ private:
             fail(job, active, "", std::nullopt, e.what());
             return;
         }
+        active.begun = beginning(job);
         observer_.jobStarted(job, progress());
         advance(job, active);
     }
@@ -217,6 +222,7 @@ private:
                 return;
             }
             processes_[*active.process] = job.id;
+            noteGroups();
             return;
         }
         std::vector<RecordedOutput> outputs;
@@ -252,11 +258,12 @@ private:
         }
         const Job& job = plan_.jobs[found->second];
         processes_.erase(found);
+        noteGroups();
         Active& active = active_.at(job.id);
         active.process.reset();
         const Step& step = job.steps[active.step];
         if (active.stopping) {
-            removeBegun(job);
+            removeBegun(job, active);
             if (active.timedOut) {
                 fail(job, active, ProgramName(step), std::nullopt,
                      ProgramName(step) + " was stopped after " + SecondsText(*options_.jobTimeout) +
@@ -332,27 +339,74 @@ private:
         }
     }
 
-    // What a stopped job had begun to write: its outputs, and the mosaic its mosaic step
-    // makes.
-    void removeBegun(const Job& job) {
+    // Every file under one of the job's output names (its GeoTIFFs, the mosaic its mosaic
+    // step makes), by path. A folder that cannot be read holds none.
+    std::vector<std::string> filesUnderOutputNames(const Job& job) const {
+        std::vector<std::string> paths;
         try {
             for (const std::string& pattern : job.expectedOutputs) {
                 for (const std::string& name : finder_.find(job.workingFolder, pattern)) {
-                    fs_.remove(InFolder(job.workingFolder, name, options_.separator));
+                    paths.push_back(InFolder(job.workingFolder, name, options_.separator));
                 }
             }
-            for (const Step& step : job.steps) {
-                for (std::size_t i = 0;
-                     step.kind == StepKind::Mosaic && i + 1 < step.arguments.size(); ++i) {
-                    if (step.arguments[i] == "-o") {
-                        fs_.remove(
-                            InFolder(job.workingFolder, step.arguments[i + 1], options_.separator));
-                    }
-                }
-            }
-        } catch (const BatchError& e) {
-            report_.problems.push_back(e.what());
+        } catch (const BatchError&) {
         }
+        for (const Step& step : job.steps) {
+            for (std::size_t i = 0; step.kind == StepKind::Mosaic && i + 1 < step.arguments.size();
+                 ++i) {
+                if (step.arguments[i] == "-o") {
+                    paths.push_back(
+                        InFolder(job.workingFolder, step.arguments[i + 1], options_.separator));
+                }
+            }
+        }
+        return paths;
+    }
+
+    // The job's log is created as it begins, on the disk its outputs go to: its modification
+    // is the job's start on the clock that stamps them. Taken from the disk, not this
+    // process's clock, which runs ahead of the coarse one the file system stamps with.
+    std::optional<std::int64_t> beginning(const Job& job) const {
+        try {
+            if (const std::optional<FileStamp> stamp = fs_.stamp(logOf(job))) {
+                return stamp->modified;
+            }
+        } catch (const BatchError&) {
+        }
+        return std::nullopt;
+    }
+
+    // What a stopped job had begun to write: the files under its output names modified since
+    // it began (made by it, or begun again over an earlier file). A file it never touched
+    // stays, whatever its name: a GeoTIFF of an earlier run, the user's own
+    // "X_res.notes.tif". Without the job's start nothing can be told apart, so nothing goes.
+    void removeBegun(const Job& job, const Active& active) {
+        if (!active.begun) {
+            return;
+        }
+        for (const std::string& path : filesUnderOutputNames(job)) {
+            try {
+                const std::optional<FileStamp> now = fs_.stamp(path);
+                if (now && now->modified >= *active.begun) {
+                    fs_.remove(path);
+                }
+            } catch (const BatchError& e) {
+                report_.problems.push_back(e.what());
+            }
+        }
+    }
+
+    // The lock file names the groups that run now, for a run that takes the folder over
+    // after this one died to stop them before it writes anything.
+    void noteGroups() {
+        if (options_.lock == nullptr) {
+            return;
+        }
+        std::vector<std::uint64_t> groups;
+        for (const auto& [process, id] : processes_) {
+            groups.push_back(process);
+        }
+        options_.lock->noteJobGroups(groups);
     }
 
     void cleanUp(std::size_t folder) {

@@ -60,6 +60,9 @@ struct RunOptions {
     double timestampSlack = 2;
     // How a job's outputs are looked for; through the file system's listing when null.
     const OutputFinder* outputs = nullptr;
+    // The lock that holds the plan's source folder, when the run keeps one: it is told the
+    // process groups of the running programs whenever they change.
+    FolderLock* lock = nullptr;
 };
 
 // Told of the run as it goes, on the thread that runs it.

@@ -36,7 +36,10 @@ public:
 };
 
 // Starts programs and waits for them. Each program runs in a group of its own, so that a
-// terminal's Ctrl-C reaches only this process and stopping a program stops what it started.
+// terminal's Ctrl-C reaches only this process and stopping a program stops what it started;
+// on POSIX a handle is the program's process id, which is also its group's. A program is
+// stopped when this process ends however it ends (killed, crashed): on Linux by the parent's
+// death signal, on Windows by its job object closing.
 class ProcessLauncher {
 public:
     virtual ~ProcessLauncher() = default;

@@ -8,8 +8,9 @@
 #include <fcntl.h>
 #include <map>
 #include <poll.h>
-#include <spawn.h>
+#include <pthread.h>
 #include <string_view>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -92,6 +93,89 @@ std::string FoundProgram(const std::string& program) {
     }
 }
 
+// What the child does between vfork and exec, with only system calls, on the parent's memory
+// (which it must leave alone but for `failure`): a group of its own, so that a terminal's
+// Ctrl-C reaches only this process and stopping the group stops what the program started; the
+// signals this process catches set back to their defaults (before any could reach a handler
+// of the parent's here) and none blocked; stdin from
+// /dev/null, stdout and stderr appended to the log; and the end of the starting thread for
+// its own end, so that a run that is killed (kill -9, a crash) leaves no program of its own
+// writing on. A failure leaves errno in failure[0], and 1 in failure[1] when it was the
+// working folder.
+[[noreturn]] void BecomeProgram(const char* program, char* const* argv, char* const* envp,
+                                const char* folder, const char* output, pid_t parent,
+                                volatile int* failure) {
+    ::setpgid(0, 0);
+    struct sigaction defaults {};
+    defaults.sa_handler = SIG_DFL;
+    sigemptyset(&defaults.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGPIPE}) {
+        ::sigaction(signal, &defaults, nullptr);
+    }
+    // A hang-up ignored (nohup) stays ignored, as the exec would leave it.
+    struct sigaction hangUp {};
+    if (::sigaction(SIGHUP, nullptr, &hangUp) == 0 && hangUp.sa_handler != SIG_IGN) {
+        ::sigaction(SIGHUP, &defaults, nullptr);
+    }
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) {
+        ::_exit(127); // the run ended before this program could start
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (input < 0 || ::dup2(input, STDIN_FILENO) < 0) {
+        failure[0] = errno;
+    } else if (::chdir(folder) != 0) {
+        failure[0] = errno;
+        failure[1] = 1;
+    } else if (output[0] != '\0') {
+        const int log = ::open(output, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (log < 0 || ::dup2(log, STDOUT_FILENO) < 0 || ::dup2(log, STDERR_FILENO) < 0) {
+            failure[0] = errno;
+        }
+    }
+    if (failure[0] == 0) {
+        ::execve(program, argv, envp);
+        failure[0] = errno;
+    }
+    ::_exit(127);
+}
+
+// vfork, as posix_spawn does it: copying the parent (fork) made a run of 400 short jobs five
+// times slower; posix_spawn itself cannot set the parent's death signal.
+// Every signal stays blocked while the child shares the parent's memory, so that no handler
+// of the parent's runs in it.
+pid_t Spawn(const std::string& program, std::vector<char*>& argv, std::vector<char*>& envp,
+            const ProcessRequest& request) {
+    volatile int failure[2] = {0, 0};
+    const pid_t parent = ::getpid();
+    sigset_t all;
+    sigset_t saved;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &saved);
+    const pid_t pid = ::vfork();
+    if (pid == 0) {
+        BecomeProgram(program.c_str(), argv.data(), envp.data(), request.workingFolder.c_str(),
+                      request.outputPath.c_str(), parent, failure);
+    }
+    const int forkError = errno;
+    ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    if (pid < 0) {
+        throw LaunchError("cannot start " + request.program + ": " + std::strerror(forkError));
+    }
+    if (failure[0] == 0) {
+        return pid;
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (failure[1] != 0 || !IsFolder(request.workingFolder)) {
+        throw LaunchError("the working folder " + request.workingFolder + " is missing");
+    }
+    throw LaunchError("cannot start " + request.program + ": " + std::strerror(failure[0]));
+}
+
 class PosixLauncher : public ProcessLauncher {
 public:
     ~PosixLauncher() override {
@@ -124,42 +208,7 @@ public:
         }
         argv.push_back(nullptr);
 
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addchdir_np(&actions, request.workingFolder.c_str());
-        if (!request.outputPath.empty()) {
-            // Not close-on-exec: this descriptor is the program's standard output.
-            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, request.outputPath.c_str(),
-                                             O_WRONLY | O_CREAT | O_APPEND, 0644);
-            posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        }
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF |
-                                                  POSIX_SPAWN_SETSIGMASK);
-        posix_spawnattr_setpgroup(&attributes, 0);
-        sigset_t defaults;
-        sigemptyset(&defaults);
-        sigaddset(&defaults, SIGINT);
-        sigaddset(&defaults, SIGTERM);
-        sigaddset(&defaults, SIGPIPE);
-        posix_spawnattr_setsigdefault(&attributes, &defaults);
-        sigset_t none;
-        sigemptyset(&none);
-        posix_spawnattr_setsigmask(&attributes, &none);
-
-        pid_t pid = 0;
-        const int error =
-            posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-        if (error != 0) {
-            if (!IsFolder(request.workingFolder)) {
-                throw LaunchError("the working folder " + request.workingFolder + " is missing");
-            }
-            throw LaunchError("cannot start " + request.program + ": " + std::strerror(error));
-        }
+        const pid_t pid = Spawn(program, argv, envp, request);
         children_[pid] = Child{OpenProcessDescriptor(pid)};
         return static_cast<ProcessHandle>(pid);
     }

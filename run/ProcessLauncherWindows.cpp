@@ -133,9 +133,14 @@ public:
         if (!started) {
             throw LaunchError("cannot start " + request.program + ": " + failure);
         }
-        // A job object holds whatever the program starts, so that stopping it stops them all.
+        // A job object holds whatever the program starts, so that stopping it stops them all;
+        // and, as its last handle closes when this process ends however it ends, a run that
+        // is killed leaves none of them writing on.
         HANDLE job = CreateJobObjectW(nullptr, nullptr);
         if (job != nullptr) {
+            JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+            limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+            SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
             AssignProcessToJobObject(job, info.hProcess);
         }
         ResumeThread(info.hThread);

@@ -652,12 +652,15 @@ void MainWindow::runBatch() {
     try {
         Plan plan;
         std::vector<std::string> missing;
-        RunSummary summary = WaitOffThread(*this, [&settings, &plan, &missing, reader = reader_] {
-            DiskFileSystem disk;
-            RunSummary written = CreateBatch(settings, disk, plan, reader);
-            missing = MissingPrograms(plan, *MakeSystemLauncher());
-            return written;
-        });
+        // Held from the first file written until the run window's last job ended.
+        std::unique_ptr<FolderLock> lock;
+        RunSummary summary =
+            WaitOffThread(*this, [&settings, &plan, &missing, &lock, reader = reader_] {
+                DiskFileSystem disk;
+                RunSummary written = CreateBatch(settings, disk, plan, reader, &lock);
+                missing = MissingPrograms(plan, *MakeSystemLauncher());
+                return written;
+            });
         summary.warnings.insert(summary.warnings.begin(), storeWarnings_.begin(),
                                 storeWarnings_.end());
         storeWarnings_.clear();
@@ -681,7 +684,8 @@ void MainWindow::runBatch() {
             notes.push_back(QString::fromStdString(warning));
         }
         runWindow_.reset();
-        runWindow_ = std::make_unique<RunWindow>(std::move(plan), options, dialogs_.links, notes);
+        runWindow_ = std::make_unique<RunWindow>(std::move(plan), options, std::move(lock),
+                                                 dialogs_.links, notes);
         runWindow_->setRasterReader(rasterReader_);
         runWindow_->show();
         runWindow_->start();

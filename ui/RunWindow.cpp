@@ -107,10 +107,10 @@ QPushButton* MakeRunButton(QWidget* parent, const char* name, const char* text) 
 
 } // namespace
 
-RunWindow::RunWindow(Plan plan, RunOptions options, LinkOpener& links, QStringList notes,
-                     QWidget* parent)
+RunWindow::RunWindow(Plan plan, RunOptions options, std::unique_ptr<FolderLock> lock,
+                     LinkOpener& links, QStringList notes, QWidget* parent)
     : QWidget(parent, Qt::Window), plan_(std::move(plan)), options_(std::move(options)),
-      links_(links), notes_(std::move(notes)) {
+      lock_(std::move(lock)), links_(links), notes_(std::move(notes)) {
     setObjectName(QStringLiteral("RunWindow"));
     setWindowTitle(QStringLiteral("Run"));
     lblRunCounts = MakeRunLabel(this, "lblRunCounts");
@@ -194,7 +194,10 @@ void RunWindow::work() {
     const std::unique_ptr<OutputFinder> outputs = MakeDiskOutputFinder();
     options_.outputs = outputs.get();
     try {
-        const std::unique_ptr<FolderLock> lock = disk.lockFolder(plan_.sourceFolder);
+        if (lock_ == nullptr) {
+            lock_ = disk.lockFolder(plan_.sourceFolder);
+        }
+        options_.lock = lock_.get();
         const RunReport report = RunJobs(plan_, disk, *launcher, options_, observer, cancel_);
         int total = 0;
         const QStringList listed = ListOutputs(plan_, *outputs, options_.separator, 1000, total);
@@ -206,7 +209,10 @@ void RunWindow::work() {
                 emit quickLookRead(image, listed.front());
             }
         }
+        // The script goes while the folder is still held, so no other run's script is taken.
         const std::string scriptNote = SettleScriptAfterRun(plan_, disk);
+        options_.lock = nullptr;
+        lock_.reset();
         emit ended(Text(SummaryText(plan_, report, disk, options_.separator) + scriptNote),
                    static_cast<int>(report.progress.failed), report.cancelled,
                    report.progress.elapsed);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/FileSystem.h"
 #include "core/Plan.h"
 #include "granule/RasterBand.h"
 #include "run/JobRunner.h"
@@ -30,9 +31,11 @@ class RunWindow : public QWidget {
     Q_OBJECT
 
 public:
-    // `notes` (the warnings of writing the plan) head the summary.
-    RunWindow(Plan plan, RunOptions options, LinkOpener& links, QStringList notes = {},
-              QWidget* parent = nullptr);
+    // `notes` (the warnings of writing the plan) head the summary. `lock` holds the source
+    // folder since the plan was written, and is given back once the last job ended (and its
+    // record and log are written); without one the run takes the folder as it starts.
+    RunWindow(Plan plan, RunOptions options, std::unique_ptr<FolderLock> lock, LinkOpener& links,
+              QStringList notes = {}, QWidget* parent = nullptr);
     // Stops a run still going and waits for its programs to end.
     ~RunWindow() override;
 
@@ -70,6 +73,7 @@ private:
 
     Plan plan_;
     RunOptions options_;
+    std::unique_ptr<FolderLock> lock_;
     LinkOpener& links_;
     QStringList notes_;
     std::atomic<bool> cancel_{false};

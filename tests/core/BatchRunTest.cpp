@@ -179,6 +179,27 @@ TEST_F(BatchRunTest, TwoDigitBandsAreWrittenInFull) {
               std::string::npos);
 }
 
+// A run whose jobs follow keeps the folder from its first file to its last job: no other run
+// can write its own files there in between.
+TEST_F(BatchRunTest, TheLockIsHandedOnWhenAskedAndGivenBackOtherwise) {
+    fs.addFile(R"(D:\modis\week01)", Granule);
+    Plan plan;
+    std::unique_ptr<FolderLock> held;
+    CreateBatch(in, fs, plan, nullptr, &held);
+    ASSERT_NE(held, nullptr);
+    try {
+        fs.lockFolder(in.sourceFolder);
+        ADD_FAILURE() << "a second run took the folder while the first still held it";
+    } catch (const BatchError& e) {
+        EXPECT_EQ(e.problem(), "Another run is working on this folder (a run in this process)");
+    }
+    held.reset();
+    EXPECT_NE(fs.lockFolder(in.sourceFolder), nullptr);
+
+    run();
+    EXPECT_NE(fs.lockFolder(in.sourceFolder), nullptr);
+}
+
 TEST_F(BatchRunTest, SecondRunRecreatesTheScript) {
     fs.addFile(R"(D:\modis\week01)", "A1.hdf");
     run();

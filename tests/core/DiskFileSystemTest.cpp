@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,6 +16,7 @@
 #ifdef _WIN32
 #include <process.h>
 #else
+#include <csignal>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -340,8 +343,10 @@ TEST_F(FolderLockTest, LinkAtTheLockFileNameIsRefusedAndItsTargetKept) {
 }
 
 // A child process takes the lock, reports through a pipe, then waits for the parent to close
-// the other pipe (holding), or ends at once without giving the lock back (crashing).
-pid_t ChildTakingTheLock(const std::string& folder, bool crash, int& release) {
+// the other pipe (holding), or ends at once without giving the lock back (crashing), having
+// recorded `groups` as its jobs' groups.
+pid_t ChildTakingTheLock(const std::string& folder, bool crash, int& release,
+                         const std::vector<std::uint64_t>& groups = {}) {
     int ready[2];
     int hold[2];
     if (::pipe(ready) != 0 || ::pipe(hold) != 0) {
@@ -353,6 +358,7 @@ pid_t ChildTakingTheLock(const std::string& folder, bool crash, int& release) {
         ::close(hold[1]);
         DiskFileSystem disk;
         auto lock = disk.lockFolder(folder);
+        lock->noteJobGroups(groups);
         if (crash) {
             ::_exit(0);
         }
@@ -387,6 +393,102 @@ TEST_F(FolderLockTest, LockHeldByAnotherProcessIsRefusedNamingIt) {
     ::close(release);
     ::waitpid(child, nullptr, 0);
     EXPECT_FALSE(fs::exists(lockFile()));
+}
+
+// A process in a group of its own that waits until it is stopped, as a job's program would.
+pid_t JobProgram() {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setpgid(0, 0);
+        while (true) {
+            ::pause();
+        }
+    }
+    ::setpgid(child, child);
+    return child;
+}
+
+bool Alive(pid_t child) {
+    return ::waitpid(child, nullptr, WNOHANG) == 0;
+}
+
+// A run that was killed recorded its job's group: it is stopped before the folder is taken
+// over, unless the record cannot be this group's (another host, another boot, a process
+// started later under the same number).
+struct LeftJobCase {
+    const char* name;
+    std::function<std::string(const std::string& recorded)> edit;
+    bool stopped;
+};
+
+class LeftJob : public FolderLockTest, public ::testing::WithParamInterface<LeftJobCase> {};
+
+TEST_P(LeftJob, IsStoppedBeforeTheLockIsTakenOverOnlyWhenItIsTheGroupRecorded) {
+    const pid_t job = JobProgram();
+    ASSERT_GT(job, 0);
+    int release = -1;
+    const pid_t holder =
+        ChildTakingTheLock(source, true, release, {static_cast<std::uint64_t>(job)});
+    ASSERT_GT(holder, 0);
+    ::waitpid(holder, nullptr, 0);
+    ::close(release);
+    const std::string recorded = Slurp(lockFile());
+    ASSERT_NE(recorded.find("\njob group " + std::to_string(job) + " started "), std::string::npos)
+        << recorded;
+    Put(lockFile(), GetParam().edit(recorded));
+
+    const auto held = disk.lockFolder(source);
+    int status = 0;
+    if (GetParam().stopped) {
+        ASSERT_EQ(::waitpid(job, &status, WNOHANG), job) << "the left job still runs";
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    } else {
+        EXPECT_TRUE(Alive(job));
+        ::kill(job, SIGKILL);
+        ::waitpid(job, nullptr, 0);
+    }
+    holderIn(ThisProcess());
+    EXPECT_EQ(Slurp(lockFile()).find("job group"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FolderLock, LeftJob,
+    ::testing::Values(LeftJobCase{"AsRecorded", [](const std::string& text) { return text; }, true},
+                      LeftJobCase{"OnAnotherHost",
+                                  [](const std::string& text) {
+                                      return "pid 1 on another-host since 2001-01-01T00:00:00Z" +
+                                             text.substr(text.find('\n'));
+                                  },
+                                  false},
+                      LeftJobCase{"BeforeTheMachineRestarted",
+                                  [](const std::string& text) {
+                                      return text.substr(0, text.rfind(" boot ")) +
+                                             " boot 00000000-0000-0000-0000-000000000000\n";
+                                  },
+                                  false},
+                      LeftJobCase{"ItsNumberTakenByALaterProcess",
+                                  [](const std::string& text) {
+                                      const std::size_t started = text.find(" started ") + 9;
+                                      return text.substr(0, started) + "1" +
+                                             text.substr(text.find(' ', started));
+                                  },
+                                  false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The holder keeps its line first and in place while the groups it names change.
+TEST_F(FolderLockTest, TheHoldersLineStaysFirstWhileItsJobGroupsChange) {
+    const pid_t job = JobProgram();
+    ASSERT_GT(job, 0);
+    const auto held = disk.lockFolder(source);
+    const std::string holder = holderIn(ThisProcess());
+    held->noteJobGroups({static_cast<std::uint64_t>(job), static_cast<std::uint64_t>(::getpid())});
+    const std::string both = Slurp(lockFile());
+    EXPECT_EQ(both.rfind(holder + "\njob group ", 0), 0u) << both;
+    EXPECT_EQ(std::count(both.begin(), both.end(), '\n'), 3) << both;
+    held->noteJobGroups({});
+    EXPECT_EQ(Slurp(lockFile()), holder + "\n");
+    ::kill(job, SIGKILL);
+    ::waitpid(job, nullptr, 0);
 }
 
 TEST_F(FolderLockTest, LockOfAKilledRunIsTakenOver) {

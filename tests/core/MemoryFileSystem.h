@@ -140,8 +140,8 @@ public:
         return it->second;
     }
 
-    // A file's stamp: its size, and as its modification the count of writes to any file when
-    // it was last written, so that later writes show as later times.
+    // A file's stamp: its size, and as its modification the count of writes to any file when it
+    // was last written (a clock, as the disk's is, that every write moves on).
     std::optional<FileStamp> stamp(const std::string& path) const override {
         const auto it = files_.find(Normal(path));
         if (it == files_.end()) {

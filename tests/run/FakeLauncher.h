@@ -46,6 +46,14 @@ public:
     std::size_t killed = 0;
 
     std::size_t runningCount() const { return running_.size(); }
+    std::vector<ProcessHandle> runningHandles() const {
+        std::vector<ProcessHandle> handles;
+        for (const Running& r : running_) {
+            handles.push_back(r.handle);
+        }
+        std::sort(handles.begin(), handles.end());
+        return handles;
+    }
 
     // The job a request belongs to: by the parameter file (-p) or the mosaic (-o) it names.
     Job jobOf(const ProcessRequest& request) const {

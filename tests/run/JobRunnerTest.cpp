@@ -539,6 +539,140 @@ TEST_F(JobRunnerTest, AProgramThatExitsZeroBesideAnOutputOfAnEarlierRunFails) {
     EXPECT_EQ(outcomeOf(report, "a.hdf"), JobOutcome::Succeeded);
 }
 
+// A job stopped while its resample runs, in a folder that already holds files under its
+// output names: what the job made or began to rewrite goes, everything else stays.
+struct StoppedJobCase {
+    const char* name;
+    bool mosaic;
+    bool byTimeout;                     // else by the run's cancel
+    std::vector<std::string> standing;  // in w1 before the run, never touched by the job
+    std::vector<std::string> rewritten; // in w1 before the run, begun again by the job
+    std::vector<std::string> made;      // begun by the job
+};
+
+class StoppedJob : public JobRunnerTest, public ::testing::WithParamInterface<StoppedJobCase> {};
+
+TEST_P(StoppedJob, RemovesOnlyWhatTheJobMadeOrBeganToRewrite) {
+    const StoppedJobCase& c = GetParam();
+    in.mosaic = c.mosaic;
+    const std::string w1 = "/data/modis/w1/";
+    for (const std::string& name : c.standing) {
+        fs.addFile("/data/modis/w1", name, "kept " + name);
+    }
+    for (const std::string& name : c.rewritten) {
+        fs.addFile("/data/modis/w1", name, "earlier " + name);
+    }
+    makePlan();
+    options.jobs = 1;
+    if (c.byTimeout) {
+        options.jobTimeout = 60;
+    }
+    FakeLauncher launcher(plan, fs);
+    const std::string stopped = c.mosaic ? "band 1" : "b.hdf";
+    launcher.behave = [&](const ProcessRequest& request, const Job& job) {
+        FakeProgram program;
+        if (job.label == stopped && job.workingFolder == "/data/modis/w1" &&
+            request.program == "/opt/mrt/bin/resample") {
+            for (const std::string& name : c.rewritten) {
+                fs.write(w1 + name, "half", WriteMode::Create);
+            }
+            for (const std::string& name : c.made) {
+                fs.write(w1 + name, "", WriteMode::Create);
+            }
+            program.runsFor = Forever;
+        }
+        return program;
+    };
+    if (!c.byTimeout) {
+        launcher.onWait = [&](FakeLauncher& l) {
+            cancel = cancel || l.events.back() == "start resample " + stopped;
+        };
+    }
+    const RunReport report = run(launcher);
+    const JobOutcome outcome = report.jobs.at(jobLabelled(stopped).id).outcome;
+    EXPECT_EQ(outcome, c.byTimeout ? JobOutcome::Failed : JobOutcome::Cancelled);
+    for (const std::string& name : c.standing) {
+        ASSERT_TRUE(fs.hasFile(w1 + name)) << name;
+        EXPECT_EQ(fs.file(w1 + name), "kept " + name);
+    }
+    for (const std::string& name : c.rewritten) {
+        EXPECT_FALSE(fs.hasFile(w1 + name)) << name;
+    }
+    for (const std::string& name : c.made) {
+        EXPECT_FALSE(fs.hasFile(w1 + name)) << name;
+    }
+    EXPECT_TRUE(report.problems.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    JobRunner, StoppedJob,
+    ::testing::Values(StoppedJobCase{"CancelledGranuleAmongTheUsersFiles",
+                                     false,
+                                     false,
+                                     {"B_res.my notes.tif", "B_res.sur_refl_b01.backup.tif"},
+                                     {},
+                                     {"B_res.sur_refl_b01.tif"}},
+                      StoppedJobCase{"TimedOutGranuleAmongTheUsersFiles",
+                                     false,
+                                     true,
+                                     {"B_res.my notes.tif", "B_res.sur_refl_b01.backup.tif"},
+                                     {},
+                                     {"B_res.sur_refl_b01.tif"}},
+                      StoppedJobCase{"AnEarlierRunsOutputsTheJobHadNotReached",
+                                     false,
+                                     false,
+                                     {"B_res.sur_refl_b02.tif", "B_res.sur_refl_b03.tif",
+                                      "B_res.sur_refl_b04.tif"},
+                                     {"B_res.sur_refl_b01.tif"},
+                                     {}},
+                      StoppedJobCase{"CancelledMosaicBandAmongTheUsersFiles",
+                                     true,
+                                     false,
+                                     {"w1_mos_b1_res.old.tif"},
+                                     {},
+                                     {"w1_mos_b1_res.sur_refl_b01.tif", "w1_mos_b1.hdf"}},
+                      StoppedJobCase{"TimedOutMosaicBandRewritingAnEarlierOutput",
+                                     true,
+                                     true,
+                                     {"w1_mos_b1_res.old.tif"},
+                                     {"w1_mos_b1_res.sur_refl_b01.tif"},
+                                     {"w1_mos_b1.hdf"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A run that dies leaves its programs' groups named in the lock file, for the run that takes
+// the folder over to stop them: the lock is told of every start and every end.
+TEST_F(JobRunnerTest, TheLockAlwaysNamesTheGroupsOfTheProgramsRunningNow) {
+    in.mosaic = true;
+    makePlan();
+    options.jobs = 3;
+    std::vector<std::vector<std::uint64_t>> noted;
+    FolderLock lock([] {},
+                    [&noted](const std::vector<std::uint64_t>& groups) {
+                        std::vector<std::uint64_t> sorted = groups;
+                        std::sort(sorted.begin(), sorted.end());
+                        noted.push_back(sorted);
+                    });
+    options.lock = &lock;
+    FakeLauncher launcher(plan, fs);
+    launcher.behave = [](const ProcessRequest&, const Job& job) {
+        FakeProgram program;
+        program.runsFor = 1 + static_cast<double>(job.id % 2);
+        return program;
+    };
+    std::size_t waits = 0;
+    launcher.onWait = [&](FakeLauncher& l) {
+        ++waits;
+        ASSERT_FALSE(noted.empty());
+        const std::vector<ProcessHandle> running = l.runningHandles();
+        EXPECT_EQ(noted.back(), std::vector<std::uint64_t>(running.begin(), running.end()));
+    };
+    const RunReport report = run(launcher);
+    EXPECT_EQ(report.progress.succeeded, plan.jobs.size());
+    EXPECT_GT(waits, plan.jobs.size());
+    ASSERT_FALSE(noted.empty());
+    EXPECT_TRUE(noted.back().empty());
+}
+
 // --- Time limits ---
 
 TEST_F(JobRunnerTest, AJobPastItsTimeoutIsStoppedAndFailsSayingSo) {

@@ -144,7 +144,7 @@ expect_granule_outputs "week 02" "${granules[1]}"
 end
 
 # --- Interrupted, then resumed ---
-for signal in INT TERM; do
+for signal in INT TERM HUP; do
     begin_case "interrupt-$signal-then-resume"
     make_tree "${folders[@]}"
     STANDIN_DELAY_MS=400 "$batch" --source "$work/src" --mrt "$mrt" --product MOD09Q1 \
@@ -186,6 +186,119 @@ for signal in INT TERM; do
     end
 done
 
+# --- A run started to outlive its terminal (nohup) goes on through a hang-up ---
+begin_case nohup-outlives-a-hang-up
+make_tree plain
+STANDIN_DELAY_MS=400 nohup "$batch" --source "$work/src" --mrt "$mrt" --product MOD09Q1 \
+    --bands "1 0 1" --run --jobs 3 >"$work/out.txt" 2>&1 &
+pid=$!
+for _ in $(seq 250); do
+    [ "$(ls "$work/src/plain" | grep -c '_res\.sur_refl_b01\.tif$')" = 3 ] && break
+    sleep 0.02
+done
+kill -HUP "$pid"
+wait "$pid"
+code=$?
+[ "$code" = 0 ] || fail "exit $code: $(cat "$work/out.txt")"
+for g in "${granules[@]}"; do expect_granule_outputs plain "$g"; done
+end
+
+# --- Interrupted among files under the outputs' names that the jobs did not make ---
+begin_case interrupt-keeps-other-files
+make_tree plain
+for g in "${granules[@]}"; do
+    base=$(upper_base "$g")
+    printf 'mine' >"$work/src/plain/${base}_res.my notes.tif"
+    printf 'backup' >"$work/src/plain/${base}_res.sur_refl_b01.backup.tif"
+    # An earlier run's layer that this run does not select.
+    printf 'earlier' >"$work/src/plain/${base}_res.sur_refl_b02.tif"
+done
+STANDIN_DELAY_MS=30000 "$batch" --source "$work/src" --mrt "$mrt" --product MOD09Q1 \
+    --bands "1 0 1" --run --jobs 3 >"$work/out.txt" 2>&1 &
+pid=$!
+first_layers() { [ "$(ls "$work/src/plain" | grep -c '_res\.sur_refl_b01\.tif$')" = 3 ]; }
+for _ in $(seq 250); do first_layers && break; sleep 0.02; done
+first_layers || fail "the jobs did not begin: $(cat "$work/out.txt")"
+kill -INT "$pid"
+wait "$pid"
+code=$?
+[ "$code" = 130 ] || fail "exit $code, not 130"
+for g in "${granules[@]}"; do
+    base=$(upper_base "$g")
+    [ ! -e "$work/src/plain/${base}_res.sur_refl_b01.tif" ] || fail "$base: the begun layer stayed"
+    [ "$(cat "$work/src/plain/${base}_res.my notes.tif" 2>/dev/null)" = mine ] ||
+        fail "$base: the user's file went"
+    [ "$(cat "$work/src/plain/${base}_res.sur_refl_b01.backup.tif" 2>/dev/null)" = backup ] ||
+        fail "$base: the backup went"
+    [ "$(cat "$work/src/plain/${base}_res.sur_refl_b02.tif" 2>/dev/null)" = earlier ] ||
+        fail "$base: the earlier run's layer went"
+done
+end
+
+# --- Killed outright: no program of the run writes on, nor one its programs started ---
+# count_running PATTERN: processes whose command line holds PATTERN, zombies left out.
+count_running() {
+    local n=0 p
+    for p in $(pgrep -f -- "$1"); do
+        case $(ps -o stat= -p "$p" 2>/dev/null) in '' | Z*) ;; *) n=$((n + 1)) ;; esac
+    done
+    echo "$n"
+}
+# wait_for COMMAND...: up to 5 s for COMMAND to succeed.
+wait_for() {
+    for _ in $(seq 250); do "$@" && return 0; sleep 0.02; done
+    return 1
+}
+running_is() { [ "$(count_running "$mrt/resample")" = "$1" ]; }
+lock_names_groups() { [ "$(grep -c '^job group ' "$work/src/.quarvel.lock" 2>/dev/null)" = "$1" ]; }
+# run_and_kill MRT_FOLDER JOBS: a run of slow jobs, killed with SIGKILL once JOBS run and the
+# lock names their groups.
+run_and_kill() {
+    STANDIN_DELAY_MS=30000 "$batch" --source "$work/src" --mrt "$1" --product MOD09Q1 \
+        --bands "1 0 1" --run --jobs "$2" >"$work/out.txt" 2>&1 &
+    local pid=$!
+    wait_for running_is "$2" || fail "the jobs did not start: $(cat "$work/out.txt")"
+    wait_for lock_names_groups "$2" ||
+        fail "the lock does not name the jobs' groups: $(cat "$work/src/.quarvel.lock")"
+    kill -KILL "$pid"
+    wait "$pid" 2>/dev/null
+}
+
+begin_case killed-leaves-nothing-running
+make_tree plain "week 02"
+run_and_kill "$mrt" 3
+sleep 0.5
+running_is 0 || fail "kill -9 left $(count_running "$mrt/resample") resample running"
+end
+
+begin_case killed-then-run-again
+make_tree plain "week 02"
+# resample behind a shell, as a site's wrapper starts it: the shell is the job's program and
+# the stand-in its child, in the job's group. Only the shell ends with the killed run.
+wrapped="$work/wrapped MRT/bin"
+mkdir -p "$wrapped" "$work/wrapped MRT/data"
+touch "$work/wrapped MRT/data/datum.txt" "$work/wrapped MRT/data/spheroid.txt"
+printf '#!/bin/sh\n"%s/resample" "$@"\n' "$mrt" >"$wrapped/resample"
+printf '#!/bin/sh\nexec "%s/mrtmosaic" "$@"\n' "$mrt" >"$wrapped/mrtmosaic"
+chmod +x "$wrapped/resample" "$wrapped/mrtmosaic"
+run_and_kill "$wrapped" 2
+sleep 0.3
+left=$(pgrep -f -- "$mrt/resample" | tr '\n' ' ')
+[ "$(count_running "$mrt/resample")" = 2 ] || fail "the killed run left no stand-in to stop"
+"$batch" --source "$work/src" --mrt "$wrapped" --product MOD09Q1 --bands "1 0 1" --run \
+    --jobs 2 >"$work/out.txt" 2>&1
+code=$?
+[ "$code" = 0 ] || fail "the next run: exit $code: $(cat "$work/out.txt")"
+for p in $left; do
+    case $(ps -o stat= -p "$p" 2>/dev/null) in '' | Z*) ;; *) fail "process $p of the killed run still runs" ;; esac
+done
+grep -q '^6 jobs: 6 succeeded, 0 failed, 0 done before; ' "$work/out.txt" ||
+    fail "the next run: $(cat "$work/out.txt")"
+for f in plain "week 02"; do
+    for g in "${granules[@]}"; do expect_granule_outputs "$f" "$g"; done
+done
+end
+
 # --- A folder removed while the run goes on ---
 begin_case folder-removed
 make_tree first second
@@ -205,6 +318,29 @@ code=$?
 grep -q -F "the working folder $work/src/$gone is missing" "$work/out.txt" ||
     fail "the missing folder is not named: $(cat "$work/out.txt")"
 for g in "${granules[@]}"; do expect_granule_outputs "$kept" "$g"; done
+end
+
+# --- The folder is held from the first file written to the last job's record ---
+begin_case lock-held-throughout
+make_tree plain "week 02"
+if strace -f -o /dev/null true 2>/dev/null; then
+    strace -f -qq -o "$work/trace.txt" -e trace=openat,unlink,unlinkat,rename,renameat,renameat2 \
+        "$batch" --source "$work/src" --mrt "$mrt" --product MOD09Q1 --bands "1 0 1" \
+        --run --jobs 2 >"$work/out.txt" 2>&1
+    code=$?
+    [ "$code" = 0 ] || fail "exit $code: $(cat "$work/out.txt")"
+    trace=$work/trace.txt
+    made=$(grep -n -F '.quarvel.lock", O_RDWR|O_CREAT|O_EXCL' "$trace" | grep -v ENOENT)
+    gone=$(grep -n -E 'unlink(at)?\(.*\.quarvel\.lock"' "$trace")
+    [ "$(printf '%s\n' "$made" | grep -c .)" = 1 ] || fail "the lock was taken more than once: $made"
+    [ "$(printf '%s\n' "$gone" | grep -c .)" = 1 ] || fail "the lock was given back more than once: $gone"
+    first_file=$(grep -n -F '.prm", O_' "$trace" | head -1 | cut -d: -f1)
+    last_record=$(grep -n -E 'rename.*\.done"' "$trace" | tail -1 | cut -d: -f1)
+    [ "${made%%:*}" -lt "$first_file" ] || fail "a parameter file was written before the lock"
+    [ "$last_record" -lt "${gone%%:*}" ] || fail "the lock was given back before the last record"
+else
+    echo "strace cannot trace here: the lock's span is not checked"
+fi
 end
 
 # --- What is refused before anything runs ---

@@ -1,6 +1,9 @@
 #include "ui/RunWindow.h"
 #include "UiTestSupport.h"
 
+#include "core/BatchError.h"
+#include "core/DiskFileSystem.h"
+
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -76,6 +79,42 @@ public:
     mutable std::vector<std::string> asked;
 };
 
+// Whenever a window named RunWindow is shown, tries to take the source folder as another run
+// would, and notes whether it was refused.
+class LockProbe : public QObject {
+public:
+    explicit LockProbe(QString folder) : folder_(std::move(folder)) {
+        qApp->installEventFilter(this);
+    }
+    ~LockProbe() override { qApp->removeEventFilter(this); }
+    LockProbe(const LockProbe&) = delete;
+    LockProbe& operator=(const LockProbe&) = delete;
+
+    std::vector<bool> refused;
+    bool scriptThere = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->objectName() == QStringLiteral("RunWindow")) {
+            scriptThere = QFile::exists(folder_ + QStringLiteral("/!process-modis.sh"));
+            refused.push_back(IsRefused(folder_));
+        }
+        return false;
+    }
+
+private:
+    static bool IsRefused(const QString& folder) {
+        try {
+            DiskFileSystem().lockFolder(folder.toStdString() + "/");
+            return false;
+        } catch (const BatchError&) {
+            return true;
+        }
+    }
+
+    QString folder_;
+};
+
 } // namespace
 
 // The main window's Run against the stand-in MRT programs, on real folders: one folder "w1" of
@@ -101,6 +140,7 @@ private slots:
     void openingWithoutAProgramSaysSo_data();
     void openingWithoutAProgramSaysSo();
     void theSummaryShowsAQuickLookOfAnOutput();
+    void theFolderIsHeldFromTheFirstFileWrittenToTheLastJob();
 
 private:
     RunWindow* runAndWait(int timeoutMs = 20000);
@@ -408,6 +448,20 @@ void RunWindowTest::gdalEngineRunsWithTheLayersReadFromTheGranules() {
     QCOMPARE(outputs.size(), 6);
     QCOMPARE(outputs.filter(QStringLiteral(".sur_refl_b03.tif")).size(), 3);
     QCOMPARE(outputs.filter(QStringLiteral(".sur_refl_b02.")).size(), 0);
+}
+
+// The run window shows once the files are written and before its first job starts: another
+// run must find the folder taken then too, or it could write its own files under the jobs.
+void RunWindowTest::theFolderIsHeldFromTheFirstFileWrittenToTheLastJob() {
+    LockProbe probe(source());
+    RunWindow* run = runAndWait();
+    QVERIFY(run != nullptr);
+    QCOMPARE(probe.refused, std::vector<bool>{true});
+    QVERIFY(probe.scriptThere);
+    QVERIFY2(summary().contains(QStringLiteral("3 jobs: 3 succeeded, 0 failed, 0 done before")),
+             qPrintable(summary()));
+    QVERIFY(!QFile::exists(source() + QStringLiteral("/.quarvel.lock")));
+    QVERIFY(DiskFileSystem().lockFolder(source().toStdString() + "/") != nullptr);
 }
 
 QTEST_MAIN(RunWindowTest)
