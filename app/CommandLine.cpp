@@ -1,6 +1,5 @@
 #include "app/CommandLine.h"
 
-#include "app/GdalinfoGranuleReader.h"
 #include "cluster/RunStatus.h"
 #include "cluster/SlurmWriter.h"
 
@@ -343,10 +342,10 @@ void PrintLayers(const GranuleInfo& info, std::ostream& out) {
     }
 }
 
-int ReportStatus(const RunSettings& settings, FileSystem& fs, const GranuleReader* reader,
+int ReportStatus(const RunSettings& settings, FileSystem& fs, const RunReader& reader,
                  std::ostream& out, std::ostream& err) {
     try {
-        const Plan plan = PlanBatch(settings, fs, reader);
+        const Plan plan = PlanRun(settings, fs, reader);
         out << StatusReport(plan, StatusOf(plan, fs));
     } catch (const BatchError& e) {
         err << "quarvel-batch: " << e.what() << "\n";
@@ -444,34 +443,16 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
             }
         }
     }
-    const bool withGdal = settings.engine == Engine::Gdal;
-    const std::string& gdalFolder = settings.gdalFolder;
-    const GdalinfoGranuleReader gdalinfo(gdalFolder.empty() || gdalFolder.back() == '/' ||
-                                                 gdalFolder.back() == '\\'
-                                             ? gdalFolder
-                                             : gdalFolder + "/");
-    // The library's reader where the build has one; the GDAL engine can do with gdalinfo, as
-    // it needs the layer names to plan its jobs.
-    const GranuleReader* runReader = reader != nullptr ? reader : withGdal ? &gdalinfo : nullptr;
+    // The library's reader where the build has one; the GDAL engine can do with gdalinfo.
+    const RunReader runReader(settings, gdal);
     if (options.status) {
         return ReportStatus(settings, disk, runReader, out, err);
     }
-    Plan plan;
     // With --run the folder stays held from the first file written to the last job's end.
-    std::unique_ptr<FolderLock> lock;
-    std::unique_ptr<FolderLock>* const held = options.run ? &lock : nullptr;
+    WrittenRun written;
     try {
-        RunSummary summary =
-            settings.scriptType == ScriptType::Slurm
-                ? CreateBatch(settings, disk, plan, runReader, SlurmPlanOutput(settings), held)
-                : CreateBatch(settings, disk, plan, runReader, held);
-        if (withGdal && gdal.checks) {
-            for (std::string& warning : gdal.checks()) {
-                summary.warnings.push_back(std::move(warning));
-            }
-        }
-        summary.warnings.insert(summary.warnings.begin(), storeWarnings.begin(),
-                                storeWarnings.end());
+        written = WriteRun(settings, disk, runReader, gdal, options.run, std::move(storeWarnings));
+        const RunSummary& summary = written.summary;
         out << "Done!\n"
             << summary.folders << (summary.folders == 1 ? " folder, " : " folders, ")
             << summary.granules << (summary.granules == 1 ? " granule, " : " granules, ")
@@ -488,7 +469,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         return ExitFailed;
     }
     if (options.run) {
-        return RunPlannedJobs(plan, settings, options, disk, std::move(lock), out, err);
+        return RunPlannedJobs(written, settings, options, disk, out, err);
     }
     return ExitDone;
 }

@@ -2,6 +2,7 @@
 
 #include "core/GranuleReader.h"
 #include "core/RunSettings.h"
+#include "workflow/Workflow.h"
 
 #include <cstdint>
 #include <functional>
@@ -88,20 +89,8 @@ enum ExitCode : int {
     ExitInterrupted = 130,
 };
 
-// What the build can do with GDAL: a reader of granules (for --list-layers, --layers, the band
-// count without --product, the checks of every granule, and the GDAL engine's layer names),
-// and checks of the GDAL installation that a run of the engine adds to its warnings. A build
-// without the GDAL library leaves them empty: the GDAL engine then reads layers through
-// GDAL's gdalinfo, and --list-layers and --layers are usage errors.
-struct GdalAccess {
-    GdalAccess(const GranuleReader* granuleReader = nullptr,
-               std::function<std::vector<std::string>()> installationChecks = {})
-        : reader(granuleReader), checks(std::move(installationChecks)) {}
-    const GranuleReader* reader = nullptr;
-    std::function<std::vector<std::string>()> checks;
-};
-
-// The whole of quarvel-batch: parses, runs, reports. Returns the ExitCode.
+// The whole of quarvel-batch: parses, runs, reports. Returns the ExitCode. Without the GDAL
+// library (`gdal` empty), --list-layers and --layers are usage errors.
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                    const StoredChoicesLoader& loadStored, const GdalAccess& gdal = {});
 

@@ -1,19 +1,14 @@
 #include "app/RunFromCommandLine.h"
 
 #include "core/BatchError.h"
-#include "core/Defaults.h"
-#include "core/PlanWriter.h"
-#include "core/ScriptWriter.h"
 #include "run/ConsoleProgress.h"
 #include "run/Interrupt.h"
-#include "run/JobRunner.h"
 #include "run/RunText.h"
 
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
-#include <thread>
 
 namespace quarvel {
 
@@ -49,21 +44,21 @@ void CheckRunOptions(const CommandLineOptions& options) {
     }
 }
 
-int RunPlannedJobs(const Plan& plan, const RunSettings& settings, const CommandLineOptions& options,
-                   FileSystem& fs, std::unique_ptr<FolderLock> lock, std::ostream& out,
+int RunPlannedJobs(WrittenRun& written, const RunSettings& settings,
+                   const CommandLineOptions& options, FileSystem& fs, std::ostream& out,
                    std::ostream& err) {
-    if (settings.scriptType != NativeScriptType) {
+    const Plan& plan = written.plan;
+    if (!RunsOnThisSystem(settings)) {
         err << "quarvel-batch: --run runs the jobs on this system, whose script is "
-            << MakeScriptWriter(NativeScriptType)->scriptName(plan.mosaic)
+            << ThisSystemsScriptName(plan.mosaic)
             << "; the plan was written for another (--script); no job was run\n";
         return ExitFailed;
     }
-    const std::unique_ptr<ProcessLauncher> launcher = MakeSystemLauncher();
-    const std::vector<std::string> missing = MissingPrograms(plan, *launcher);
-    if (!missing.empty()) {
+    if (!written.missingPrograms.empty()) {
         const bool gdal = settings.engine == Engine::Gdal;
-        for (const std::string& program : missing) {
-            err << "quarvel-batch: " << (gdal ? "GDAL's" : "MRT's") << " program " << program
+        for (const std::string& program : written.missingPrograms) {
+            err << "quarvel-batch: " << EngineProgramsOwner(settings.engine) << " program "
+                << program
                 << (gdal ? " is not there (--gdal names the folder of GDAL's programs; without "
                            "it they are looked for on PATH)\n"
                          : " is not there (--mrt names the folder of MRT's programs)\n");
@@ -71,45 +66,27 @@ int RunPlannedJobs(const Plan& plan, const RunSettings& settings, const CommandL
         err << "quarvel-batch: no job was run\n";
         return ExitFailed;
     }
-    const std::unique_ptr<ScriptWriter> writer = MakeScriptWriter(settings.scriptType);
-    RunOptions run;
-    run.jobs = options.jobs.value_or(std::max(1u, std::thread::hardware_concurrency()));
-    run.overwrite = options.overwrite;
-    run.jobTimeout = options.jobTimeout;
-    run.separator = writer->separator();
-    run.host = writer->host();
-    const std::unique_ptr<OutputFinder> outputs = MakeDiskOutputFinder();
-    run.outputs = outputs.get();
-
+    const RunOptions run = RunOptionsFor({options.jobs, options.overwrite, options.jobTimeout});
     const ProgressStyle style = options.quiet ? ProgressStyle::Quiet
                                 : &out == &std::cout && StandardOutputIsTerminal()
                                     ? ProgressStyle::StatusLine
                                     : ProgressStyle::JobLines;
     ConsoleProgress progress(out, plan, style);
     const InterruptWatch interrupt;
-    RunReport report;
-    std::string scriptNote;
+    RunEnd end;
     try {
-        if (lock == nullptr) {
-            lock = fs.lockFolder(plan.sourceFolder);
-        }
-        run.lock = lock.get();
-        report = RunJobs(plan, fs, *launcher, run, progress, interrupt.requested());
-        // The script goes while the folder is still held, so no other run's script is taken.
-        scriptNote = SettleScriptAfterRun(plan, fs);
-        run.lock = nullptr;
-        lock.reset();
+        end = RunWrittenJobs(plan, fs, run, progress, interrupt.requested(), written.lock);
     } catch (const BatchError& e) {
         progress.finish();
         err << "quarvel-batch: " << e.what() << "\n";
         return ExitFailed;
     }
     progress.finish();
-    out << SummaryText(plan, report, fs, run.separator) << scriptNote << std::flush;
-    if (report.cancelled) {
+    out << SummaryText(plan, end.report, fs, run.separator) << end.scriptNote << std::flush;
+    if (end.report.cancelled) {
         return ExitInterrupted;
     }
-    return report.progress.failed > 0 ? ExitJobsFailed : ExitDone;
+    return end.report.progress.failed > 0 ? ExitJobsFailed : ExitDone;
 }
 
 } // namespace quarvel

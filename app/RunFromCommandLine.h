@@ -4,9 +4,9 @@
 #include "core/FileSystem.h"
 #include "core/Plan.h"
 #include "core/RunSettings.h"
+#include "workflow/Workflow.h"
 
 #include <cstddef>
-#include <memory>
 #include <ostream>
 #include <string>
 
@@ -21,13 +21,13 @@ double ParseJobTimeout(const std::string& text);
 // Throws UsageError when an option of running is given without --run.
 void CheckRunOptions(const CommandLineOptions& options);
 
-// Runs the jobs of the plan just written, showing progress on `out` and the summary at the
-// end, holding the source folder with `lock` (taken when the plan was written; taken here
-// when null) until the last job's record and log are written. Returns ExitDone, ExitJobsFailed,
-// ExitInterrupted, or ExitFailed when the run cannot start (MRT's programs missing, the plan
-// written for another system).
-int RunPlannedJobs(const Plan& plan, const RunSettings& settings, const CommandLineOptions& options,
-                   FileSystem& fs, std::unique_ptr<FolderLock> lock, std::ostream& out,
+// Runs the jobs of the run just written (WriteRun with `forRunning`), showing progress on
+// `out` and the summary at the end, holding the source folder with the run's lock (taken here
+// when it has none) until the last job's record and log are written. Returns ExitDone,
+// ExitJobsFailed, ExitInterrupted, or ExitFailed when the run cannot start (the engine's
+// programs missing, the plan written for another system).
+int RunPlannedJobs(WrittenRun& written, const RunSettings& settings,
+                   const CommandLineOptions& options, FileSystem& fs, std::ostream& out,
                    std::ostream& err);
 
 } // namespace quarvel

@@ -6,6 +6,7 @@
 
 #ifdef QUARVEL_WITH_GRANULE_READER
 #include "granule/GdalGranuleReader.h"
+#include "granule/GdalInstallation.h"
 #include "granule/GdalRasterReader.h"
 #endif
 
@@ -33,13 +34,13 @@ int main(int argc, char** argv) {
     quarvel::QtFolderPicker folderPicker;
     quarvel::QtMessageBoxes messages;
     quarvel::DesktopLinkOpener links;
+    quarvel::GdalAccess gdal;
 #ifdef QUARVEL_WITH_GRANULE_READER
     const quarvel::GdalGranuleReader granuleReader;
-    const quarvel::GranuleReader* reader = &granuleReader;
-#else
-    const quarvel::GranuleReader* reader = nullptr;
+    gdal.reader = &granuleReader;
+    gdal.checks = quarvel::GdalInstallationWarnings;
 #endif
-    quarvel::MainWindow window(store, {filePicker, folderPicker, messages, links}, reader);
+    quarvel::MainWindow window(store, {filePicker, folderPicker, messages, links}, gdal);
 #ifdef QUARVEL_WITH_GRANULE_READER
     const quarvel::GdalRasterReader rasterReader;
     window.setRasterReader(&rasterReader);

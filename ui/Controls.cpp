@@ -1,8 +1,11 @@
 #include "ui/Controls.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QVBoxLayout>
 
 namespace quarvel {
@@ -28,6 +31,37 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* text) {
     auto* button = Named(new QPushButton(QString::fromUtf8(text), parent), name);
     button->setAutoDefault(false);
     return button;
+}
+
+QCheckBox* MakeCheckBox(QWidget* parent, const char* name, const char* text, bool checked) {
+    auto* box = Named(new QCheckBox(QString::fromUtf8(text), parent), name);
+    box->setChecked(checked);
+    return box;
+}
+
+QRadioButton* MakeOption(QWidget* parent, const char* name, const char* text, bool checked) {
+    auto* option = Named(new QRadioButton(QString::fromUtf8(text), parent), name);
+    option->setChecked(checked);
+    return option;
+}
+
+QComboBox* MakeList(QWidget* parent, const char* name, bool editable) {
+    auto* list = Named(new QComboBox(parent), name);
+    list->setEditable(editable);
+    list->setInsertPolicy(QComboBox::NoInsert);
+    return list;
+}
+
+std::string TextOf(const QLineEdit* box) {
+    return box->text().toStdString();
+}
+
+QString ProgramFileName(const char* name) {
+#ifdef Q_OS_WIN
+    return QString::fromLatin1(name) + QStringLiteral(".exe");
+#else
+    return QString::fromLatin1(name);
+#endif
 }
 
 void PinToTopLeft(QWidget* window, QLayout* content) {

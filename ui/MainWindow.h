@@ -6,6 +6,7 @@
 #include "granule/RasterBand.h"
 #include "settings/SettingsStore.h"
 #include "ui/UserDialogs.h"
+#include "workflow/Workflow.h"
 
 #include <QWidget>
 
@@ -22,6 +23,7 @@ class QRadioButton;
 
 namespace quarvel {
 
+class RunLauncher;
 class RunWindow;
 class AreaOfInterestWindow;
 class BackgroundGranuleRead;
@@ -38,17 +40,18 @@ class MainWindow : public QWidget {
     Q_OBJECT
 
 public:
-    // With a `reader`, choosing a source folder reads its first granule's layers (off this
-    // thread) into a layer list beside the band pattern; without one the window has no list.
-    MainWindow(SettingsStore& store, const UserDialogs& dialogs,
-               const GranuleReader* reader = nullptr, QWidget* parent = nullptr);
+    // With the GDAL library's reader, choosing a source folder reads its first granule's layers
+    // (off this thread) into a layer list beside the band pattern; without one the window has
+    // no list, and the GDAL engine reads the layers through gdalinfo where it is found.
+    MainWindow(SettingsStore& store, const UserDialogs& dialogs, GdalAccess gdal = {},
+               QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // The dialogs once created (by their first opening or the first run), else null.
     AreaOfInterestWindow* aoiWindowIfCreated() const { return aoiWindow_.get(); }
     AlbersWindow* albersWindowIfCreated() const { return albersWindow_.get(); }
     // The window of the last run started with "Run", else null.
-    RunWindow* runWindowIfCreated() const { return runWindow_.get(); }
+    RunWindow* runWindowIfCreated() const;
 
     // The band count of the product last chosen (0 before any was), which runs use.
     std::size_t productBandCount() const { return productBandCount_; }
@@ -57,9 +60,9 @@ public:
     RunSettings runSettings();
 
     // What reads the granules' layers, which the GDAL engine needs; none by default.
-    void setGranuleReader(const GranuleReader* reader) { reader_ = reader; }
+    void setGranuleReader(const GranuleReader* reader);
     // What reads an output for the run summary's quick look; none by default.
-    void setRasterReader(const RasterReader* reader) { rasterReader_ = reader; }
+    void setRasterReader(const RasterReader* reader);
 
     // What the link label shows; it opens the documentation (DocumentationUrl).
     static const char* const LinkCaption;
@@ -115,15 +118,13 @@ private:
     SettingsStore& store_;
     UserDialogs dialogs_;
     std::size_t productBandCount_ = 0;
-    ProjectionLines lastProjection_;
+    // What the store held that the controls could not take, until the launcher has it.
     std::vector<std::string> storeWarnings_;
+    std::unique_ptr<RunLauncher> launcher_;
     std::unique_ptr<AreaOfInterestWindow> aoiWindow_;
     std::unique_ptr<AlbersWindow> albersWindow_;
-    const GranuleReader* reader_ = nullptr;
-    const RasterReader* rasterReader_ = nullptr;
     BackgroundGranuleRead* granuleRead_ = nullptr;
     std::string layersRequestedFor_;
-    std::unique_ptr<RunWindow> runWindow_;
 
     QLabel* Label3 = nullptr;
     QLineEdit* txtMRTDir = nullptr;

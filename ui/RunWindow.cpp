@@ -7,6 +7,7 @@
 #include "run/ProcessLauncher.h"
 #include "run/RunText.h"
 #include "ui/QuickLook.h"
+#include "workflow/Workflow.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -189,33 +190,25 @@ void RunWindow::start() {
 
 void RunWindow::work() {
     DiskFileSystem disk;
-    const std::unique_ptr<ProcessLauncher> launcher = MakeSystemLauncher();
     SignalObserver observer(*this, plan_);
-    const std::unique_ptr<OutputFinder> outputs = MakeDiskOutputFinder();
-    options_.outputs = outputs.get();
     try {
-        if (lock_ == nullptr) {
-            lock_ = disk.lockFolder(plan_.sourceFolder);
-        }
-        options_.lock = lock_.get();
-        const RunReport report = RunJobs(plan_, disk, *launcher, options_, observer, cancel_);
-        int total = 0;
-        const QStringList listed = ListOutputs(plan_, *outputs, options_.separator, 1000, total);
-        emit outputsListed(listed, total);
-        if (rasterReader_ != nullptr && !listed.isEmpty()) {
-            const QImage image =
-                QuickLookImage(rasterReader_->readFirstBand(listed.front().toStdString(), 240));
-            if (!image.isNull()) {
-                emit quickLookRead(image, listed.front());
-            }
-        }
-        // The script goes while the folder is still held, so no other run's script is taken.
-        const std::string scriptNote = SettleScriptAfterRun(plan_, disk);
-        options_.lock = nullptr;
-        lock_.reset();
-        emit ended(Text(SummaryText(plan_, report, disk, options_.separator) + scriptNote),
-                   static_cast<int>(report.progress.failed), report.cancelled,
-                   report.progress.elapsed);
+        const RunEnd end = RunWrittenJobs(
+            plan_, disk, options_, observer, cancel_, lock_, [this](const OutputFinder& outputs) {
+                int total = 0;
+                const QStringList listed =
+                    ListOutputs(plan_, outputs, options_.separator, 1000, total);
+                emit outputsListed(listed, total);
+                if (rasterReader_ != nullptr && !listed.isEmpty()) {
+                    const QImage image = QuickLookImage(
+                        rasterReader_->readFirstBand(listed.front().toStdString(), 240));
+                    if (!image.isNull()) {
+                        emit quickLookRead(image, listed.front());
+                    }
+                }
+            });
+        emit ended(Text(SummaryText(plan_, end.report, disk, options_.separator) + end.scriptNote),
+                   static_cast<int>(end.report.progress.failed), end.report.cancelled,
+                   end.report.progress.elapsed);
     } catch (const BatchError& e) {
         emit ended(QStringLiteral("The run could not start: ") + Text(e.what()), 0, false, 0);
     }

@@ -1,8 +1,8 @@
 // The layers read through GDAL's gdalinfo program, as builds without GDAL's library read them,
 // against those the library itself gives, on every kind of tile.
 
-#include "app/GdalinfoGranuleReader.h"
 #include "granule/GdalGranuleReader.h"
+#include "workflow/GdalinfoGranuleReader.h"
 
 #include <gtest/gtest.h>
 

@@ -132,6 +132,8 @@ private slots:
     void engineList_data();
     void engineList();
     void gdalWithoutReaderSaysWhatItNeeds();
+    void gdalWithoutLibraryReadsThroughGdalinfo_data();
+    void gdalWithoutLibraryReadsThroughGdalinfo();
     void windowStaysResponsiveWhileTheGranulesAreRead();
 };
 
@@ -639,6 +641,39 @@ void CreateBatchWindowTest::gdalWithoutReaderSaysWhatItNeeds() {
                  "could not be read (no granule of it was read)")),
              qPrintable(message.details));
     QVERIFY(!QFile::exists(source + "!process-modis.bat"));
+}
+
+// Without the GDAL library's reader the window reads the layers through gdalinfo, as the
+// command line does, where the GDAL folder holds it.
+void CreateBatchWindowTest::gdalWithoutLibraryReadsThroughGdalinfo_data() {
+    QTest::addColumn<bool>("withGdalinfo");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("gdalinfo in the GDAL folder: the layers it lists")
+        << true << QStringLiteral("Done!");
+    QTest::newRow("no gdalinfo in the GDAL folder: no layers")
+        << false << QStringLiteral("Create Batch failed; the files written so far stay.");
+}
+
+void CreateBatchWindowTest::gdalWithoutLibraryReadsThroughGdalinfo() {
+    QFETCH(bool, withGdalinfo);
+    QFETCH(QString, shown);
+    startOnSourceFolder({{keys::Engine, "gdal"}});
+    h.type("txtGdalDir", withGdalinfo ? QStringLiteral(GDAL_STANDIN_DIR) : temp->path());
+    h.click("start");
+    QCOMPARE(h.messages.shown.size(), std::size_t{1});
+    const ShownMessage& message = h.messages.shown.front();
+    QCOMPARE(message.text, shown);
+    const QString script = read(QStringLiteral("!process-modis.bat"));
+    // The stand-in's first layer, of the pattern "1 1" of MOD14.
+    QCOMPARE(script.contains(QStringLiteral(
+                 "\\\"A1.hdf\\\":MOD_Grid_Standin:sur_refl_b01\" A1_res.sur_refl_b01.tif")),
+             withGdalinfo);
+    if (!withGdalinfo) {
+        QVERIFY2(message.details.startsWith(QStringLiteral(
+                     "GDAL needs the layer names of the folder's granules, but its first "
+                     "granule could not be read (no granule of it was read)")),
+                 qPrintable(message.details));
+    }
 }
 
 void CreateBatchWindowTest::windowStaysResponsiveWhileTheGranulesAreRead() {

@@ -1,5 +1,5 @@
-#include "app/GdalinfoGranuleReader.h"
 #include "core/GranuleError.h"
+#include "workflow/GdalinfoGranuleReader.h"
 
 #include <gtest/gtest.h>
 

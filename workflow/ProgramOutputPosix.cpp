@@ -1,4 +1,4 @@
-#include "app/ProgramOutput.h"
+#include "workflow/ProgramOutput.h"
 
 #include <spawn.h>
 #include <sys/wait.h>

@@ -1,7 +1,7 @@
-#include "app/GdalinfoGranuleReader.h"
+#include "workflow/GdalinfoGranuleReader.h"
 
-#include "app/ProgramOutput.h"
 #include "core/GranuleError.h"
+#include "workflow/ProgramOutput.h"
 
 #include <algorithm>
 #include <cstdio>

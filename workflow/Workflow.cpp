@@ -1,0 +1,117 @@
+#include "workflow/Workflow.h"
+
+#include "cluster/SlurmWriter.h"
+#include "core/Defaults.h"
+#include "core/PlanWriter.h"
+#include "core/ScriptWriter.h"
+#include "run/OutputFinder.h"
+#include "run/ProcessLauncher.h"
+#include "workflow/GdalinfoGranuleReader.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace quarvel {
+
+namespace {
+
+std::string WithSeparator(const std::string& folder) {
+    return folder.empty() || folder.back() == '/' || folder.back() == '\\' ? folder : folder + "/";
+}
+
+} // namespace
+
+bool EngineReadsGranules(Engine engine) {
+    return engine == Engine::Gdal;
+}
+
+const char* EngineProgramsOwner(Engine engine) {
+    return engine == Engine::Gdal ? "GDAL's" : "MRT's";
+}
+
+RunReader::RunReader(const RunSettings& settings, const GdalAccess& gdal, bool gdalinfoThere)
+    : reader_(gdal.reader) {
+    // The GDAL engine needs the layer names to plan its jobs; gdalinfo gives them where the
+    // build has no library of its own.
+    if (reader_ == nullptr && EngineReadsGranules(settings.engine) && gdalinfoThere) {
+        gdalinfo_ = std::make_unique<GdalinfoGranuleReader>(WithSeparator(settings.gdalFolder));
+        reader_ = gdalinfo_.get();
+    }
+}
+
+RunReader::~RunReader() = default;
+
+PlanOutput OutputFor(const RunSettings& settings) {
+    if (settings.scriptType == ScriptType::Slurm) {
+        return SlurmPlanOutput(settings);
+    }
+    return [](const Plan& plan, const ScriptWriter& writer, FileSystem& fs,
+              std::vector<std::string>&) { return WritePlan(plan, writer, fs); };
+}
+
+WrittenRun WriteRun(const RunSettings& settings, FileSystem& fs, const RunReader& reader,
+                    const GdalAccess& gdal, bool forRunning,
+                    std::vector<std::string> earlierWarnings) {
+    WrittenRun run;
+    run.summary = CreateBatch(settings, fs, run.plan, reader.get(), OutputFor(settings),
+                              forRunning ? &run.lock : nullptr);
+    if (settings.engine == Engine::Gdal && gdal.checks) {
+        for (std::string& warning : gdal.checks()) {
+            run.summary.warnings.push_back(std::move(warning));
+        }
+    }
+    run.summary.warnings.insert(run.summary.warnings.begin(),
+                                std::make_move_iterator(earlierWarnings.begin()),
+                                std::make_move_iterator(earlierWarnings.end()));
+    if (forRunning && RunsOnThisSystem(settings)) {
+        run.missingPrograms = MissingPrograms(run.plan, *MakeSystemLauncher());
+    }
+    return run;
+}
+
+Plan PlanRun(const RunSettings& settings, FileSystem& fs, const RunReader& reader) {
+    return PlanBatch(settings, fs, reader.get());
+}
+
+bool RunsOnThisSystem(const RunSettings& settings) {
+    return settings.scriptType == NativeScriptType;
+}
+
+std::string ThisSystemsScriptName(bool mosaic) {
+    return MakeScriptWriter(NativeScriptType)->scriptName(mosaic);
+}
+
+RunOptions RunOptionsFor(const RunnerChoices& choices) {
+    const std::unique_ptr<ScriptWriter> native = MakeScriptWriter(NativeScriptType);
+    RunOptions options;
+    options.jobs = choices.jobs.value_or(std::max(1u, std::thread::hardware_concurrency()));
+    options.overwrite = choices.overwrite;
+    options.jobTimeout = choices.jobTimeout;
+    options.separator = native->separator();
+    options.host = native->host();
+    return options;
+}
+
+RunEnd RunWrittenJobs(const Plan& plan, FileSystem& fs, RunOptions options, RunObserver& observer,
+                      const std::atomic<bool>& cancel, std::unique_ptr<FolderLock>& lock,
+                      const std::function<void(const OutputFinder&)>& beforeRelease) {
+    const std::unique_ptr<ProcessLauncher> launcher = MakeSystemLauncher();
+    const std::unique_ptr<OutputFinder> outputs = MakeDiskOutputFinder();
+    options.outputs = outputs.get();
+    if (lock == nullptr) {
+        lock = fs.lockFolder(plan.sourceFolder);
+    }
+    options.lock = lock.get();
+    RunEnd end;
+    end.report = RunJobs(plan, fs, *launcher, options, observer, cancel);
+    if (beforeRelease) {
+        beforeRelease(*outputs);
+    }
+    // The script goes while the folder is still held, so no other run's script is taken.
+    end.scriptNote = SettleScriptAfterRun(plan, fs);
+    options.lock = nullptr;
+    lock.reset();
+    return end;
+}
+
+} // namespace quarvel
