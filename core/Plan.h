@@ -73,6 +73,9 @@ struct FolderPlan {
     // The longest name, as MRT writes it, of a layer the folder's outputs are named after: of
     // the layers the pattern selects in its first granule, else LongestKnownLayerName.
     std::string longestLayer;
+    // The names of the layers of the folder's first granule, in the order MRT counts them, as
+    // MRT writes them into an output's name; empty where the granules are not read.
+    std::vector<std::string> layerNames;
     // Bands the pattern selects that the folder's first granule does not hold (GDAL engine).
     std::vector<int> missingBands;
 };

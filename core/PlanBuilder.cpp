@@ -164,6 +164,23 @@ std::string LongestLayer(const ListedFolder& listed, const std::string& bandPatt
     return longest;
 }
 
+std::vector<std::string> WrittenLayerNames(const ListedFolder& listed) {
+    std::vector<std::string> names;
+    if (listed.firstGranule) {
+        for (const Layer& layer : listed.firstGranule->layers) {
+            std::string name = layer.name;
+            // Within the output's name MRT turns every whitespace character into "_".
+            for (char& c : name) {
+                if (c == ' ' || (c >= '\t' && c <= '\r')) {
+                    c = '_';
+                }
+            }
+            names.push_back(std::move(name));
+        }
+    }
+    return names;
+}
+
 void PlanGranuleJobs(FolderPlan& folder, std::vector<std::string> bases, Plan& plan,
                      std::size_t folderIndex) {
     // Each job, its parameter file and its removal are made from the granule's names when
@@ -282,6 +299,7 @@ Plan BuildPlan(const RunSettings& settings, const SourceListing& listing,
         folder.path = listed.name.empty() ? FolderProcessedItself(settings.sourceFolder)
                                           : settings.sourceFolder + listed.name;
         folder.longestLayer = LongestLayer(listed, settings.bandPattern);
+        folder.layerNames = WrittenLayerNames(listed);
         const std::string prefix = folder.path + separator;
 
         // MRT's mosaics are named after the folder: only granule jobs and GDAL's outputs need

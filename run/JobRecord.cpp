@@ -158,24 +158,34 @@ std::string NotDoneBecause(const Plan& plan, const Job& job, const std::string& 
     if (!outputs) {
         return "no record matches what it runs on";
     }
-    for (const std::string& pattern : job.expectedOutputs) {
-        bool named = false;
-        for (const RecordedOutput& output : *outputs) {
-            named = named || MatchesPattern(output.name, pattern);
-        }
-        if (!named && !outputs->empty()) {
-            return "its record names no output matching " + pattern;
+    // Every output the job must make, by the rule the run checked it by: named in the
+    // record, or for the cluster's record on disk now.
+    std::vector<std::string> recorded;
+    for (const RecordedOutput& output : *outputs) {
+        recorded.push_back(output.name);
+    }
+    for (const RequiredOutput& required : RequiredOutputsOf(plan, job)) {
+        if (!outputs->empty()) {
+            const std::string shortfall =
+                Shortfall(required, recorded, job.workingFolder, separator);
+            if (!shortfall.empty()) {
+                return "its record falls short: " + shortfall;
+            }
         }
         if (outputs->empty() && finder != nullptr) {
-            const std::vector<std::string> found = finder->find(job.workingFolder, pattern);
-            if (found.empty()) {
-                return "no output matches " + pattern;
-            }
+            const std::vector<std::string> present =
+                PresentOutputs(required, job.workingFolder, separator, fs, *finder);
+            std::vector<std::string> found;
+            const std::string shortfall =
+                Shortfall(required, present, job.workingFolder, separator, &found);
             for (const std::string& name : found) {
                 const std::string problem = finder->tiffProblem(job.workingFolder, name);
                 if (!problem.empty()) {
                     return InFolder(job, name, separator) + " is not a whole TIFF: " + problem;
                 }
+            }
+            if (!shortfall.empty()) {
+                return shortfall;
             }
         }
     }

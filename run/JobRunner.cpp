@@ -137,18 +137,21 @@ private:
         active.startedOnDisk = log ? std::optional<std::int64_t>(log->modified) : std::nullopt;
     }
 
-    // The outputs of a job whose programs all exited with 0, or why they do not count: each
-    // expected output must be there, be a whole TIFF, and have been written since the job
-    // began (an output left from before is not this job's work).
+    // The outputs of a job whose programs all exited with 0, or why they do not count: every
+    // output it must make (each selected layer's GeoTIFF) must be there, be a whole TIFF, and
+    // have been written since the job began (an output left from before is not this job's
+    // work). MRT exits 0 on a full disk, so a layer it never wrote is told only here.
     std::string checkOutputs(const Job& job, const Active& active,
                              std::vector<RecordedOutput>& outputs) {
         const std::int64_t slack = static_cast<std::int64_t>(options_.timestampSlack * 1e9);
         try {
-            for (const std::string& pattern : job.expectedOutputs) {
-                const std::vector<std::string> found = finder_.find(job.workingFolder, pattern);
-                if (found.empty()) {
-                    return "no output matches " + pattern + " in " + job.workingFolder;
-                }
+            for (const RequiredOutput& required : RequiredOutputsOf(plan_, job)) {
+                const std::vector<std::string> present =
+                    PresentOutputs(required, job.workingFolder, options_.separator, fs_, finder_);
+                // What is there is looked at first: a cut layer tells more than a count.
+                std::vector<std::string> found;
+                const std::string shortfall =
+                    Shortfall(required, present, job.workingFolder, options_.separator, &found);
                 for (const std::string& name : found) {
                     const std::string path = InFolder(job.workingFolder, name, options_.separator);
                     const std::string problem = finder_.tiffProblem(job.workingFolder, name);
@@ -164,6 +167,9 @@ private:
                                "not written by this one";
                     }
                     outputs.push_back({name, *stamp});
+                }
+                if (!shortfall.empty()) {
+                    return shortfall;
                 }
             }
         } catch (const BatchError& e) {

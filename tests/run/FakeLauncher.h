@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Plan.h"
+#include "run/OutputFinder.h"
 #include "run/ProcessLauncher.h"
 #include "tests/common/TinyTiff.h"
 #include "tests/core/MemoryFileSystem.h"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,11 +23,15 @@ struct FakeProgram {
     bool ignoresTerminate = false;
     // Bytes its GeoTIFFs lack at their end, as when the disk filled while MRT wrote them.
     std::size_t outputCutBy = 0;
+    // How many of its layers' GeoTIFFs it writes before it stops, exiting 0 as MRT does when
+    // the disk is full after the first; all of them when not set.
+    std::optional<std::size_t> layersWritten;
 };
 
 // Starts no process: each program "runs" on a fake clock and, when it ends with 0, leaves in
 // the memory file system what MRT would (the mosaic of -o, one small whole GeoTIFF per
-// expected output).
+// layer the job must make: the layers' names where the plan knows them, else "layer1",
+// "layer2" ..., as many as it selects).
 // It keeps every start, stop and end in `events`, and the most programs running at once.
 class FakeLauncher : public ProcessLauncher {
 public:
@@ -142,8 +148,15 @@ public:
 
     // An output of `job` as MRT names it: the expected pattern with its "*" a layer name.
     static std::string OutputName(const std::string& pattern) {
+        return LayerOutputName(pattern, 1);
+    }
+    // Its output of layer `k` where the layers' names are not known ("layer2").
+    static std::string LayerOutputName(const std::string& pattern, std::size_t k) {
         std::string name = pattern;
-        name.replace(name.find('*'), 1, "layer1");
+        const std::size_t star = name.find('*');
+        if (star != std::string::npos) {
+            name.replace(star, 1, "layer" + std::to_string(k));
+        }
         return name;
     }
 
@@ -180,11 +193,23 @@ private:
             if (!mosaic.empty()) {
                 fs_.write(r.request.workingFolder + "/" + mosaic, "mosaic", WriteMode::Create);
             } else {
-                for (const std::string& pattern : r.job.expectedOutputs) {
-                    std::string tiff = TinyTiff({});
-                    tiff.resize(tiff.size() - std::min(tiff.size(), r.program.outputCutBy));
-                    fs_.write(r.request.workingFolder + "/" + OutputName(pattern), tiff,
-                              WriteMode::Create, TextEncoding::Bytes);
+                std::size_t left =
+                    r.program.layersWritten.value_or(std::numeric_limits<std::size_t>::max());
+                for (const RequiredOutput& required : RequiredOutputsOf(plan_, r.job)) {
+                    std::vector<std::string> names = required.names;
+                    for (std::size_t k = 1; names.empty() || names.size() < required.count; ++k) {
+                        names.push_back(LayerOutputName(required.pattern, k));
+                    }
+                    for (const std::string& name : names) {
+                        if (left == 0) {
+                            break;
+                        }
+                        --left;
+                        std::string tiff = TinyTiff({});
+                        tiff.resize(tiff.size() - std::min(tiff.size(), r.program.outputCutBy));
+                        fs_.write(r.request.workingFolder + "/" + name, tiff, WriteMode::Create,
+                                  TextEncoding::Bytes);
+                    }
                 }
             }
         }

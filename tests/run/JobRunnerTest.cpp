@@ -5,6 +5,7 @@
 #include "run/JobRecord.h"
 #include "run/TiffCheck.h"
 #include "tests/core/RunSetups.h"
+#include "tests/core/TableGranuleReader.h"
 #include "tests/run/FakeLauncher.h"
 
 #include <gtest/gtest.h>
@@ -247,6 +248,103 @@ INSTANTIATE_TEST_SUITE_P(
                     "/data/modis/w1/B_res.layer1.tif is incomplete: " + CutTiffProblem()},
         FailureCase{"WorkingFolderGone", FakeProgram{}, true,
                     "the working folder /data/modis/w2 is missing"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- Every layer a job must make ---
+
+struct LayerCase {
+    const char* name;
+    friend void PrintTo(const LayerCase& c, std::ostream* os) { *os << c.name; }
+    bool mosaic;
+    std::vector<std::string> layers; // of every granule, as GDAL reads them; none: not read
+    std::size_t written;             // GeoTIFFs the failing job's resample writes, exiting 0
+    std::string reason;              // empty: the job succeeds
+    std::string usersFile = {};      // in w1 before the run, not a TIFF
+};
+
+class Layers : public JobRunnerTest, public ::testing::WithParamInterface<LayerCase> {};
+
+TEST_P(Layers, AJobIsDoneOnlyWithEveryLayerItMustMake) {
+    const LayerCase& c = GetParam();
+    in.mosaic = c.mosaic;
+    test::TableGranuleReader reader;
+    if (!c.layers.empty()) {
+        for (const char* granule : {"a.hdf", "b.hdf", "c.hdf", "d.hdf", "e.hdf"}) {
+            reader.granules[granule] =
+                test::Granule("MOD09Q1", "MOD_Grid_250m_Surface_Reflectance", c.layers);
+        }
+    }
+    plan = Plan();
+    CreateBatch(in, fs, plan, c.layers.empty() ? nullptr : &reader);
+    if (!c.usersFile.empty()) {
+        fs.write("/data/modis/w1/" + c.usersFile, "my notes", WriteMode::Create);
+    }
+    const std::string failing = c.mosaic ? "band 2" : "b.hdf";
+    FakeLauncher launcher(plan, fs);
+    launcher.behave = [&](const ProcessRequest& request, const Job& job) {
+        FakeProgram program;
+        if (job.label == failing && job.workingFolder == "/data/modis/w1" &&
+            request.program == "/opt/mrt/bin/resample") {
+            program.layersWritten = c.written;
+        }
+        return program;
+    };
+    const RunReport report = run(launcher);
+    Job job = plan.jobs.at(0);
+    for (const Job& each : plan.jobs) {
+        if (each.label == failing && each.workingFolder == "/data/modis/w1") {
+            job = each;
+        }
+    }
+    const JobResult& result = report.jobs.at(job.id);
+    EXPECT_EQ(result.reason, c.reason);
+    EXPECT_EQ(result.outcome, c.reason.empty() ? JobOutcome::Succeeded : JobOutcome::Failed);
+    EXPECT_EQ(fs.hasFile(RecordPathOf(plan, job, "/")), c.reason.empty());
+    EXPECT_EQ(report.progress.failed, c.reason.empty() ? 0u : 1u);
+    // What a later run and --status go by: done only with every layer.
+    EXPECT_EQ(NotDoneBecause(plan, job, "/", fs, nullptr).empty(), c.reason.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    JobRunner, Layers,
+    ::testing::Values(
+        LayerCase{"TwoOfThreeLayersOfGranulesNotRead",
+                  false,
+                  {},
+                  2,
+                  "2 of 3 layers match B_res.*.tif in /data/modis/w1"},
+        LayerCase{"TheThirdLayerOfReadGranulesMissing",
+                  false,
+                  {"sur_refl_b01", "sur_refl_b02", "sur_refl_qc_250m"},
+                  2,
+                  "/data/modis/w1/B_res.sur_refl_qc_250m.tif is missing: 2 of 3 layers are there"},
+        LayerCase{"ALayerNamedWithBlanksAsMrtWritesIt",
+                  false,
+                  {"250m 16 days NDVI", "250m\t16 days EVI", "qa"},
+                  0,
+                  "/data/modis/w1/B_res.250m_16_days_NDVI.tif is missing: 0 of 3 layers are there"},
+        LayerCase{"AFileOfTheUsersBesideEveryLayerIsNotTheJobs",
+                  false,
+                  {"sur_refl_b01", "sur_refl_b02", "sur_refl_qc_250m"},
+                  3,
+                  "",
+                  "B_res.my notes.tif"},
+        LayerCase{"AMosaicBandMakesItsBandsLayerAlone",
+                  true,
+                  {"sur_refl_b01", "sur_refl_b02", "sur_refl_qc_250m"},
+                  1,
+                  ""},
+        LayerCase{"AMosaicBandWithoutItsLayer",
+                  true,
+                  {"sur_refl_b01", "sur_refl_b02", "sur_refl_qc_250m"},
+                  0,
+                  "/data/modis/w1/w1_mos_b2_res.sur_refl_b02.tif is missing: 0 of 1 layers are "
+                  "there"},
+        LayerCase{"AMosaicBandOfGranulesNotReadWithoutItsLayer",
+                  true,
+                  {},
+                  0,
+                  "no output matches w1_mos_b2_res.*.tif in /data/modis/w1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- A folder's cleanup ---

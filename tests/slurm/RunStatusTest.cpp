@@ -13,22 +13,33 @@ namespace {
 using test::SameText;
 using test::SlurmPlanTest;
 
-// What a job that succeeded leaves beside its granule: one whole GeoTIFF per expected output.
+// What a job that succeeded leaves beside its granule: one whole GeoTIFF per layer the
+// pattern ("1 0 1") selects, of each expected output; the first `layers` of them only.
 // The first output of `job` on the memory disk.
 std::string FirstMatch(test::MemoryFileSystem& fs, const Job& job) {
     const ListingOutputFinder finder(fs);
     return job.workingFolder + "/" +
            finder.find(job.workingFolder, job.expectedOutputs.at(0)).at(0);
 }
-void LeaveOutputs(test::MemoryFileSystem& fs, const Job& job) {
-    for (std::string name : job.expectedOutputs) {
-        const std::size_t star = name.find('*');
-        if (star != std::string::npos) {
-            name.replace(star, 1, "sur_refl_b01");
+std::vector<RecordedOutput> LeaveOutputs(test::MemoryFileSystem& fs, const Job& job,
+                                         std::size_t layers = 2) {
+    std::vector<RecordedOutput> left;
+    for (const std::string& pattern : job.expectedOutputs) {
+        for (const char* layer : {"sur_refl_b01", "sur_refl_b03"}) {
+            if (left.size() == layers) {
+                break;
+            }
+            std::string name = pattern;
+            const std::size_t star = name.find('*');
+            if (star != std::string::npos) {
+                name.replace(star, 1, layer);
+            }
+            const std::string path = job.workingFolder + "/" + name;
+            fs.write(path, test::TinyTiff({}), WriteMode::Create, TextEncoding::Bytes);
+            left.push_back({name, *fs.stamp(path)});
         }
-        fs.write(job.workingFolder + "/" + name, test::TinyTiff({}), WriteMode::Create,
-                 TextEncoding::Bytes);
     }
+    return left;
 }
 
 // What a job left in the run folder.
@@ -43,6 +54,8 @@ enum class Left {
     JobLineRecordOutputGone,   // the cluster's record; its output deleted since
     RunnerRecordOutputGone,    // the runner's record, naming the output; deleted since
     RunnerRecordOutputEmptied, // likewise, truncated to 0 bytes
+    JobLineRecordOneLayer,     // the cluster's record; MRT made one layer of two
+    RunnerRecordOneLayer,      // the runner's record, naming one layer of two
 };
 
 struct StatusCase {
@@ -81,11 +94,16 @@ TEST_P(RunStatusTest, CountsTheJobAsItsRecordAndLogSay) {
                      TextEncoding::Bytes);
         }
     }
+    if (left == Left::JobLineRecordOneLayer) {
+        LeaveOutputs(fs, job, 1);
+        WriteRecord(p, job, "/", fs);
+    }
+    if (left == Left::RunnerRecordOneLayer) {
+        WriteRecord(p, job, "/", fs, LeaveOutputs(fs, job, 1));
+    }
     if (left == Left::RunnerRecordOutputGone || left == Left::RunnerRecordOutputEmptied) {
-        LeaveOutputs(fs, job);
+        WriteRecord(p, job, "/", fs, LeaveOutputs(fs, job));
         const std::string layer = FirstMatch(fs, job);
-        WriteRecord(p, job, "/", fs,
-                    {{layer.substr(job.workingFolder.size() + 1), *fs.stamp(layer)}});
         if (left == Left::RunnerRecordOutputGone) {
             fs.remove(layer);
         } else {
@@ -120,7 +138,9 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"ARunnerRecordWhoseOutputWasDeletedFailed", Left::RunnerRecordOutputGone, 0, 1,
                    2},
         StatusCase{"ARunnerRecordWhoseOutputWasEmptiedFailed", Left::RunnerRecordOutputEmptied, 0,
-                   1, 2}),
+                   1, 2},
+        StatusCase{"AJobLineRecordWithOneLayerOfTwoFailed", Left::JobLineRecordOneLayer, 0, 1, 2},
+        StatusCase{"ARunnerRecordNamingOneLayerOfTwoFailed", Left::RunnerRecordOneLayer, 0, 1, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SlurmPlanTest, TheReportCountsAndNamesEachFailedJobWithItsLog) {

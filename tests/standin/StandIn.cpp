@@ -5,7 +5,9 @@
 //
 // Layers. The stand-ins read no HDF. A file that a stand-in wrote (a mosaic, or a resample
 // output in .hdf) is a text: the line "STANDIN HDF LAYERS", then one layer name per line.
-// Any other input (the empty granules tests make) has the layers named by STANDIN_LAYERS
+// An HDF-EOS granule has the layers its grid structure names (each DataFieldName, in order;
+// three-dimensional fields are not told apart). Any other input (the empty granules tests
+// make) has the layers named by STANDIN_LAYERS
 // (names separated by blanks), or else STANDIN_BAND_COUNT layers sur_refl_b01,
 // sur_refl_b02, ... (two digits), or else the seven layers sur_refl_b01 ... sur_refl_b07.
 // A SPECTRAL_SUBSET (or -s) longer than the layers only warns; a shorter one leaves the rest
@@ -13,16 +15,21 @@
 //
 // Outputs. resample writes, for a .tif output, one small whole GeoTIFF "<output without
 // .tif>.<layer>.tif" per selected layer (its ImageDescription "STANDIN <layer>") (every
-// whitespace character of the whole path turned into '_', those at its ends having gone with the
-// reading); for .hdf or .hdr, the one file, holding the selected layers. mrtmosaic writes its -o
-// file holding the layers that -s selects of the first listed input. Both append a block of a few
-// lines to their -g log, or to ./resample.log. resample also holds a uniquely named temporary
-// file in the working folder while it runs, as MRT does.
+// whitespace character of the whole path, the layer's included, turned into '_', those at its ends
+// having gone with the reading); for .hdf or .hdr, the one file, holding the selected layers.
+// mrtmosaic writes its -o file holding the layers that -s selects of the first listed input. Both
+// append a block of a few lines to their -g log, or to ./resample.log. resample also holds a
+// uniquely named temporary file in the working folder while it runs, as MRT does.
 //
 // Test hooks (MRT has none). STANDIN_FAIL_INPUT: a run that reads an input whose name holds
 // this text fails as MRT fails on an unreadable input (exit 18, nothing written).
 // STANDIN_DELAY_MS: resample waits this long after writing its first output and before the
 // rest (a run stopped meanwhile leaves an output begun); mrtmosaic waits before writing.
+// STANDIN_HOLD_UNTIL: resample waits after its first output until this file exists (up to a
+// minute), so that a test can fill the disk in between.
+//
+// A full disk. As MRT, resample keeps a GeoTIFF whose write failed with ENOSPC as far as it
+// got, writes no further layer, and exits 0.
 //
 // Records. Each run appends one line to the file named by STANDIN_LOG, fields separated by
 // tabs (Windows names cannot hold a tab): program, exit code, working folder, MRT data folder
@@ -32,6 +39,7 @@
 #include "Platform.h"
 #include "tests/common/TinyTiff.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -110,6 +118,18 @@ void Delay() {
     }
 }
 
+// Waits for the file STANDIN_HOLD_UNTIL names, when it names one.
+void HoldIfTold() {
+    std::string text;
+    if (!Environment("STANDIN_HOLD_UNTIL", text) || text.empty()) {
+        return;
+    }
+    std::error_code error;
+    for (int tick = 0; tick < 6000 && !fs::exists(PathFromUtf8(text), error); ++tick) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 void FailIfTold(const std::string& input) {
     std::string text;
     if (Environment("STANDIN_FAIL_INPUT", text) && !text.empty() &&
@@ -117,6 +137,27 @@ void FailIfTold(const std::string& input) {
         throw Failure(ExitCannotOpenInput,
                       "cannot open input file " + input + " (STANDIN_FAIL_INPUT)");
     }
+}
+
+// The fields the first grid structure of an HDF-EOS file names: its StructMetadata is text.
+std::vector<std::string> GridFields(const std::string& file) {
+    const std::string begin = "GROUP=GridStructure";
+    const std::size_t start = file.find(begin);
+    const std::size_t stop = file.find("END_" + begin, start);
+    std::vector<std::string> fields;
+    if (start == std::string::npos || stop == std::string::npos) {
+        return fields;
+    }
+    const std::string key = "DataFieldName=\"";
+    for (std::size_t at = file.find(key, start); at < stop; at = file.find(key, at)) {
+        at += key.size();
+        const std::size_t end = file.find('"', at);
+        if (end == std::string::npos || end > stop) {
+            break;
+        }
+        fields.push_back(file.substr(at, end - at));
+    }
+    return fields;
 }
 
 std::vector<std::string> LayersOf(const fs::path& input) {
@@ -127,15 +168,29 @@ std::vector<std::string> LayersOf(const fs::path& input) {
         throw Failure(ExitCannotOpenInput, "cannot open input file " + PathToUtf8(input));
     }
     if (text.rfind(LayerFileHeader + "\n", 0) != 0) {
-        return DefaultLayers();
+        const std::vector<std::string> fields = GridFields(text);
+        return fields.empty() ? DefaultLayers() : fields;
     }
-    std::vector<std::string> layers = Words(text.substr(LayerFileHeader.size()));
+    std::vector<std::string> layers;
+    std::istringstream lines(text.substr(LayerFileHeader.size() + 1));
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty()) {
+            layers.push_back(line);
+        }
+    }
     return layers;
 }
 
+// A write that failed because the disk is full.
+struct DiskFull {};
+
 void WriteFile(const fs::path& path, const std::string& text) {
+    errno = 0;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out || !(out << text) || !out.flush()) {
+        if (out.is_open() && errno == ENOSPC) {
+            throw DiskFull{};
+        }
         throw Failure(ExitCannotOpenOutput, "cannot open output file " + PathToUtf8(path));
     }
 }
@@ -339,13 +394,24 @@ std::string Resample(const std::vector<std::string>& args, RunLog& log) {
         }
         const std::string stem = output.substr(0, output.size() - 4);
         for (const std::string& layer : layers) {
-            const std::string name = stem + "." + layer + ".tif";
+            std::string name = stem + "." + layer + ".tif";
+            for (char& c : name) {
+                if (c == ' ' || (c >= '\t' && c <= '\r')) {
+                    c = '_';
+                }
+            }
             quarvel::test::TinyTiffShape shape;
             shape.description = "STANDIN " + layer;
-            WriteFile(PathFromFileText(name), quarvel::test::TinyTiff(shape));
             written.push_back(FileTextToUtf8(name));
+            try {
+                WriteFile(PathFromFileText(name), quarvel::test::TinyTiff(shape));
+            } catch (const DiskFull&) {
+                log.add("Warning: the disk is full: " + written.back() + " is cut short");
+                break;
+            }
             if (written.size() == 1) {
                 Delay();
+                HoldIfTold();
             }
         }
     } else {
