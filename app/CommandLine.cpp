@@ -6,6 +6,7 @@
 
 #include "app/RunFromCommandLine.h"
 #include "core/BatchError.h"
+#include "core/ChoiceNames.h"
 #include "core/CreateBatch.h"
 #include "core/Defaults.h"
 #include "core/DiskFileSystem.h"
@@ -71,40 +72,14 @@ const std::map<std::string, FlagOption>& FlagOptions() {
     return options;
 }
 
-Projection ParseProjection(const std::string& text) {
-    if (text == "geographic") {
-        return Projection::Geographic;
+// The value of `option` whose key is `text`.
+template <typename Value>
+Value ParseChoice(const std::vector<NamedChoice<Value>>& choices, const std::string& option,
+                  const std::string& text) {
+    if (const NamedChoice<Value>* choice = FindChoice(choices, text)) {
+        return choice->value;
     }
-    if (text == "albers") {
-        return Projection::Albers;
-    }
-    if (text == "sinusoidal") {
-        return Projection::Sinusoidal;
-    }
-    throw UsageError("--projection takes geographic, albers or sinusoidal, not \"" + text + "\"");
-}
-
-ScriptType ParseScript(const std::string& text) {
-    if (text == "batch") {
-        return ScriptType::WindowsBatch;
-    }
-    if (text == "sh") {
-        return ScriptType::PosixShell;
-    }
-    if (text == "slurm") {
-        return ScriptType::Slurm;
-    }
-    throw UsageError("--script takes batch, sh or slurm, not \"" + text + "\"");
-}
-
-Engine ParseEngine(const std::string& text) {
-    if (text == "mrt") {
-        return Engine::Mrt;
-    }
-    if (text == "gdal") {
-        return Engine::Gdal;
-    }
-    throw UsageError("--engine takes mrt or gdal, not \"" + text + "\"");
+    throw UsageError(option + " takes " + ListedWithOr(KeysOf(choices)) + ", not \"" + text + "\"");
 }
 
 void Assign(const std::optional<std::string>& value, std::string& target) {
@@ -143,17 +118,19 @@ CommandLineOptions ParseCommandLine(const std::vector<std::string>& args) {
         } else if (const auto text = TextOptions().find(name); text != TextOptions().end()) {
             options.*(text->second) = takeValue();
             if (name.rfind("--slurm-", 0) == 0) {
-                const std::string problem = ClusterOptionProblem(name, *(options.*(text->second)));
+                const std::string problem = ClusterOptionProblem(
+                    name, *(options.*(text->second)),
+                    name == "--slurm-max-running" ? ClusterValue::TaskCount : ClusterValue::Text);
                 if (!problem.empty()) {
                     throw UsageError(problem);
                 }
             }
         } else if (name == "--projection") {
-            options.projection = ParseProjection(takeValue());
+            options.projection = ParseChoice(ProjectionChoices(), name, takeValue());
         } else if (name == "--script") {
-            options.script = ParseScript(takeValue());
+            options.script = ParseChoice(ScriptTypeChoices(), name, takeValue());
         } else if (name == "--engine") {
-            options.engine = ParseEngine(takeValue());
+            options.engine = ParseChoice(EngineChoices(), name, takeValue());
         } else if (name == "--jobs") {
             options.jobs = ParseJobCount(takeValue());
         } else if (name == "--job-timeout") {
