@@ -9,45 +9,10 @@
 #include "run/JobRunner.h"
 #include "run/RunText.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
 #include <iostream>
 #include <thread>
 
 namespace quarvel {
-
-std::size_t ParseJobCount(const std::string& text) {
-    const bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
-    errno = 0;
-    const unsigned long long count = digits ? std::strtoull(text.c_str(), nullptr, 10) : 0;
-    if (!digits || count == 0 || errno == ERANGE || count > 100000) {
-        throw UsageError("--jobs takes a whole number from 1 to 100000, not \"" + text + "\"");
-    }
-    return static_cast<std::size_t>(count);
-}
-
-double ParseJobTimeout(const std::string& text) {
-    char* end = nullptr;
-    const double seconds = text.empty() ? 0 : std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || !std::isfinite(seconds) || seconds <= 0) {
-        throw UsageError("--job-timeout takes a number of seconds above 0, not \"" + text + "\"");
-    }
-    return seconds;
-}
-
-void CheckRunOptions(const CommandLineOptions& options) {
-    if (options.run) {
-        return;
-    }
-    const char* given = options.jobs         ? "--jobs"
-                        : options.jobTimeout ? "--job-timeout"
-                        : options.quiet      ? "--quiet"
-                                             : nullptr;
-    if (given != nullptr) {
-        throw UsageError(std::string(given) + " goes with --run");
-    }
-}
 
 int RunPlannedJobs(const Plan& plan, const RunSettings& settings, const CommandLineOptions& options,
                    FileSystem& fs, std::ostream& out, std::ostream& err) {
@@ -72,15 +37,16 @@ int RunPlannedJobs(const Plan& plan, const RunSettings& settings, const CommandL
     }
     const std::unique_ptr<ScriptWriter> writer = MakeScriptWriter(settings.scriptType);
     RunOptions run;
-    run.jobs = options.jobs.value_or(std::max(1u, std::thread::hardware_concurrency()));
-    run.overwrite = options.overwrite;
-    run.jobTimeout = options.jobTimeout;
+    run.jobs =
+        options.wholeNumber("--jobs").value_or(std::max(1u, std::thread::hardware_concurrency()));
+    run.overwrite = options.given("--overwrite");
+    run.jobTimeout = options.number("--job-timeout");
     run.separator = writer->separator();
     run.host = writer->host();
     const std::unique_ptr<OutputFinder> outputs = MakeDiskOutputFinder();
     run.outputs = outputs.get();
 
-    const ProgressStyle style = options.quiet ? ProgressStyle::Quiet
+    const ProgressStyle style = options.given("--quiet") ? ProgressStyle::Quiet
                                 : &out == &std::cout && StandardOutputIsTerminal()
                                     ? ProgressStyle::StatusLine
                                     : ProgressStyle::JobLines;

@@ -11,15 +11,6 @@
 
 namespace quarvel {
 
-// --jobs N: a whole number from 1 up; anything else is a UsageError saying so.
-std::size_t ParseJobCount(const std::string& text);
-
-// --job-timeout SECONDS: a number of seconds above 0.
-double ParseJobTimeout(const std::string& text);
-
-// Throws UsageError when an option of running is given without --run.
-void CheckRunOptions(const CommandLineOptions& options);
-
 // Runs the jobs of the plan just written, showing progress on `out` and the summary at the
 // end. Returns ExitDone, ExitJobsFailed, ExitInterrupted, or ExitFailed when the run cannot
 // start (MRT's programs missing, the plan written for another system).
