@@ -197,9 +197,8 @@ std::string ProjectionHelp() {
     return ListedWithOr(keys);
 }
 
-std::vector<CommandLineOption> Declared() {
-    const AlbersParameters albers = InitialAlbersParameters();
-    const AreaOfInterest area = InitialAreaOfInterest();
+// The folders, the product and the bands.
+std::vector<CommandLineOption> InputOptions() {
     return {
         Valued("--source", "TEXT")
             .explainedBy({"the source folder"})
@@ -229,6 +228,14 @@ std::vector<CommandLineOption> Declared() {
         Flag("--list-layers")
             .explainedBy({"print the layers of the first granule and exit:",
                           "index, name, grid, type, size, tab-separated"}),
+    };
+}
+
+// The projection, its parameters and the area of interest.
+std::vector<CommandLineOption> ProjectionOptions() {
+    const AlbersParameters albers = InitialAlbersParameters();
+    const AreaOfInterest area = InitialAreaOfInterest();
+    return {
         Valued("--projection", "NAME")
             .explainedBy({ProjectionHelp()})
             .oneOf(KeysOf(ProjectionChoices()))
@@ -267,6 +274,12 @@ std::vector<CommandLineOption> Declared() {
         Valued("--east", "TEXT")
             .explainedBy({"the area of interest in degrees (default " + area.north + ": none)"})
             .applying([](RunSettings& s, const std::string& v) { s.areaOfInterest.east = v; }),
+    };
+}
+
+// The script, the engine and SLURM's requests.
+std::vector<CommandLineOption> ScriptOptions() {
+    return {
         Flag("--mosaic")
             .explainedBy({"mosaic each folder band by band, then reproject"})
             .applying([](RunSettings& s, const std::string&) { s.mosaic = true; }),
@@ -308,6 +321,12 @@ std::vector<CommandLineOption> Declared() {
             .checkedBy(ClusterCountProblem)
             .applying([](RunSettings& s, const std::string& v) { s.cluster.maxRunning = v; }),
         // Every job again, even those whose records say they are done (--run and SLURM lists).
+    };
+}
+
+// Running the jobs, the stored settings, and the program itself.
+std::vector<CommandLineOption> RunningOptions() {
+    return {
         Flag("--overwrite")
             .explainedBy(
                 {"run (--run) or list (slurm) every job again, also those", "already done"})
@@ -333,6 +352,16 @@ std::vector<CommandLineOption> Declared() {
         Flag("--help").shownAs("-h").explainedBy({"show this text"}),
         Flag("--version").explainedBy({"show the version"}),
     };
+}
+
+std::vector<CommandLineOption> Declared() {
+    std::vector<CommandLineOption> table;
+    for (auto group : {InputOptions, ProjectionOptions, ScriptOptions, RunningOptions}) {
+        for (CommandLineOption& option : group()) {
+            table.push_back(std::move(option));
+        }
+    }
+    return table;
 }
 
 } // namespace

@@ -13,6 +13,7 @@ namespace {
 
 struct UsageErrorCase {
     const char* name;
+    friend void PrintTo(const UsageErrorCase& c, std::ostream* os) { *os << c.name; }
     std::vector<std::string> args;
     std::string message;
 };
@@ -84,6 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct AppliedCase {
     const char* name;
+    friend void PrintTo(const AppliedCase& c, std::ostream* os) { *os << c.name; }
     std::vector<std::string> args;
     std::function<std::string(const RunSettings&)> field;
     std::string expected;
