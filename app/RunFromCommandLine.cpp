@@ -5,44 +5,9 @@
 #include "run/Interrupt.h"
 #include "run/RunText.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
 #include <iostream>
 
 namespace quarvel {
-
-std::size_t ParseJobCount(const std::string& text) {
-    const bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
-    errno = 0;
-    const unsigned long long count = digits ? std::strtoull(text.c_str(), nullptr, 10) : 0;
-    if (!digits || count == 0 || errno == ERANGE || count > 100000) {
-        throw UsageError("--jobs takes a whole number from 1 to 100000, not \"" + text + "\"");
-    }
-    return static_cast<std::size_t>(count);
-}
-
-double ParseJobTimeout(const std::string& text) {
-    char* end = nullptr;
-    const double seconds = text.empty() ? 0 : std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || !std::isfinite(seconds) || seconds <= 0) {
-        throw UsageError("--job-timeout takes a number of seconds above 0, not \"" + text + "\"");
-    }
-    return seconds;
-}
-
-void CheckRunOptions(const CommandLineOptions& options) {
-    if (options.run) {
-        return;
-    }
-    const char* given = options.jobs         ? "--jobs"
-                        : options.jobTimeout ? "--job-timeout"
-                        : options.quiet      ? "--quiet"
-                                             : nullptr;
-    if (given != nullptr) {
-        throw UsageError(std::string(given) + " goes with --run");
-    }
-}
 
 int RunPlannedJobs(WrittenRun& written, const RunSettings& settings,
                    const CommandLineOptions& options, FileSystem& fs, std::ostream& out,
@@ -66,8 +31,10 @@ int RunPlannedJobs(WrittenRun& written, const RunSettings& settings,
         err << "quarvel-batch: no job was run\n";
         return ExitFailed;
     }
-    const RunOptions run = RunOptionsFor({options.jobs, options.overwrite, options.jobTimeout});
-    const ProgressStyle style = options.quiet ? ProgressStyle::Quiet
+    const RunOptions run =
+        RunOptionsFor({options.wholeNumber("--jobs"), options.given("--overwrite"),
+                       options.number("--job-timeout")});
+    const ProgressStyle style = options.given("--quiet") ? ProgressStyle::Quiet
                                 : &out == &std::cout && StandardOutputIsTerminal()
                                     ? ProgressStyle::StatusLine
                                     : ProgressStyle::JobLines;

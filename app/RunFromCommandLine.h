@@ -12,15 +12,6 @@
 
 namespace quarvel {
 
-// --jobs N: a whole number from 1 up; anything else is a UsageError saying so.
-std::size_t ParseJobCount(const std::string& text);
-
-// --job-timeout SECONDS: a number of seconds above 0.
-double ParseJobTimeout(const std::string& text);
-
-// Throws UsageError when an option of running is given without --run.
-void CheckRunOptions(const CommandLineOptions& options);
-
 // Runs the jobs of the run just written (WriteRun with `forRunning`), showing progress on
 // `out` and the summary at the end, holding the source folder with the run's lock (taken here
 // when it has none) until the last job's record and log are written. Returns ExitDone,

@@ -9,6 +9,8 @@
 #include "core/Text.h"
 #include "run/JobRecord.h"
 
+#include <tuple>
+
 namespace quarvel {
 
 namespace {
@@ -216,7 +218,8 @@ std::string SubmitScriptText(const Plan& plan, const ClusterOptions& options) {
            "echo \"cleanup ${id%%;*}\"\n";
 }
 
-std::string ClusterOptionProblem(const std::string& name, const std::string& value) {
+std::string ClusterOptionProblem(const std::string& name, const std::string& value,
+                                 ClusterValue kind) {
     if (value.find_first_of(" \t") != std::string::npos ||
         FindControlCharacter(value) != std::string::npos) {
         return name +
@@ -224,7 +227,7 @@ std::string ClusterOptionProblem(const std::string& name, const std::string& val
                "sbatch reads it from: " +
                Shown(value);
     }
-    if (name == "--slurm-max-running" && !value.empty()) {
+    if (kind == ClusterValue::TaskCount && !value.empty()) {
         const bool digits = value.find_first_not_of("0123456789") == std::string::npos;
         if (!digits || value.find_first_not_of('0') == std::string::npos) {
             return name + " takes a whole number of tasks above 0, not " + Shown(value);
@@ -234,14 +237,14 @@ std::string ClusterOptionProblem(const std::string& name, const std::string& val
 }
 
 void CheckClusterOptions(const ClusterOptions& options) {
-    const std::pair<const char*, const std::string*> named[] = {
-        {"--slurm-partition", &options.partition},
-        {"--slurm-time", &options.time},
-        {"--slurm-mem", &options.memory},
-        {"--slurm-max-running", &options.maxRunning},
+    const std::tuple<const char*, const std::string*, ClusterValue> named[] = {
+        {"--slurm-partition", &options.partition, ClusterValue::Text},
+        {"--slurm-time", &options.time, ClusterValue::Text},
+        {"--slurm-mem", &options.memory, ClusterValue::Text},
+        {"--slurm-max-running", &options.maxRunning, ClusterValue::TaskCount},
     };
-    for (const auto& [name, value] : named) {
-        const std::string problem = ClusterOptionProblem(name, *value);
+    for (const auto& [name, value, kind] : named) {
+        const std::string problem = ClusterOptionProblem(name, *value, kind);
         if (!problem.empty()) {
             throw BatchError(problem, *value);
         }

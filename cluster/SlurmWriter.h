@@ -35,10 +35,14 @@ std::string ArrayScriptText(const Plan& plan, const ClusterOptions& options);
 std::string CleanupScriptText(const Plan& plan, const ClusterOptions& options);
 std::string SubmitScriptText(const Plan& plan, const ClusterOptions& options);
 
+// What a cluster option's value is: a text sbatch reads as it is, or a count of tasks.
+enum class ClusterValue { Text, TaskCount };
+
 // What is wrong with one cluster option (`name` as the user knows it), or the empty text when
 // nothing is: a blank or a control character would split the line sbatch reads it from, and
-// the most tasks running at once is a positive whole number.
-std::string ClusterOptionProblem(const std::string& name, const std::string& value);
+// a count of tasks (the most running at once) is a positive whole number.
+std::string ClusterOptionProblem(const std::string& name, const std::string& value,
+                                 ClusterValue kind);
 
 // Throws BatchError for the first option with a problem.
 void CheckClusterOptions(const ClusterOptions& options);

@@ -1,5 +1,6 @@
 #include "settings/StoredChoices.h"
 
+#include "core/ChoiceNames.h"
 #include "core/Defaults.h"
 #include "core/Preflight.h"
 #include "core/ProductTypes.h"
@@ -8,50 +9,50 @@ namespace quarvel {
 
 MainChoices InitialMainChoices() {
     MainChoices choices;
-    choices.txtMRTDir = "Text1";
-    choices.txtBands = "1 1 1 1 1 1 1 1";
+    choices.mrtFolder = "Text1";
+    choices.bandPattern = "1 1 1 1 1 1 1 1";
     return choices;
 }
 
-void ChangeProduct(SettingsStore& store, const std::string& product, std::string& txtBands,
+void ChangeProduct(SettingsStore& store, const std::string& product, std::string& bandPattern,
                    std::size_t& productBandCount) {
-    ApplyProductType(product, txtBands, productBandCount);
+    ApplyProductType(product, bandPattern, productBandCount);
     store.write(keys::MODType, product);
-    store.write(keys::Bands, txtBands);
+    store.write(keys::Bands, bandPattern);
 }
 
 void RestoreMainChoices(SettingsStore& store, MainChoices& choices) {
-    choices.txtSourceDir = store.read(keys::SourceDir);
-    choices.txtMRTDir = store.read(keys::Resample);
+    choices.sourceFolder = store.read(keys::SourceDir);
+    choices.mrtFolder = store.read(keys::Resample);
     const std::string product = store.read(keys::MODType);
     // The pattern the last product choice or run left: what the user last used with that
     // product, so it wins over the product's default, which only fills an empty one.
-    choices.txtBands = store.read(keys::Bands);
+    choices.bandPattern = store.read(keys::Bands);
     choices.productIndex = -1;
     for (std::size_t i = 0; i < ProductListEntries.size(); ++i) {
         if (product == ProductListEntries[i]) {
             choices.productIndex = static_cast<int>(i);
-            std::string defaultBands = choices.txtBands;
+            std::string defaultBands = choices.bandPattern;
             ApplyProductType(product, defaultBands, choices.productBandCount);
-            if (choices.txtBands.empty()) {
-                choices.txtBands = defaultBands;
+            if (choices.bandPattern.empty()) {
+                choices.bandPattern = defaultBands;
             }
             store.write(keys::MODType, product);
-            store.write(keys::Bands, choices.txtBands);
+            store.write(keys::Bands, choices.bandPattern);
             break;
         }
     }
 }
 
-void StoreBands(SettingsStore& store, const std::string& txtBands) {
-    store.write(keys::Bands, txtBands);
+void StoreBands(SettingsStore& store, const std::string& bandPattern) {
+    store.write(keys::Bands, bandPattern);
 }
 
 void StoreRunChoices(SettingsStore& store, const RunChoices& choices) {
-    StoreBands(store, choices.txtBands);
-    store.write(keys::SourceDir, choices.txtSourceDir);
-    store.write(keys::Resample, choices.txtMRTDir);
-    store.write(keys::GdalDir, choices.txtGdalDir);
+    StoreBands(store, choices.bandPattern);
+    store.write(keys::SourceDir, choices.sourceFolder);
+    store.write(keys::Resample, choices.mrtFolder);
+    store.write(keys::GdalDir, choices.gdalFolder);
 }
 
 std::string MrtFolderOf(const std::string& fileName) {
@@ -83,23 +84,19 @@ ScriptType ReadScriptType(const SettingsStore& store, std::vector<std::string>* 
     if (stored.empty()) {
         return NativeScriptType;
     }
-    if (stored == "sh") {
-        return ScriptType::PosixShell;
+    if (const auto* choice = FindChoice(ScriptTypeChoices(), stored)) {
+        return choice->value;
     }
-    if (stored == "slurm") {
-        return ScriptType::Slurm;
-    }
-    if (stored != "batch" && warnings != nullptr) {
-        warnings->push_back("The stored script type " + Shown(stored) +
-                            " is neither batch, sh nor slurm; the Windows batch script is written");
+    if (warnings != nullptr) {
+        warnings->push_back("The stored script type " + Shown(stored) + " is " +
+                            ListedWithNeitherNor(KeysOf(ScriptTypeChoices())) +
+                            "; the Windows batch script is written");
     }
     return ScriptType::WindowsBatch;
 }
 
 void StoreScriptType(SettingsStore& store, ScriptType type) {
-    store.write(keys::ScriptType, type == ScriptType::PosixShell ? "sh"
-                                  : type == ScriptType::Slurm    ? "slurm"
-                                                                 : "batch");
+    store.write(keys::ScriptType, KeyOf(ScriptTypeChoices(), type));
 }
 
 ClusterOptions ReadClusterOptions(const SettingsStore& store) {
@@ -116,18 +113,19 @@ void StoreClusterOptions(SettingsStore& store, const ClusterOptions& options) {
 
 Engine ReadEngine(const SettingsStore& store, std::vector<std::string>* warnings) {
     const std::string stored = store.read(keys::Engine);
-    if (stored == "gdal") {
-        return Engine::Gdal;
+    if (const auto* choice = FindChoice(EngineChoices(), stored)) {
+        return choice->value;
     }
-    if (!stored.empty() && stored != "mrt" && warnings != nullptr) {
-        warnings->push_back("The stored engine " + Shown(stored) +
-                            " is neither mrt nor gdal; MRT's programs are called");
+    if (!stored.empty() && warnings != nullptr) {
+        warnings->push_back("The stored engine " + Shown(stored) + " is " +
+                            ListedWithNeitherNor(KeysOf(EngineChoices())) +
+                            "; MRT's programs are called");
     }
     return Engine::Mrt;
 }
 
 void StoreEngine(SettingsStore& store, Engine engine) {
-    store.write(keys::Engine, engine == Engine::Gdal ? "gdal" : "mrt");
+    store.write(keys::Engine, KeyOf(EngineChoices(), engine));
 }
 
 std::string JoinFourFields(const FourFields& fields) {

@@ -12,9 +12,9 @@ namespace quarvel {
 
 // What the main window's load sequence restores, as the controls hold it.
 struct MainChoices {
-    std::string txtSourceDir;
-    std::string txtMRTDir;
-    std::string txtBands;
+    std::string sourceFolder;
+    std::string mrtFolder;
+    std::string bandPattern;
     int productIndex = -1; // position in ProductListEntries; -1 when no entry is selected
     std::size_t productBandCount = 0;
 };
@@ -22,9 +22,9 @@ struct MainChoices {
 // The controls as the main window is designed, before its load sequence first runs.
 MainChoices InitialMainChoices();
 
-// The product-change handler: applies the product's row (when it has one) to `txtBands` and
-// `productBandCount`, then stores "MODType" and, after it, "Bands" as `txtBands` now stands.
-void ChangeProduct(SettingsStore& store, const std::string& product, std::string& txtBands,
+// The product-change handler: applies the product's row (when it has one) to `bandPattern` and
+// `productBandCount`, then stores "MODType" and, after it, "Bands" as `bandPattern` now stands.
+void ChangeProduct(SettingsStore& store, const std::string& product, std::string& bandPattern,
                    std::size_t& productBandCount);
 
 // The stored reads of the window's start, in their order: "Source Dir", "Resample", "MODType",
@@ -35,14 +35,14 @@ void ChangeProduct(SettingsStore& store, const std::string& product, std::string
 void RestoreMainChoices(SettingsStore& store, MainChoices& choices);
 
 // Create Batch stores the band pattern as typed before it writes anything.
-void StoreBands(SettingsStore& store, const std::string& txtBands);
+void StoreBands(SettingsStore& store, const std::string& bandPattern);
 // What Create Batch and Run store as typed, so that the next start shows what the last run
 // used.
 struct RunChoices {
-    std::string txtSourceDir;
-    std::string txtMRTDir;
-    std::string txtGdalDir;
-    std::string txtBands;
+    std::string sourceFolder;
+    std::string mrtFolder;
+    std::string gdalFolder;
+    std::string bandPattern;
 };
 void StoreRunChoices(SettingsStore& store, const RunChoices& choices);
 
@@ -61,17 +61,17 @@ std::string StoreMrtProgram(SettingsStore& store, const std::string& fileName);
 // returned.
 std::string StoreSourceDir(SettingsStore& store, const std::string& folder, char separator);
 
-// The kind of script the user chose: "sh" for the POSIX shell script, "batch" for the Windows
-// batch script; nothing stored means the platform's own (NativeScriptType). Any other stored
-// text means the batch script, and adds a warning saying so to `warnings` when given.
+// The kind of script the user chose, stored under its key (ScriptTypeChoices: "batch", "sh",
+// "slurm"); nothing stored means the platform's own (NativeScriptType). Any other stored text
+// means the batch script, and adds a warning saying so to `warnings` when given.
 ScriptType ReadScriptType(const SettingsStore& store, std::vector<std::string>* warnings = nullptr);
 void StoreScriptType(SettingsStore& store, ScriptType type);
 
 // What SLURM is asked for, under the keys Slurm/*; nothing stored leaves SLURM's defaults.
 ClusterOptions ReadClusterOptions(const SettingsStore& store);
 void StoreClusterOptions(SettingsStore& store, const ClusterOptions& options);
-// The engine the user chose: "gdal" for GDAL's programs, "mrt" or nothing stored for MRT. Any
-// other stored text means MRT, and adds a warning saying so to `warnings` when given.
+// The engine the user chose, stored under its key (EngineChoices); nothing stored means MRT.
+// Any other stored text means MRT, and adds a warning saying so to `warnings` when given.
 Engine ReadEngine(const SettingsStore& store, std::vector<std::string>* warnings = nullptr);
 void StoreEngine(SettingsStore& store, Engine engine);
 

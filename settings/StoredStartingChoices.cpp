@@ -32,9 +32,9 @@ RunSettings StartingChoicesFrom(const SettingsStore& store, std::vector<std::str
     RestoreMainChoices(copy, main);
 
     RunSettings start = InitialRunSettings();
-    start.sourceFolder = main.txtSourceDir;
-    start.mrtFolder = main.txtMRTDir;
-    start.bandPattern = main.txtBands;
+    start.sourceFolder = main.sourceFolder;
+    start.mrtFolder = main.mrtFolder;
+    start.bandPattern = main.bandPattern;
     start.scriptType = ReadScriptType(copy, warnings);
     start.cluster = ReadClusterOptions(copy);
     start.engine = ReadEngine(copy, warnings);

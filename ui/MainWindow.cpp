@@ -126,19 +126,19 @@ void MainWindow::loadStoredChoices() {
 
     // The stored reads, with the product change of the stored entry in their midst.
     MainChoices choices;
-    choices.txtSourceDir = TextOf(txtSourceDir);
-    choices.txtMRTDir = TextOf(txtMRTDir);
-    choices.txtBands = TextOf(txtBands);
+    choices.sourceFolder = TextOf(txtSourceDir);
+    choices.mrtFolder = TextOf(txtMRTDir);
+    choices.bandPattern = TextOf(txtBands);
     choices.productIndex = cmbImgType->currentIndex();
     choices.productBandCount = productBandCount_;
     RestoreMainChoices(store_, choices);
-    if (choices.txtMRTDir.empty()) {
+    if (choices.mrtFolder.empty()) {
         // Nothing picked yet: where MRT's own variables say MRT is.
-        choices.txtMRTDir = InstalledMrt().programs;
+        choices.mrtFolder = InstalledMrt().programs;
     }
 
-    txtSourceDir->setText(QString::fromStdString(choices.txtSourceDir));
-    txtMRTDir->setText(QString::fromStdString(choices.txtMRTDir));
+    txtSourceDir->setText(QString::fromStdString(choices.sourceFolder));
+    txtMRTDir->setText(QString::fromStdString(choices.mrtFolder));
     txtGdalDir->setText(QString::fromStdString(store_.read(keys::GdalDir)));
     {
         // Qt selects entry 0 by itself when an empty list gets entries; only the stored
@@ -151,7 +151,7 @@ void MainWindow::loadStoredChoices() {
         cmbImgType->setCurrentIndex(choices.productIndex);
     }
     productBandCount_ = choices.productBandCount;
-    txtBands->setText(QString::fromStdString(choices.txtBands));
+    txtBands->setText(QString::fromStdString(choices.bandPattern));
 
     fillResolutions();
 }

@@ -2,6 +2,7 @@
 // their tab order.
 #include "ui/MainWindow.h"
 
+#include "core/ChoiceNames.h"
 #include "core/Defaults.h"
 #include "settings/StoredChoices.h"
 #include "ui/BackgroundGranuleRead.h"
@@ -30,10 +31,10 @@ const char* const MainWindow::LinkCaption = "Documentation";
 void MainWindow::buildControls() {
     const MainChoices designed = InitialMainChoices();
     Label3 = MakeLabel(this, "Label3", "Path to MRT (resample.exe)");
-    txtMRTDir = MakeField(this, "txtMRTDir", designed.txtMRTDir.c_str());
+    txtMRTDir = MakeField(this, "txtMRTDir", designed.mrtFolder.c_str());
     cmdBrowseMRT = MakeButton(this, "cmdBrowseMRT", "...");
     Label1 = MakeLabel(this, "Label1", "Choose HDF files folder:");
-    txtSourceDir = MakeField(this, "txtSourceDir", designed.txtSourceDir.c_str());
+    txtSourceDir = MakeField(this, "txtSourceDir", designed.sourceFolder.c_str());
     cmdBrowseSourceDir = MakeButton(this, "cmdBrowseSourceDir", "...");
     optGeogr = MakeOption(this, "optGeogr", "Geographic", false);
     cmdAOI = MakeButton(this, "cmdAOI", "Set AOI");
@@ -47,7 +48,7 @@ void MainWindow::buildControls() {
     cmbRes->setEditText(QStringLiteral("Resolution"));
     cmbImgType = MakeList(this, "cmbImgType", false);
     Label6 = MakeLabel(this, "Label6", "Import/no import bands (example: 1 0 1)");
-    txtBands = MakeField(this, "txtBands", designed.txtBands.c_str());
+    txtBands = MakeField(this, "txtBands", designed.bandPattern.c_str());
     chkOverwrite = MakeCheckBox(this, "chkOverwrite", "Overwrite existing files", false);
     chkMosaic = MakeCheckBox(this, "chkMosaic", "Mosaic then Reproject", false);
     chkRemoveHDFs = MakeCheckBox(this, "chkRemoveHDFs", "Remove temporary HDFs and prms", true);
@@ -55,16 +56,17 @@ void MainWindow::buildControls() {
     cmdRun = MakeButton(this, "cmdRun", "Run");
     lblScript = MakeLabel(this, "lblScript", "Script:");
     cmbScript = MakeList(this, "cmbScript", false);
-    cmbScript->addItem(QStringLiteral("Windows batch"), static_cast<int>(ScriptType::WindowsBatch));
-    cmbScript->addItem(QStringLiteral("POSIX shell"), static_cast<int>(ScriptType::PosixShell));
-    cmbScript->addItem(QStringLiteral("SLURM cluster"), static_cast<int>(ScriptType::Slurm));
+    for (const NamedChoice<ScriptType>& choice : ScriptTypeChoices()) {
+        cmbScript->addItem(QString::fromUtf8(choice.displayName), static_cast<int>(choice.value));
+    }
     cmdSlurm = MakeButton(this, "cmdSlurm", "SLURM options...");
     cmbScript->setCurrentIndex(
         cmbScript->findData(static_cast<int>(ReadScriptType(store_, &storeWarnings_))));
     lblEngine = MakeLabel(this, "lblEngine", "Engine:");
     cmbEngine = MakeList(this, "cmbEngine", false);
-    cmbEngine->addItem(QStringLiteral("MRT"), static_cast<int>(Engine::Mrt));
-    cmbEngine->addItem(QStringLiteral("GDAL"), static_cast<int>(Engine::Gdal));
+    for (const NamedChoice<Engine>& choice : EngineChoices()) {
+        cmbEngine->addItem(QString::fromUtf8(choice.displayName), static_cast<int>(choice.value));
+    }
     cmbEngine->setCurrentIndex(
         cmbEngine->findData(static_cast<int>(ReadEngine(store_, &storeWarnings_))));
     lblGdalDir = MakeLabel(this, "lblGdalDir", "Path to GDAL programs (gdalwarp)");

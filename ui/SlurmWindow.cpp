@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 namespace quarvel {
 
 namespace {
@@ -63,14 +65,14 @@ void SlurmWindow::accept() {
     const ClusterOptions options{txtPartition->text().toStdString(), txtTime->text().toStdString(),
                                  txtMemory->text().toStdString(),
                                  txtMaxRunning->text().toStdString()};
-    const std::pair<const char*, const std::string*> named[] = {
-        {"The partition", &options.partition},
-        {"The time per task", &options.time},
-        {"The memory per task", &options.memory},
-        {"--slurm-max-running", &options.maxRunning},
+    const std::tuple<const char*, const std::string*, ClusterValue> named[] = {
+        {"The partition", &options.partition, ClusterValue::Text},
+        {"The time per task", &options.time, ClusterValue::Text},
+        {"The memory per task", &options.memory, ClusterValue::Text},
+        {"--slurm-max-running", &options.maxRunning, ClusterValue::TaskCount},
     };
-    for (const auto& [name, value] : named) {
-        const std::string problem = ClusterOptionProblem(name, *value);
+    for (const auto& [name, value, kind] : named) {
+        const std::string problem = ClusterOptionProblem(name, *value, kind);
         if (!problem.empty()) {
             lblProblem->setText(QString::fromStdString(problem));
             return;

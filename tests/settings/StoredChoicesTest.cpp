@@ -272,16 +272,16 @@ void StoredChoicesTest::restoreMainChoices() {
                               {keys::MODType, storedProduct.toStdString()},
                               {keys::Bands, storedBands.toStdString()}};
     MainChoices choices;
-    choices.txtSourceDir = "typed by hand";
-    choices.txtMRTDir = "Text1";
-    choices.txtBands = boxBands.toStdString();
+    choices.sourceFolder = "typed by hand";
+    choices.mrtFolder = "Text1";
+    choices.bandPattern = boxBands.toStdString();
     choices.productIndex = 3; // a previous selection, gone once the list is rebuilt
     RestoreMainChoices(store, choices);
 
     QCOMPARE(ToList(store.log()), expectedLog);
-    QCOMPARE(Q(choices.txtSourceDir), QStringLiteral("D:\\modis\\"));
-    QCOMPARE(Q(choices.txtMRTDir), QStringLiteral("C:\\MRT\\bin\\"));
-    QCOMPARE(Q(choices.txtBands), expectedBands);
+    QCOMPARE(Q(choices.sourceFolder), QStringLiteral("D:\\modis\\"));
+    QCOMPARE(Q(choices.mrtFolder), QStringLiteral("C:\\MRT\\bin\\"));
+    QCOMPARE(Q(choices.bandPattern), expectedBands);
     QCOMPARE(choices.productIndex, expectedIndex);
     QCOMPARE(int(choices.productBandCount), expectedCount);
     QCOMPARE(Q(store.read(keys::Bands)), expectedBands);
@@ -292,9 +292,9 @@ void StoredChoicesTest::firstStartWritesNothing() {
     MainChoices choices = InitialMainChoices();
     RestoreMainChoices(store, choices);
 
-    QCOMPARE(Q(choices.txtSourceDir), QString());
-    QCOMPARE(Q(choices.txtMRTDir), QString());
-    QCOMPARE(Q(choices.txtBands), QString());
+    QCOMPARE(Q(choices.sourceFolder), QString());
+    QCOMPARE(Q(choices.mrtFolder), QString());
+    QCOMPARE(Q(choices.bandPattern), QString());
     QCOMPARE(choices.productIndex, -1);
     QCOMPARE(int(choices.productBandCount), 0);
     for (const SettingKey& key : keys::All) {
@@ -305,14 +305,14 @@ void StoredChoicesTest::firstStartWritesNothing() {
 void StoredChoicesTest::chosenProductComesBackAtNextStart() {
     MemorySettingsStore store;
     MainChoices running = InitialMainChoices();
-    ChangeProduct(store, "MCD43B4", running.txtBands, running.productBandCount);
+    ChangeProduct(store, "MCD43B4", running.bandPattern, running.productBandCount);
     StoreBands(store, "1 0 1 0 1 0 1");
 
     // The product and the pattern the run used, not the product's default.
     MainChoices restarted = InitialMainChoices();
     RestoreMainChoices(store, restarted);
     QCOMPARE(Q(ProductListEntries.at(restarted.productIndex)), QStringLiteral("MCD43B4"));
-    QCOMPARE(Q(restarted.txtBands), QStringLiteral("1 0 1 0 1 0 1"));
+    QCOMPARE(Q(restarted.bandPattern), QStringLiteral("1 0 1 0 1 0 1"));
     QCOMPARE(int(restarted.productBandCount), 7);
 }
 

@@ -150,12 +150,14 @@ struct OptionCase {
     std::string option;
     std::string value;
     std::string problem; // empty: accepted
+    ClusterValue kind = ClusterValue::Text;
 };
 
 class ClusterOptionTest : public ::testing::TestWithParam<OptionCase> {};
 
 TEST_P(ClusterOptionTest, IsAcceptedOrRefusedSayingWhy) {
-    EXPECT_EQ(ClusterOptionProblem(GetParam().option, GetParam().value), GetParam().problem);
+    EXPECT_EQ(ClusterOptionProblem(GetParam().option, GetParam().value, GetParam().kind),
+              GetParam().problem);
 }
 
 const std::string Splits = " holds a blank or a control character, which would split the line "
@@ -172,13 +174,21 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"Tab", "--slurm-mem", "2G\t", "--slurm-mem" + Splits + "\"2G\\t\""},
         OptionCase{"LineBreak", "--slurm-time", "1:00\n#SBATCH --x",
                    "--slurm-time" + Splits + "\"1:00\\n#SBATCH --x\""},
-        OptionCase{"MaxRunningNumber", "--slurm-max-running", "16", ""},
+        OptionCase{"MaxRunningNumber", "--slurm-max-running", "16", "", ClusterValue::TaskCount},
         OptionCase{"MaxRunningZero", "--slurm-max-running", "0",
-                   "--slurm-max-running takes a whole number of tasks above 0, not \"0\""},
+                   "--slurm-max-running takes a whole number of tasks above 0, not \"0\"",
+                   ClusterValue::TaskCount},
         OptionCase{"MaxRunningWord", "--slurm-max-running", "4x",
-                   "--slurm-max-running takes a whole number of tasks above 0, not \"4x\""},
+                   "--slurm-max-running takes a whole number of tasks above 0, not \"4x\"",
+                   ClusterValue::TaskCount},
         OptionCase{"MaxRunningNegative", "--slurm-max-running", "-1",
-                   "--slurm-max-running takes a whole number of tasks above 0, not \"-1\""}),
+                   "--slurm-max-running takes a whole number of tasks above 0, not \"-1\"",
+                   ClusterValue::TaskCount},
+        // The check follows the kind of value, not the name the user knows it by.
+        OptionCase{"CountUnderTheWindowsName", "The most tasks", "x",
+                   "The most tasks takes a whole number of tasks above 0, not \"x\"",
+                   ClusterValue::TaskCount},
+        OptionCase{"TextNamedLikeTheCount", "--slurm-max-running", "x", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Resume: what the list leaves out, and the files a run writes.

@@ -1,0 +1,52 @@
+#include "core/ChoiceNames.h"
+
+namespace quarvel {
+
+namespace {
+
+std::string Listed(const std::vector<std::string>& items, const char* last) {
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        text += i == 0 ? "" : i + 1 == items.size() ? last : ", ";
+        text += items[i];
+    }
+    return text;
+}
+
+} // namespace
+
+const std::vector<NamedChoice<Projection>>& ProjectionChoices() {
+    static const std::vector<NamedChoice<Projection>> choices = {
+        {Projection::Geographic, "geographic", "Geographic"},
+        {Projection::Albers, "albers", "Albers"},
+        {Projection::Sinusoidal, "sinusoidal", "Sinusoidal"},
+    };
+    return choices;
+}
+
+const std::vector<NamedChoice<ScriptType>>& ScriptTypeChoices() {
+    static const std::vector<NamedChoice<ScriptType>> choices = {
+        {ScriptType::WindowsBatch, "batch", "Windows batch"},
+        {ScriptType::PosixShell, "sh", "POSIX shell"},
+        {ScriptType::Slurm, "slurm", "SLURM cluster"},
+    };
+    return choices;
+}
+
+const std::vector<NamedChoice<Engine>>& EngineChoices() {
+    static const std::vector<NamedChoice<Engine>> choices = {
+        {Engine::Mrt, "mrt", "MRT"},
+        {Engine::Gdal, "gdal", "GDAL"},
+    };
+    return choices;
+}
+
+std::string ListedWithOr(const std::vector<std::string>& items) {
+    return Listed(items, " or ");
+}
+
+std::string ListedWithNeitherNor(const std::vector<std::string>& items) {
+    return "neither " + Listed(items, " nor ");
+}
+
+} // namespace quarvel
