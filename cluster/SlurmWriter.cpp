@@ -7,6 +7,7 @@
 #include "core/ScriptWriter.h"
 #include "core/ShellScriptWriter.h"
 #include "core/Text.h"
+#include "core/script/Quoting.h"
 #include "run/JobRecord.h"
 
 namespace quarvel {
@@ -22,11 +23,7 @@ std::string Word(const std::string& path) {
 
 // A text that is data, not a path: one shell word, never given a "./".
 std::string DataWord(const std::string& text) {
-    std::string word = "'";
-    for (const char c : text) {
-        word += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return word + "'";
+    return ShellQuoted(text);
 }
 
 // A folder to cd into: a relative one gets "./", so that CDPATH never chooses it.

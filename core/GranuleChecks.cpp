@@ -77,11 +77,6 @@ void WarnDiffering(const std::vector<ReadGranule>& granules, const std::string& 
     warnings.push_back(std::move(warning));
 }
 
-std::string BandRange(std::size_t first, std::size_t last) {
-    return first == last ? "band " + std::to_string(first)
-                         : "bands " + std::to_string(first) + " to " + std::to_string(last);
-}
-
 } // namespace
 
 GranuleCheck CheckGranules(const RunSettings& settings, const Plan& plan,
@@ -144,10 +139,9 @@ GranuleCheck CheckGranules(const RunSettings& settings, const Plan& plan,
         }
     }
 
-    std::string pattern = settings.bandPattern;
-    pattern.erase(std::remove(pattern.begin(), pattern.end(), ' '), pattern.end());
+    const std::size_t given = PatternBandCount(settings.bandPattern);
     for (const auto& [count, folders] : byCount) {
-        if (pattern.size() == count) {
+        if (given == count) {
             continue;
         }
         std::string where = Shown(folders.front()->path);
@@ -155,14 +149,10 @@ GranuleCheck CheckGranules(const RunSettings& settings, const Plan& plan,
             where += " and " + std::to_string(folders.size() - 1) +
                      (folders.size() == 2 ? " more folder" : " more folders");
         }
-        const std::string start = "The band pattern " + Shown(settings.bandPattern) + " gives " +
-                                  std::to_string(pattern.size()) + " bands but the granules of " +
-                                  where + " have " + LayerCount(count) + ": ";
-        check.warnings.push_back(pattern.size() > count
-                                     ? start + BandRange(count + 1, pattern.size()) +
-                                           " will be ignored"
-                                     : start + BandRange(pattern.size() + 1, count) +
-                                           " will be taken as 0 (not selected)");
+        check.warnings.push_back(BandCountWarning(
+            "The band pattern " + Shown(settings.bandPattern) + " gives " + std::to_string(given) +
+                " bands but the granules of " + where + " have " + LayerCount(count) + ": ",
+            given, count));
     }
     check.warnings.insert(check.warnings.end(), std::make_move_iterator(folderWarnings.begin()),
                           std::make_move_iterator(folderWarnings.end()));
