@@ -7,6 +7,7 @@
 #include "core/ScriptWriter.h"
 #include "core/ShellScriptWriter.h"
 #include "core/Text.h"
+#include "core/output/ReplacingFile.h"
 #include "core/script/Quoting.h"
 #include "run/JobRecord.h"
 
@@ -15,7 +16,6 @@ namespace quarvel {
 namespace {
 
 const std::string Slash = "/";
-constexpr const char* TemporarySuffix = ".partial";
 
 std::string Word(const std::string& path) {
     return ShellScriptWriter::argument(path);
@@ -65,17 +65,9 @@ std::vector<std::string> Lines(const std::string& text) {
 
 void WriteReplacing(FileSystem& fs, const std::string& path, const std::string& text,
                     bool executable) {
-    const std::string temporary = path + TemporarySuffix;
-    try {
-        fs.write(temporary, text, WriteMode::Create);
-        if (executable) {
-            fs.makeExecutable(temporary);
-        }
-        fs.replace(temporary, path);
-    } catch (const BatchError&) {
-        fs.remove(temporary);
-        throw;
-    }
+    ReplacingFile::Options options;
+    options.executable = executable;
+    ReplacingFile::Write(fs, path, text, options);
 }
 
 } // namespace
@@ -246,37 +238,24 @@ void CheckClusterOptions(const ClusterOptions& options) {
 }
 
 std::size_t WriteJobList(const Plan& plan, bool overwrite, FileSystem& fs) {
-    constexpr std::size_t PieceSize = std::size_t{1} << 20;
-    const std::string temporary = plan.sourceFolder + JobListName(plan.mosaic) + TemporarySuffix;
+    ReplacingFile::Options options;
+    options.inPieces = true;
+    ReplacingFile list(fs, plan.sourceFolder + JobListName(plan.mosaic), options);
     std::size_t listed = 0;
-    std::string piece;
-    WriteMode mode = WriteMode::Create;
-    try {
-        for (std::size_t id = 0; id < plan.jobs.size(); ++id) {
-            const Job job = plan.jobs[id];
-            const std::string record =
-                RecordText(plan, job, JobFingerprint(plan, job, InputStamps(job, fs)));
-            // A record of the runner's also names its outputs: they must be as it says.
-            if (!overwrite && NotDoneBecause(plan, job, Slash, fs, nullptr).empty()) {
-                continue;
-            }
-            piece += JobLine(plan, job, record);
-            piece += '\n';
-            ++listed;
-            if (piece.size() >= PieceSize) {
-                fs.write(temporary, piece, mode);
-                mode = WriteMode::Append;
-                piece.clear();
-            }
+    for (std::size_t id = 0; id < plan.jobs.size(); ++id) {
+        const Job job = plan.jobs[id];
+        const std::string record =
+            RecordText(plan, job, JobFingerprint(plan, job, InputStamps(job, fs)));
+        // A record of the runner's also names its outputs: they must be as it says.
+        if (!overwrite && NotDoneBecause(plan, job, Slash, fs, nullptr).empty()) {
+            continue;
         }
-        if (mode == WriteMode::Create || !piece.empty()) {
-            fs.write(temporary, piece, mode);
-        }
-        fs.replace(temporary, plan.sourceFolder + JobListName(plan.mosaic));
-    } catch (const BatchError&) {
-        fs.remove(temporary);
-        throw;
+        list.piece() += JobLine(plan, job, record);
+        list.piece() += '\n';
+        ++listed;
+        list.written();
     }
+    list.commit();
     return listed;
 }
 

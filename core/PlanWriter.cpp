@@ -3,12 +3,11 @@
 #include "core/BatchError.h"
 #include "core/OutputNames.h"
 #include "core/Preflight.h"
+#include "core/output/ReplacingFile.h"
 
 namespace quarvel {
 
 namespace {
-
-constexpr const char* TemporarySuffix = ".partial";
 
 // Checks a name the run (or MRT) makes in a folder whose path measures `folderSize` with its
 // separator. Names and paths measure as the sum of their pieces, in bytes and UTF-16 units alike.
@@ -157,45 +156,34 @@ std::size_t WriteFolderFiles(const Plan& plan, FileSystem& fs) {
     return written;
 }
 
-// The script under `temporary`. Its header says whether a later line holds a "!", which only
-// names with one can cause; without them the script is written as it is rendered, a few
+// The script in place of the plan's. Its header says whether a later line holds a "!", which
+// only names with one can cause; without them the script is written as it is rendered, a few
 // appends of about a mebibyte each, rather than held whole.
-void WriteScript(const Plan& plan, const ScriptWriter& writer, FileSystem& fs,
-                 const std::string& temporary) {
+void WriteScript(const Plan& plan, const ScriptWriter& writer, FileSystem& fs) {
+    ReplacingFile::Options options;
+    options.encoding = writer.scriptEncoding();
+    options.executable = writer.executableScript();
     if (LinesMayHoldBang(plan)) {
-        fs.write(temporary, writer.render(plan), WriteMode::Create, writer.scriptEncoding());
+        ReplacingFile::Write(fs, plan.scriptPath, writer.render(plan), options);
         return;
     }
-    constexpr std::size_t PieceSize = std::size_t{1} << 20;
-    std::string piece = writer.head(plan, false);
-    // Room for a piece and the folder that ends it, taken once: a text that grows by doubling
-    // frees ever larger blocks, which makes the allocator sweep its small ones each time.
-    piece.reserve(2 * PieceSize);
-    WriteMode mode = WriteMode::Create;
+    options.inPieces = true;
+    ReplacingFile script(fs, plan.scriptPath, options);
+    script.piece() += writer.head(plan, false);
     std::size_t programRuns = 0;
     for (std::size_t i = 0; i < plan.folders.size(); ++i) {
-        programRuns += writer.appendFolderLines(plan, i, piece);
-        if (piece.size() >= PieceSize) {
-            fs.write(temporary, piece, mode, writer.scriptEncoding());
-            mode = WriteMode::Append;
-            piece.clear();
-        }
+        programRuns += writer.appendFolderLines(plan, i, script.piece());
+        script.written();
     }
-    piece += writer.tail(programRuns);
-    fs.write(temporary, piece, mode, writer.scriptEncoding());
+    script.piece() += writer.tail(programRuns);
+    script.commit();
 }
 
 std::size_t WritePlan(const Plan& plan, const ScriptWriter& writer, FileSystem& fs) {
     const std::size_t written = WriteFolderFiles(plan, fs);
-    const std::string temporary = plan.scriptPath + TemporarySuffix;
     try {
-        WriteScript(plan, writer, fs, temporary);
-        if (writer.executableScript()) {
-            fs.makeExecutable(temporary);
-        }
-        fs.replace(temporary, plan.scriptPath);
+        WriteScript(plan, writer, fs);
     } catch (const BatchError& error) {
-        fs.remove(temporary);
         throw error.withNote("No script was written, and an earlier script stays as it was; "
                              "the lists and parameter files of every folder were written.");
     }
