@@ -15,6 +15,7 @@
 #include "core/LayerPatterns.h"
 #include "core/MrtLocation.h"
 #include "core/ProductTypes.h"
+#include "core/target/Target.h"
 
 #include <cstdlib>
 #include <map>
@@ -414,8 +415,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     settings.sourceFolder = AbsoluteFolderText(settings.sourceFolder);
     // --mrt may name resample itself; without it, MRT's own variables say where MRT is.
     const MrtFolders mrt = ResolveMrtFolders(
-        settings.mrtFolder,
-        MrtFromEnvironment(std::getenv, MakeScriptWriter(NativeScriptType)->separator()));
+        settings.mrtFolder, MrtFromEnvironment(std::getenv, NativeTarget().separator));
     settings.mrtFolder = AbsoluteFolderText(mrt.programs);
     settings.mrtDataFolder = AbsoluteFolderText(mrt.data);
     settings.gdalFolder = AbsoluteFolderText(settings.gdalFolder);

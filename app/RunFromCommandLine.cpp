@@ -4,6 +4,7 @@
 #include "core/Defaults.h"
 #include "core/PlanWriter.h"
 #include "core/ScriptWriter.h"
+#include "core/target/Target.h"
 #include "run/ConsoleProgress.h"
 #include "run/Interrupt.h"
 #include "run/JobRunner.h"
@@ -53,7 +54,7 @@ int RunPlannedJobs(const Plan& plan, const RunSettings& settings, const CommandL
                    FileSystem& fs, std::ostream& out, std::ostream& err) {
     if (settings.scriptType != NativeScriptType) {
         err << "quarvel-batch: --run runs the jobs on this system, whose script is "
-            << MakeScriptWriter(NativeScriptType)->scriptName(plan.mosaic)
+            << ScriptFileName(NativeScriptType, plan.mosaic)
             << "; the plan was written for another (--script); no job was run\n";
         return ExitFailed;
     }
@@ -70,13 +71,13 @@ int RunPlannedJobs(const Plan& plan, const RunSettings& settings, const CommandL
         err << "quarvel-batch: no job was run\n";
         return ExitFailed;
     }
-    const std::unique_ptr<ScriptWriter> writer = MakeScriptWriter(settings.scriptType);
+    const Target& target = TargetOf(settings.scriptType);
     RunOptions run;
     run.jobs = options.jobs.value_or(std::max(1u, std::thread::hardware_concurrency()));
     run.overwrite = options.overwrite;
     run.jobTimeout = options.jobTimeout;
-    run.separator = writer->separator();
-    run.host = writer->host();
+    run.separator = target.separator;
+    run.host = target.host;
     const std::unique_ptr<OutputFinder> outputs = MakeDiskOutputFinder();
     run.outputs = outputs.get();
 

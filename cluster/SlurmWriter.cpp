@@ -262,7 +262,7 @@ std::size_t WriteJobList(const Plan& plan, bool overwrite, FileSystem& fs) {
 std::size_t WriteSlurmFiles(const Plan& plan, const ClusterOptions& options, bool overwrite,
                             FileSystem& fs, std::vector<std::string>& warnings) {
     CheckClusterOptions(options);
-    std::size_t written = WriteFolderFiles(plan, fs);
+    std::size_t written = WriteFolderFiles(plan, Target::Posix(), fs);
     std::size_t listed = 0;
     try {
         fs.makeFolder(RunFolderOf(plan, Slash));

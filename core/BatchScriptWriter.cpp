@@ -48,16 +48,6 @@ std::string BatchScriptWriter::scriptName(bool mosaic) const {
     return mosaic ? "!process-modis-mosaics.bat" : "!process-modis.bat";
 }
 
-const std::string& BatchScriptWriter::separator() const {
-    static const std::string backslash = "\\";
-    return backslash;
-}
-
-const std::string& BatchScriptWriter::lineEnd() const {
-    static const std::string crlf = "\r\n";
-    return crlf;
-}
-
 std::string BatchScriptWriter::header(const std::string& dataDir, bool namesHoldBang) const {
     const std::string setLine = NeedsQuotes(dataDir)
                                     ? "set \"MRTDATADIR=" + DoublePercents(dataDir) + "\""

@@ -9,9 +9,9 @@ namespace quarvel {
 // every other text is written exactly as built.
 class BatchScriptWriter : public ScriptWriter {
 public:
+    explicit BatchScriptWriter(const Target& target = Target::Windows()) : ScriptWriter(target) {}
+
     std::string scriptName(bool mosaic) const override;
-    const std::string& separator() const override;
-    const std::string& lineEnd() const override;
     std::string header(const std::string& dataDir, bool namesHoldBang) const override;
     std::string enterFirstFolder(const std::string& folder) const override;
     std::string enterNextFolder(const std::string& folder) const override;
@@ -27,8 +27,6 @@ public:
     std::string startFailureCount() const override;
     std::string countFailure() const override;
     std::string failureReport(std::size_t programRuns) const override;
-    MrtHost host() const override { return MrtHost::Windows; }
-    TextEncoding scriptEncoding() const override { return TextEncoding::Console; }
     bool executableScript() const override { return false; }
 
     // `text` as one cmd argument.

@@ -42,8 +42,8 @@ std::size_t FolderMeasure(const std::string& folder, const std::string& separato
 }
 
 void CheckEncodable(const std::string& name, const std::string& what, const std::string& shownAs,
-                    const ScriptWriter& writer, const FileSystem& fs) {
-    if (!fs.canEncode(name, TextEncoding::System) || !fs.canEncode(name, writer.scriptEncoding())) {
+                    const Target& target, const FileSystem& fs) {
+    if (!fs.canEncode(name, target.mrtFileEncoding) || !fs.canEncode(name, target.scriptEncoding)) {
         throw BatchError(what + " holds a character the system's code page cannot write", shownAs);
     }
 }
@@ -84,19 +84,19 @@ void CheckJobNames(const std::vector<Step>& steps, const std::vector<std::string
 
 } // namespace
 
-void CheckPlanFits(const Plan& plan, const ScriptWriter& writer, const FileSystem& fs) {
-    const std::string& separator = writer.separator();
+void CheckPlanFits(const Plan& plan, const Target& target, const FileSystem& fs) {
+    const std::string& separator = target.separator;
     const PathLimits limits = fs.pathLimits();
     for (const FolderPlan& folder : plan.folders) {
-        CheckEncodable(folder.name, "The subfolder name", folder.path, writer, fs);
+        CheckEncodable(folder.name, "The subfolder name", folder.path, target, fs);
     }
     for (std::size_t index = 0; index < plan.folders.size(); ++index) {
         const FolderPlan& folder = plan.folders[index];
         for (const std::string& granule : folder.granules) {
-            if (!fs.canEncode(granule, TextEncoding::System) ||
-                !fs.canEncode(granule, writer.scriptEncoding())) {
+            if (!fs.canEncode(granule, target.mrtFileEncoding) ||
+                !fs.canEncode(granule, target.scriptEncoding)) {
                 CheckEncodable(granule, "The granule file name", folder.path + separator + granule,
-                               writer, fs);
+                               target, fs);
             }
         }
         const std::size_t folderSize = FolderMeasure(folder.path, separator, fs);
@@ -134,14 +134,14 @@ void CheckPlanFits(const Plan& plan, const ScriptWriter& writer, const FileSyste
                 separator, limits, fs);
 }
 
-std::size_t WriteFolderFiles(const Plan& plan, FileSystem& fs) {
+std::size_t WriteFolderFiles(const Plan& plan, const Target& target, FileSystem& fs) {
     std::size_t written = 0;
     // The parameter files of granule jobs are rendered one after another in the same room.
     PlannedFile scratch;
     for (std::size_t i = 0; i < plan.folders.size(); ++i) {
         try {
             ForEachFile(plan, i, true, scratch, [&](const PlannedFile& file) {
-                fs.write(file.path, file.text, WriteMode::Create, TextEncoding::System);
+                fs.write(file.path, file.text, WriteMode::Create, target.mrtFileEncoding);
                 ++written;
             });
         } catch (const BatchError& error) {
@@ -180,7 +180,7 @@ void WriteScript(const Plan& plan, const ScriptWriter& writer, FileSystem& fs) {
 }
 
 std::size_t WritePlan(const Plan& plan, const ScriptWriter& writer, FileSystem& fs) {
-    const std::size_t written = WriteFolderFiles(plan, fs);
+    const std::size_t written = WriteFolderFiles(plan, writer.target(), fs);
     try {
         WriteScript(plan, writer, fs);
     } catch (const BatchError& error) {

@@ -213,4 +213,8 @@ std::unique_ptr<ScriptWriter> MakeScriptWriter(ScriptType type) {
     return std::make_unique<BatchScriptWriter>();
 }
 
+std::string ScriptFileName(ScriptType type, bool mosaic) {
+    return MakeScriptWriter(type)->scriptName(mosaic);
+}
+
 } // namespace quarvel

@@ -12,16 +12,6 @@ std::string ShellScriptWriter::scriptName(bool mosaic) const {
     return mosaic ? "!process-modis-mosaics.sh" : "!process-modis.sh";
 }
 
-const std::string& ShellScriptWriter::separator() const {
-    static const std::string slash = "/";
-    return slash;
-}
-
-const std::string& ShellScriptWriter::lineEnd() const {
-    static const std::string lf = "\n";
-    return lf;
-}
-
 std::string ShellScriptWriter::header(const std::string& dataDir, bool namesHoldBang) const {
     (void)namesHoldBang;
     return "#!/bin/sh" + lineEnd() + "# " + ScriptHeaderText("shell script") + lineEnd() +

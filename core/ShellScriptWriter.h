@@ -10,9 +10,9 @@ namespace quarvel {
 // in the wrong folder.
 class ShellScriptWriter : public ScriptWriter {
 public:
+    explicit ShellScriptWriter(const Target& target = Target::Posix()) : ScriptWriter(target) {}
+
     std::string scriptName(bool mosaic) const override;
-    const std::string& separator() const override;
-    const std::string& lineEnd() const override;
     std::string header(const std::string& dataDir, bool namesHoldBang) const override;
     std::string enterFirstFolder(const std::string& folder) const override;
     std::string enterNextFolder(const std::string& folder) const override;
@@ -28,8 +28,6 @@ public:
     std::string startFailureCount() const override;
     std::string countFailure() const override;
     std::string failureReport(std::size_t programRuns) const override;
-    MrtHost host() const override { return MrtHost::Posix; }
-    TextEncoding scriptEncoding() const override { return TextEncoding::System; }
     bool executableScript() const override { return true; }
 
     // `text` as one shell word.

@@ -10,6 +10,7 @@
 #include "core/Plan.h"
 #include "core/ProductTypes.h"
 #include "core/ScriptWriter.h"
+#include "core/target/Target.h"
 #include "run/JobRunner.h"
 #include "run/ProcessLauncher.h"
 #include "settings/StoredChoices.h"
@@ -641,12 +642,11 @@ void MainWindow::runBatch() {
         return;
     }
     const QString failed = QStringLiteral("Run failed; the files written so far stay.");
-    const std::unique_ptr<ScriptWriter> native = MakeScriptWriter(NativeScriptType);
     if (settings.scriptType != NativeScriptType) {
         dialogs_.messages.reportError(
             this, failed,
             QStringLiteral("Run starts MRT on this system, whose script is %1: choose it first.")
-                .arg(QString::fromStdString(native->scriptName(settings.mosaic))));
+                .arg(QString::fromStdString(ScriptFileName(NativeScriptType, settings.mosaic))));
         return;
     }
     try {
@@ -674,8 +674,8 @@ void MainWindow::runBatch() {
         RunOptions options;
         options.jobs = std::max(1u, std::thread::hardware_concurrency());
         options.overwrite = FullTick(chkOverwrite);
-        options.separator = native->separator();
-        options.host = native->host();
+        options.separator = NativeTarget().separator;
+        options.host = NativeTarget().host;
         QStringList notes;
         for (const std::string& warning : summary.warnings) {
             notes.push_back(QString::fromStdString(warning));

@@ -409,7 +409,7 @@ protected:
         folder.name = folderName;
         folder.files = fs.files(R"(D:\modis\)" + folderName);
         listing.folders.push_back(folder);
-        return BuildPlan(in, listing, *MakeScriptWriter(in.scriptType));
+        return BuildPlan(in, listing, TargetOf(in.scriptType));
     }
     static std::string listText(const Plan& plan) { return FilesOf(plan, 0)[0].text; }
 };
