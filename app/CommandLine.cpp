@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include "app/GdalinfoGranuleReader.h"
+#include "cluster/RunOutput.h"
 #include "cluster/RunStatus.h"
 #include "cluster/SlurmWriter.h"
 
@@ -458,10 +459,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     }
     Plan plan;
     try {
-        RunSummary summary =
-            settings.scriptType == ScriptType::Slurm
-                ? CreateBatch(settings, disk, plan, runReader, SlurmPlanOutput(settings))
-                : CreateBatch(settings, disk, plan, runReader);
+        RunSummary summary = CreateBatch(settings, disk, plan, runReader, *OutputFor(settings));
         if (withGdal && gdal.checks) {
             for (std::string& warning : gdal.checks()) {
                 summary.warnings.push_back(std::move(warning));

@@ -3,7 +3,8 @@
 #include "core/BatchError.h"
 #include "core/Defaults.h"
 #include "core/PlanWriter.h"
-#include "core/ScriptWriter.h"
+#include "core/output/PlanOutput.h"
+#include "core/script/ScriptWriter.h"
 #include "core/target/Target.h"
 #include "run/ConsoleProgress.h"
 #include "run/Interrupt.h"
@@ -54,7 +55,7 @@ int RunPlannedJobs(const Plan& plan, const RunSettings& settings, const CommandL
                    FileSystem& fs, std::ostream& out, std::ostream& err) {
     if (settings.scriptType != NativeScriptType) {
         err << "quarvel-batch: --run runs the jobs on this system, whose script is "
-            << ScriptFileName(NativeScriptType, plan.mosaic)
+            << StartedFileName(NativeScriptType, plan.mosaic)
             << "; the plan was written for another (--script); no job was run\n";
         return ExitFailed;
     }

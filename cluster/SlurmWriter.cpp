@@ -4,11 +4,11 @@
 #include "core/OutputNames.h"
 #include "core/PlanWriter.h"
 #include "core/Preflight.h"
-#include "core/ScriptWriter.h"
-#include "core/ShellScriptWriter.h"
 #include "core/Text.h"
 #include "core/output/ReplacingFile.h"
 #include "core/script/Quoting.h"
+#include "core/script/ScriptWriter.h"
+#include "core/script/ShellScriptWriter.h"
 #include "run/JobRecord.h"
 
 namespace quarvel {
@@ -290,13 +290,6 @@ std::size_t WriteSlurmFiles(const Plan& plan, const ClusterOptions& options, boo
                            "again");
     }
     return written;
-}
-
-PlanOutput SlurmPlanOutput(const RunSettings& settings) {
-    return [settings](const Plan& plan, const ScriptWriter&, FileSystem& fs,
-                      std::vector<std::string>& warnings) {
-        return WriteSlurmFiles(plan, settings.cluster, settings.overwrite, fs, warnings);
-    };
 }
 
 } // namespace quarvel

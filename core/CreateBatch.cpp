@@ -6,8 +6,9 @@
 #include "core/PlanBuilder.h"
 #include "core/PlanWriter.h"
 #include "core/Preflight.h"
-#include "core/ScriptWriter.h"
 #include "core/SourceListing.h"
+#include "core/output/ScriptOutput.h"
+#include "core/script/ScriptWriter.h"
 
 #include <cstdlib>
 
@@ -50,9 +51,7 @@ RunSummary CreateBatch(const RunSettings& settings, FileSystem& fs) {
 
 RunSummary CreateBatch(const RunSettings& typed, FileSystem& fs, Plan& plan,
                        const GranuleReader* reader) {
-    return CreateBatch(typed, fs, plan, reader,
-                       [](const Plan& planned, const ScriptWriter& writer, FileSystem& disk,
-                          std::vector<std::string>&) { return WritePlan(planned, writer, disk); });
+    return CreateBatch(typed, fs, plan, reader, ScriptOutput(typed.scriptType));
 }
 
 namespace {
@@ -121,7 +120,7 @@ RunSummary CreateBatch(const RunSettings& typed, FileSystem& fs, Plan& plan,
         }
     }
     CheckPlanFits(plan, target, fs);
-    summary.filesWritten = output(plan, *MakeScriptWriter(typed.scriptType), fs, summary.warnings);
+    summary.filesWritten = output.write(plan, fs, summary.warnings);
     summary.folders = plan.folders.size();
     for (const FolderPlan& folder : plan.folders) {
         summary.granules += folder.granules.size();

@@ -8,6 +8,7 @@
 #include "core/PlanOutputs.h"
 #include "core/Preflight.h"
 #include "core/Text.h"
+#include "core/output/PlanOutput.h"
 
 #include <algorithm>
 #include <string_view>
@@ -239,7 +240,7 @@ Plan BuildPlan(const RunSettings& settings, const SourceListing& listing, const 
     plan.mrtFolder = settings.mrtFolder;
     plan.mrtDataFolder = settings.mrtDataFolder;
     plan.logPath = settings.sourceFolder + LogName;
-    plan.scriptPath = settings.sourceFolder + ScriptFileName(settings.scriptType, settings.mosaic);
+    plan.scriptPath = settings.sourceFolder + StartedFileName(settings.scriptType, settings.mosaic);
     plan.mosaic = settings.mosaic;
     plan.engine = settings.engine;
 

@@ -2,7 +2,7 @@
 
 #include "core/Plan.h"
 #include "core/RunSettings.h"
-#include "core/ScriptWriter.h"
+#include "core/script/ScriptWriter.h"
 #include "core/SourceListing.h"
 #include "core/target/Target.h"
 

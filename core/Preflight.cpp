@@ -1,7 +1,7 @@
 #include "core/Preflight.h"
 
 #include "core/BatchError.h"
-#include "core/ScriptWriter.h"
+#include "core/script/ScriptWriter.h"
 #include "core/Text.h"
 
 #include <algorithm>

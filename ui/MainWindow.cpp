@@ -1,6 +1,6 @@
 #include "ui/MainWindow.h"
 
-#include "cluster/SlurmWriter.h"
+#include "cluster/RunOutput.h"
 #include "core/BatchError.h"
 #include "core/CreateBatch.h"
 #include "core/Defaults.h"
@@ -9,7 +9,8 @@
 #include "core/MrtLocation.h"
 #include "core/Plan.h"
 #include "core/ProductTypes.h"
-#include "core/ScriptWriter.h"
+#include "core/output/PlanOutput.h"
+#include "core/script/ScriptWriter.h"
 #include "core/target/Target.h"
 #include "run/JobRunner.h"
 #include "run/ProcessLauncher.h"
@@ -613,9 +614,7 @@ void MainWindow::createBatch() {
         RunSummary summary = WaitOffThread(*this, [&settings, reader = reader_] {
             DiskFileSystem disk;
             Plan plan;
-            return settings.scriptType == ScriptType::Slurm
-                       ? CreateBatch(settings, disk, plan, reader, SlurmPlanOutput(settings))
-                       : CreateBatch(settings, disk, plan, reader);
+            return CreateBatch(settings, disk, plan, reader, *OutputFor(settings));
         });
         // What the store held that the window could not take, told with the first run.
         summary.warnings.insert(summary.warnings.begin(), storeWarnings_.begin(),
@@ -646,7 +645,7 @@ void MainWindow::runBatch() {
         dialogs_.messages.reportError(
             this, failed,
             QStringLiteral("Run starts MRT on this system, whose script is %1: choose it first.")
-                .arg(QString::fromStdString(ScriptFileName(NativeScriptType, settings.mosaic))));
+                .arg(QString::fromStdString(StartedFileName(NativeScriptType, settings.mosaic))));
         return;
     }
     try {

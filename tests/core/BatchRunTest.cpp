@@ -4,7 +4,7 @@
 #include "core/CreateBatch.h"
 #include "core/Defaults.h"
 #include "core/PlanBuilder.h"
-#include "core/ScriptWriter.h"
+#include "core/script/ScriptWriter.h"
 #include "tests/common/ScriptCounting.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,8 @@
 #include "core/Defaults.h"
 #include "core/PlanBuilder.h"
 #include "core/PlanWriter.h"
-#include "core/ScriptWriter.h"
+#include "core/output/ScriptOutput.h"
+#include "core/script/ScriptWriter.h"
 #include "tests/core/RunSetups.h"
 
 #include <gtest/gtest.h>

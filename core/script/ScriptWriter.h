@@ -78,10 +78,8 @@ private:
     const Target& target_;
 };
 
+// The dialect a script of `type` is written in.
 std::unique_ptr<ScriptWriter> MakeScriptWriter(ScriptType type);
-
-// The name, in the source folder, of the file a run of `type` gives the user to start.
-std::string ScriptFileName(ScriptType type, bool mosaic);
 
 // Whether a rendered line of `plan` may hold a "!": false when no folder name, program or
 // argument holds one, since every writer's own words are free of it.

@@ -1,4 +1,4 @@
-#include "core/BatchScriptWriter.h"
+#include "core/script/BatchScriptWriter.h"
 
 #include "core/Text.h"
 #include "core/script/Quoting.h"

@@ -1,11 +1,10 @@
-#include "core/ScriptWriter.h"
+#include "core/script/ScriptWriter.h"
 
 #include "core/BatchError.h"
-#include "core/BatchScriptWriter.h"
 #include "core/DiskFileSystem.h"
-#include "core/ShellScriptWriter.h"
-#include "core/SlurmTarget.h"
 #include "core/Text.h"
+#include "core/script/BatchScriptWriter.h"
+#include "core/script/ShellScriptWriter.h"
 
 #include <algorithm>
 #include <array>
@@ -204,17 +203,11 @@ bool ScriptCanCarry(const std::string& name) {
 }
 
 std::unique_ptr<ScriptWriter> MakeScriptWriter(ScriptType type) {
-    if (type == ScriptType::PosixShell) {
-        return std::make_unique<ShellScriptWriter>();
+    // A SLURM cluster's files are POSIX shell scripts.
+    if (type == ScriptType::WindowsBatch) {
+        return std::make_unique<BatchScriptWriter>();
     }
-    if (type == ScriptType::Slurm) {
-        return std::make_unique<SlurmTarget>();
-    }
-    return std::make_unique<BatchScriptWriter>();
-}
-
-std::string ScriptFileName(ScriptType type, bool mosaic) {
-    return MakeScriptWriter(type)->scriptName(mosaic);
+    return std::make_unique<ShellScriptWriter>();
 }
 
 } // namespace quarvel

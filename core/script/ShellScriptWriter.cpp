@@ -1,4 +1,4 @@
-#include "core/ShellScriptWriter.h"
+#include "core/script/ShellScriptWriter.h"
 
 #include "core/script/Quoting.h"
 
