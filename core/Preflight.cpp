@@ -1,8 +1,8 @@
 #include "core/Preflight.h"
 
 #include "core/BatchError.h"
-#include "core/script/ScriptWriter.h"
 #include "core/Text.h"
+#include "core/script/ScriptWriter.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -163,8 +163,8 @@ void CheckWindowEdges(const AreaOfInterest& area, std::vector<std::string>& warn
     }
 }
 
-void CheckWholeRun(const RunSettings& settings, const FileSystem& fs, MrtHost host,
-                   std::vector<std::string>& warnings) {
+// The band pattern against the product's band count, and its characters.
+void CheckBandPattern(const RunSettings& settings, std::vector<std::string>& warnings) {
     const std::size_t given = PatternBandCount(settings.bandPattern);
     const std::size_t bandCount = settings.productBandCount;
     if (bandCount > 0 && given != bandCount) {
@@ -179,6 +179,11 @@ void CheckWholeRun(const RunSettings& settings, const FileSystem& fs, MrtHost ho
                            " holds other characters than 0, 1 and blanks; each takes the place "
                            "of a band, and only a 1 selects one");
     }
+}
+
+void CheckWholeRun(const RunSettings& settings, const FileSystem& fs, MrtHost host,
+                   std::vector<std::string>& warnings) {
+    CheckBandPattern(settings, warnings);
 
     // The GDAL engine needs none of MRT's programs and tables.
     if (settings.engine == Engine::Mrt) {
