@@ -15,7 +15,8 @@ namespace quarvel {
 
 namespace {
 
-const std::string Slash = "/";
+// The cluster's nodes are POSIX systems.
+const std::string& Slash = Target::Posix().separator;
 
 std::string Word(const std::string& path) {
     return ShellScriptWriter::argument(path);
@@ -80,7 +81,7 @@ std::string JobLine(const Plan& plan, const Job& job, const std::string& recordT
     const ShellScriptWriter shell;
     const std::string log = JobLogPathOf(plan, job, Slash);
     std::string line = "cd " + FolderWord(job.workingFolder) +
-                       " && export MRTDATADIR=" + Word(DataFolderOf(plan, MrtHost::Posix));
+                       " && export MRTDATADIR=" + Word(DataFolderOf(plan, Target::Posix().host));
     for (const Step& step : job.steps) {
         line += " && ";
         switch (step.kind) {

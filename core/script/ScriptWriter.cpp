@@ -58,9 +58,8 @@ const RefusedBytes& Refused() {
         bytes.inText['"'] = true;
         bytes.inText[0x7F] = true;
         bytes.inName = bytes.inText;
-#ifndef _WIN32
-        bytes.inName['\\'] = true;
-#endif
+        // The names are those listed on this system.
+        bytes.inName['\\'] = NativeTarget().nameMayHoldBackslash;
         return bytes;
     }();
     return refused;
@@ -90,11 +89,9 @@ void CheckScriptName(const std::string& name, const std::string& what, const std
         throw BatchError(what + " holds a character that a script cannot carry (" + code + ")",
                          shownAs);
     }
-#ifndef _WIN32
-    if (name.find('\\') != std::string::npos) {
+    if (NativeTarget().nameMayHoldBackslash && name.find('\\') != std::string::npos) {
         throw BatchError(what + " holds a backslash, which a script cannot carry", shownAs);
     }
-#endif
 }
 
 std::string ScriptWriter::step(const Step& step) const {

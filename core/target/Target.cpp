@@ -6,13 +6,13 @@ namespace quarvel {
 
 const Target& Target::Windows() {
     static const Target windows{
-        "\\", "\r\n", MrtHost::Windows, TextEncoding::Console, TextEncoding::System, ';'};
+        "\\", "\r\n", MrtHost::Windows, TextEncoding::Console, TextEncoding::System, ';', false};
     return windows;
 }
 
 const Target& Target::Posix() {
     static const Target posix{"/", "\n", MrtHost::Posix, TextEncoding::System, TextEncoding::System,
-                              ':'};
+                              ':', true};
     return posix;
 }
 

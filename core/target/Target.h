@@ -25,6 +25,9 @@ struct Target {
     TextEncoding mrtFileEncoding;
     // What separates the folders of PATH.
     char pathListSeparator;
+    // Whether a file's name there may hold a backslash, which no script can carry (it would
+    // read as a folder separator).
+    bool nameMayHoldBackslash;
 
     static const Target& Windows();
     static const Target& Posix();
