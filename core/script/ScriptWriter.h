@@ -17,6 +17,7 @@ namespace quarvel {
 // joined, lines ended and the script encoded there). It renders a plan and touches no disk.
 class ScriptWriter {
 public:
+    // `target` outlives the writer: one of the Target values, never a temporary.
     explicit ScriptWriter(const Target& target) : target_(target) {}
     virtual ~ScriptWriter() = default;
 
