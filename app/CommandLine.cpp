@@ -13,6 +13,7 @@
 #include "core/GranuleError.h"
 #include "core/LayerPatterns.h"
 #include "core/MrtLocation.h"
+#include "core/target/Target.h"
 #include "workflow/Workflow.h"
 
 #include <cstdlib>
@@ -132,8 +133,7 @@ void ResolveFolders(RunSettings& settings) {
     settings.sourceFolder = AbsoluteFolderText(settings.sourceFolder);
     // --mrt may name resample itself; without it, MRT's own variables say where MRT is.
     const MrtFolders mrt = ResolveMrtFolders(
-        settings.mrtFolder,
-        MrtFromEnvironment(std::getenv, MakeScriptWriter(NativeScriptType)->separator()));
+        settings.mrtFolder, MrtFromEnvironment(std::getenv, NativeTarget().separator));
     settings.mrtFolder = AbsoluteFolderText(mrt.programs);
     settings.mrtDataFolder = AbsoluteFolderText(mrt.data);
     settings.gdalFolder = AbsoluteFolderText(settings.gdalFolder);

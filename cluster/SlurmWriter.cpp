@@ -4,9 +4,11 @@
 #include "core/OutputNames.h"
 #include "core/PlanWriter.h"
 #include "core/Preflight.h"
-#include "core/ScriptWriter.h"
-#include "core/ShellScriptWriter.h"
 #include "core/Text.h"
+#include "core/output/ReplacingFile.h"
+#include "core/script/Quoting.h"
+#include "core/script/ScriptWriter.h"
+#include "core/script/ShellScriptWriter.h"
 #include "run/JobRecord.h"
 
 #include <tuple>
@@ -15,8 +17,8 @@ namespace quarvel {
 
 namespace {
 
-const std::string Slash = "/";
-constexpr const char* TemporarySuffix = ".partial";
+// The cluster's nodes are POSIX systems.
+const std::string& Slash = Target::Posix().separator;
 
 std::string Word(const std::string& path) {
     return ShellScriptWriter::argument(path);
@@ -24,11 +26,7 @@ std::string Word(const std::string& path) {
 
 // A text that is data, not a path: one shell word, never given a "./".
 std::string DataWord(const std::string& text) {
-    std::string word = "'";
-    for (const char c : text) {
-        word += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return word + "'";
+    return ShellQuoted(text);
 }
 
 // A folder to cd into: a relative one gets "./", so that CDPATH never chooses it.
@@ -70,17 +68,9 @@ std::vector<std::string> Lines(const std::string& text) {
 
 void WriteReplacing(FileSystem& fs, const std::string& path, const std::string& text,
                     bool executable) {
-    const std::string temporary = path + TemporarySuffix;
-    try {
-        fs.write(temporary, text, WriteMode::Create);
-        if (executable) {
-            fs.makeExecutable(temporary);
-        }
-        fs.replace(temporary, path);
-    } catch (const BatchError&) {
-        fs.remove(temporary);
-        throw;
-    }
+    ReplacingFile::Options options;
+    options.executable = executable;
+    ReplacingFile::Write(fs, path, text, options);
 }
 
 } // namespace
@@ -93,7 +83,7 @@ std::string JobLine(const Plan& plan, const Job& job, const std::string& recordT
     const ShellScriptWriter shell;
     const std::string log = JobLogPathOf(plan, job, Slash);
     std::string line = "cd " + FolderWord(job.workingFolder) +
-                       " && export MRTDATADIR=" + Word(DataFolderOf(plan, MrtHost::Posix));
+                       " && export MRTDATADIR=" + Word(DataFolderOf(plan, Target::Posix().host));
     for (const Step& step : job.steps) {
         line += " && ";
         switch (step.kind) {
@@ -252,44 +242,31 @@ void CheckClusterOptions(const ClusterOptions& options) {
 }
 
 std::size_t WriteJobList(const Plan& plan, bool overwrite, FileSystem& fs) {
-    constexpr std::size_t PieceSize = std::size_t{1} << 20;
-    const std::string temporary = plan.sourceFolder + JobListName(plan.mosaic) + TemporarySuffix;
+    ReplacingFile::Options options;
+    options.inPieces = true;
+    ReplacingFile list(fs, plan.sourceFolder + JobListName(plan.mosaic), options);
     std::size_t listed = 0;
-    std::string piece;
-    WriteMode mode = WriteMode::Create;
-    try {
-        for (std::size_t id = 0; id < plan.jobs.size(); ++id) {
-            const Job job = plan.jobs[id];
-            const std::string record =
-                RecordText(plan, job, JobFingerprint(plan, job, InputStamps(job, fs)));
-            // A record of the runner's also names its outputs: they must be as it says.
-            if (!overwrite && NotDoneBecause(plan, job, Slash, fs, nullptr).empty()) {
-                continue;
-            }
-            piece += JobLine(plan, job, record);
-            piece += '\n';
-            ++listed;
-            if (piece.size() >= PieceSize) {
-                fs.write(temporary, piece, mode);
-                mode = WriteMode::Append;
-                piece.clear();
-            }
+    for (std::size_t id = 0; id < plan.jobs.size(); ++id) {
+        const Job job = plan.jobs[id];
+        const std::string record =
+            RecordText(plan, job, JobFingerprint(plan, job, InputStamps(job, fs)));
+        // A record of the runner's also names its outputs: they must be as it says.
+        if (!overwrite && NotDoneBecause(plan, job, Slash, fs, nullptr).empty()) {
+            continue;
         }
-        if (mode == WriteMode::Create || !piece.empty()) {
-            fs.write(temporary, piece, mode);
-        }
-        fs.replace(temporary, plan.sourceFolder + JobListName(plan.mosaic));
-    } catch (const BatchError&) {
-        fs.remove(temporary);
-        throw;
+        list.piece() += JobLine(plan, job, record);
+        list.piece() += '\n';
+        ++listed;
+        list.written();
     }
+    list.commit();
     return listed;
 }
 
 std::size_t WriteSlurmFiles(const Plan& plan, const ClusterOptions& options, bool overwrite,
                             FileSystem& fs, std::vector<std::string>& warnings) {
     CheckClusterOptions(options);
-    std::size_t written = WriteFolderFiles(plan, fs);
+    std::size_t written = WriteFolderFiles(plan, Target::Posix(), fs);
     std::size_t listed = 0;
     try {
         fs.makeFolder(RunFolderOf(plan, Slash));
@@ -317,13 +294,6 @@ std::size_t WriteSlurmFiles(const Plan& plan, const ClusterOptions& options, boo
                            "again");
     }
     return written;
-}
-
-PlanOutput SlurmPlanOutput(const RunSettings& settings) {
-    return [settings](const Plan& plan, const ScriptWriter&, FileSystem& fs,
-                      std::vector<std::string>& warnings) {
-        return WriteSlurmFiles(plan, settings.cluster, settings.overwrite, fs, warnings);
-    };
 }
 
 } // namespace quarvel

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "core/CreateBatch.h"
-
 #include "core/FileSystem.h"
 #include "core/Plan.h"
 #include "core/RunSettings.h"
+#include "core/output/PlanOutput.h"
 
 #include <cstddef>
 #include <string>
@@ -22,7 +21,6 @@ namespace quarvel {
 // - the submission script, which submits as many arrays as the cluster's MaxArraySize needs
 //   and the cleanup after all of them.
 
-inline constexpr const char* SubmitScriptName = "!submit.sh";
 inline constexpr const char* ArrayScriptName = "!process-modis.sbatch";
 inline constexpr const char* CleanupScriptName = "!process-modis-cleanup.sbatch";
 
@@ -59,9 +57,5 @@ std::size_t WriteJobList(const Plan& plan, bool overwrite, FileSystem& fs);
 // left to run. Returns the number of files written.
 std::size_t WriteSlurmFiles(const Plan& plan, const ClusterOptions& options, bool overwrite,
                             FileSystem& fs, std::vector<std::string>& warnings);
-
-// What CreateBatch writes for a SLURM run in place of a script: the folders' files, then the
-// cluster's files for `settings`' options.
-PlanOutput SlurmPlanOutput(const RunSettings& settings);
 
 } // namespace quarvel

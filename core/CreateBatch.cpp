@@ -6,8 +6,9 @@
 #include "core/PlanBuilder.h"
 #include "core/PlanWriter.h"
 #include "core/Preflight.h"
-#include "core/ScriptWriter.h"
 #include "core/SourceListing.h"
+#include "core/output/ScriptOutput.h"
+#include "core/script/ScriptWriter.h"
 
 #include <cstdlib>
 
@@ -31,12 +32,12 @@ std::string CompletedFolder(const std::string& text, const std::string& separato
     return text + (slash == backslash ? separator : slash ? "/" : "\\");
 }
 
-void CheckTypedPath(const std::string& text, const std::string& what, const ScriptWriter& writer,
+void CheckTypedPath(const std::string& text, const std::string& what, const Target& target,
                     const FileSystem& fs) {
     if (FindUnsafeCharacter(text) != std::string::npos) {
         throw BatchError(what + " holds a character that a script cannot carry", text);
     }
-    if (!fs.canEncode(text, TextEncoding::System) || !fs.canEncode(text, writer.scriptEncoding())) {
+    if (!fs.canEncode(text, target.mrtFileEncoding) || !fs.canEncode(text, target.scriptEncoding)) {
         throw BatchError(what + " holds a character the system's code page cannot write", text);
     }
 }
@@ -50,31 +51,26 @@ RunSummary CreateBatch(const RunSettings& settings, FileSystem& fs) {
 
 RunSummary CreateBatch(const RunSettings& typed, FileSystem& fs, Plan& plan,
                        const GranuleReader* reader, std::unique_ptr<FolderLock>* held) {
-    return CreateBatch(
-        typed, fs, plan, reader,
-        [](const Plan& planned, const ScriptWriter& writer, FileSystem& disk,
-           std::vector<std::string>&) { return WritePlan(planned, writer, disk); },
-        held);
+    return CreateBatch(typed, fs, plan, reader, ScriptOutput(typed.scriptType), held);
 }
 
 namespace {
 
 // The settings as the run uses them, checked before anything is listed.
-RunSettings CheckedSettings(const RunSettings& typed, const ScriptWriter& writer,
-                            const FileSystem& fs) {
+RunSettings CheckedSettings(const RunSettings& typed, const Target& target, const FileSystem& fs) {
     RunSettings settings = typed;
-    settings.sourceFolder = CompletedFolder(typed.sourceFolder, writer.separator());
-    settings.mrtFolder = CompletedFolder(typed.mrtFolder, writer.separator());
-    settings.mrtDataFolder = CompletedFolder(typed.mrtDataFolder, writer.separator());
-    settings.gdalFolder = CompletedFolder(typed.gdalFolder, writer.separator());
+    settings.sourceFolder = CompletedFolder(typed.sourceFolder, target.separator);
+    settings.mrtFolder = CompletedFolder(typed.mrtFolder, target.separator);
+    settings.mrtDataFolder = CompletedFolder(typed.mrtDataFolder, target.separator);
+    settings.gdalFolder = CompletedFolder(typed.gdalFolder, target.separator);
 
     if (settings.sourceFolder.empty()) {
         throw BatchError("No source folder was given", "");
     }
-    CheckTypedPath(settings.sourceFolder, "The source folder", writer, fs);
-    CheckTypedPath(settings.mrtFolder, "The MRT folder", writer, fs);
-    CheckTypedPath(settings.mrtDataFolder, "The MRT data folder", writer, fs);
-    CheckTypedPath(settings.gdalFolder, "The GDAL folder", writer, fs);
+    CheckTypedPath(settings.sourceFolder, "The source folder", target, fs);
+    CheckTypedPath(settings.mrtFolder, "The MRT folder", target, fs);
+    CheckTypedPath(settings.mrtDataFolder, "The MRT data folder", target, fs);
+    CheckTypedPath(settings.gdalFolder, "The GDAL folder", target, fs);
     RefuseControlCharacters(settings);
     return settings;
 }
@@ -82,21 +78,21 @@ RunSettings CheckedSettings(const RunSettings& typed, const ScriptWriter& writer
 } // namespace
 
 Plan PlanBatch(const RunSettings& typed, FileSystem& fs, const GranuleReader* reader) {
-    const std::unique_ptr<ScriptWriter> writer = MakeScriptWriter(typed.scriptType);
-    const RunSettings settings = CheckedSettings(typed, *writer, fs);
-    return BuildPlan(settings, ListSource(settings.sourceFolder, fs, reader), *writer);
+    const Target& target = TargetOf(typed.scriptType);
+    const RunSettings settings = CheckedSettings(typed, target, fs);
+    return BuildPlan(settings, ListSource(settings.sourceFolder, fs, reader), target);
 }
 
 RunSummary CreateBatch(const RunSettings& typed, FileSystem& fs, Plan& plan,
                        const GranuleReader* reader, const PlanOutput& output,
                        std::unique_ptr<FolderLock>* held) {
-    const std::unique_ptr<ScriptWriter> writer = MakeScriptWriter(typed.scriptType);
-    const RunSettings settings = CheckedSettings(typed, *writer, fs);
+    const Target& target = TargetOf(typed.scriptType);
+    const RunSettings settings = CheckedSettings(typed, target, fs);
 
     // Listed first, so that a missing source folder is told as one; listing writes nothing.
     SourceListing listing = ListSource(settings.sourceFolder, fs, reader);
     std::unique_ptr<FolderLock> lock = fs.lockFolder(settings.sourceFolder);
-    plan = BuildPlan(settings, listing, *writer);
+    plan = BuildPlan(settings, listing, target);
     // The plan holds the granules' names now; a hundred thousand are not kept twice.
     listing.folders = {};
 
@@ -104,14 +100,14 @@ RunSummary CreateBatch(const RunSettings& typed, FileSystem& fs, Plan& plan,
     summary.warnings = std::move(listing.warnings);
     GranuleCheck fromGranules;
     if (reader != nullptr) {
-        fromGranules = CheckGranules(settings, plan, *reader, writer->separator());
+        fromGranules = CheckGranules(settings, plan, *reader, target.separator);
     }
     // Where a granule was read, its layer count was checked, not the product table's.
     RunSettings checked = settings;
     if (fromGranules.anyRead) {
         checked.productBandCount = 0;
     }
-    for (std::string& warning : Preflight(checked, plan, fs, writer->host(), writer->separator())) {
+    for (std::string& warning : Preflight(checked, plan, fs, target.host, target.separator)) {
         summary.warnings.push_back(std::move(warning));
     }
     for (std::string& warning : fromGranules.warnings) {
@@ -119,14 +115,13 @@ RunSummary CreateBatch(const RunSettings& typed, FileSystem& fs, Plan& plan,
     }
     if (settings.engine == Engine::Gdal) {
         const char* path = std::getenv("PATH");
-        for (std::string& warning :
-             GdalPreflight(settings, plan, fs, path != nullptr ? path : "",
-                           writer->host() == MrtHost::Windows ? ';' : ':', writer->separator())) {
+        for (std::string& warning : GdalPreflight(settings, plan, fs, path != nullptr ? path : "",
+                                                  target.pathListSeparator, target.separator)) {
             summary.warnings.push_back(std::move(warning));
         }
     }
-    CheckPlanFits(plan, *writer, fs);
-    summary.filesWritten = output(plan, *writer, fs, summary.warnings);
+    CheckPlanFits(plan, target, fs);
+    summary.filesWritten = output.write(plan, fs, summary.warnings);
     summary.folders = plan.folders.size();
     for (const FolderPlan& folder : plan.folders) {
         summary.granules += folder.granules.size();

@@ -4,10 +4,9 @@
 #include "core/GranuleReader.h"
 #include "core/Plan.h"
 #include "core/RunSettings.h"
-#include "core/ScriptWriter.h"
+#include "core/output/PlanOutput.h"
 
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,11 +41,8 @@ RunSummary CreateBatch(const RunSettings& settings, FileSystem& fs, Plan& plan,
                        const GranuleReader* reader = nullptr,
                        std::unique_ptr<FolderLock>* held = nullptr);
 
-// What a run writes once its plan is checked, in place of WritePlan: returns the number of
-// files written and may add to the warnings. Throws BatchError as WritePlan does.
-using PlanOutput = std::function<std::size_t(const Plan& plan, const ScriptWriter& writer,
-                                             FileSystem& fs, std::vector<std::string>& warnings)>;
-
+// The same, writing the checked plan through `output` in place of the script of the settings'
+// type.
 RunSummary CreateBatch(const RunSettings& settings, FileSystem& fs, Plan& plan,
                        const GranuleReader* reader, const PlanOutput& output,
                        std::unique_ptr<FolderLock>* held = nullptr);

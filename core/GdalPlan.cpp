@@ -62,8 +62,8 @@ std::string GdalMosaicName(const std::string& stem) {
 }
 
 void PlanGdalJobs(const RunSettings& settings, const ListedFolder& listed,
-                  const std::vector<std::string>& bases, const ScriptWriter& writer,
-                  FolderPlan& folder, Plan& plan) {
+                  const std::vector<std::string>& bases, const Target& target, FolderPlan& folder,
+                  Plan& plan) {
     if (folder.granules.empty()) {
         return;
     }
@@ -82,8 +82,8 @@ void PlanGdalJobs(const RunSettings& settings, const ListedFolder& listed,
         selected.push_back(&layers[band - 1]);
         bands.push_back(band);
     }
-    const std::string prefix = folder.path + writer.separator();
-    const std::string& lineEnd = writer.lineEnd();
+    const std::string prefix = folder.path + target.separator;
+    const std::string& lineEnd = target.lineEnd;
 
     if (!settings.mosaic) {
         for (std::size_t i = 0; i < folder.granules.size(); ++i) {

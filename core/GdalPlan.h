@@ -2,8 +2,8 @@
 
 #include "core/Plan.h"
 #include "core/RunSettings.h"
-#include "core/ScriptWriter.h"
 #include "core/SourceListing.h"
+#include "core/target/Target.h"
 
 #include <string>
 #include <vector>
@@ -21,7 +21,7 @@ std::string GdalMosaicName(const std::string& stem);
 // as the listing read them; `bases` are the granules' base names. Throws BatchError when the
 // folder has granules but their layers are unknown.
 void PlanGdalJobs(const RunSettings& settings, const ListedFolder& listed,
-                  const std::vector<std::string>& bases, const ScriptWriter& writer,
-                  FolderPlan& folder, Plan& plan);
+                  const std::vector<std::string>& bases, const Target& target, FolderPlan& folder,
+                  Plan& plan);
 
 } // namespace quarvel

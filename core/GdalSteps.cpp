@@ -3,6 +3,7 @@
 #include "core/BatchError.h"
 #include "core/OutputNames.h"
 #include "core/ParameterFile.h"
+#include "core/Text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -30,19 +31,13 @@ double WrappedRadians(double radians) {
 }
 
 double Number(const std::string& text, const std::string& what) {
-    std::size_t start = text.find_first_not_of(" \t");
-    std::size_t end = text.find_last_not_of(" \t");
-    if (start != std::string::npos && text[start] == '+') {
-        ++start;
-    }
-    double value = 0;
-    if (start == std::string::npos || start > end) {
+    const std::size_t start = text.find_first_not_of(" \t");
+    if (start == std::string::npos ||
+        (text[start] == '+' && start == text.find_last_not_of(" \t"))) {
         throw BatchError(what + " is empty; GDAL's output grid needs a number", text);
     }
-    const char* first = text.data() + start;
-    const char* last = text.data() + end + 1;
-    const auto [at, error] = std::from_chars(first, last, value);
-    if (error != std::errc() || at != last || !std::isfinite(value)) {
+    double value = 0;
+    if (!ReadNumber(text, value) || !std::isfinite(value)) {
         throw BatchError(what + " is not a number; GDAL's output grid needs one", text);
     }
     return value;

@@ -77,9 +77,60 @@ void WarnDiffering(const std::vector<ReadGranule>& granules, const std::string& 
     warnings.push_back(std::move(warning));
 }
 
-std::string BandRange(std::size_t first, std::size_t last) {
-    return first == last ? "band " + std::to_string(first)
-                         : "bands " + std::to_string(first) + " to " + std::to_string(last);
+// The granules of `folder` that could be read, warning of those that could not: by name the
+// first few, then by their count, as a folder of broken downloads would otherwise flood.
+std::vector<ReadGranule> ReadFolder(const Plan& plan, const FolderPlan& folder,
+                                    const GranuleReader& reader, const std::string& separator,
+                                    std::vector<std::string>& warnings) {
+    std::vector<ReadGranule> read;
+    std::size_t unreadable = 0;
+    for (const std::string& name : folder.granules) {
+        // Joined as the listing joins the names it reads.
+        const std::string path =
+            plan.sourceFolder + folder.name + (folder.name.empty() ? "" : "/") + name;
+        try {
+            read.push_back({&name, reader.read(path)});
+        } catch (const GranuleError& error) {
+            if (++unreadable > UnreadableNamedPerFolder) {
+                continue;
+            }
+            warnings.push_back("A granule cannot be read, and MRT will fail on it (a truncated or "
+                               "broken download?): " +
+                               Shown(folder.path + separator + name) + ": " +
+                               GranuleError::Describe(error.reason()) +
+                               (error.detail().empty() ? "" : " (" + error.detail() + ")"));
+        }
+    }
+    if (unreadable > UnreadableNamedPerFolder) {
+        const std::size_t more = unreadable - UnreadableNamedPerFolder;
+        warnings.push_back(std::to_string(more) + (more == 1 ? " more granule" : " more granules") +
+                           " of the folder " + Shown(folder.path) +
+                           (more == 1 ? " cannot be read" : " cannot be read either") +
+                           ", and MRT will fail on " + (more == 1 ? "it" : "them"));
+    }
+    return read;
+}
+
+// One warning per layer count the band pattern does not fit, naming the first folder of that
+// count and how many more have it.
+void WarnBandCounts(const RunSettings& settings,
+                    const std::map<std::size_t, std::vector<const FolderPlan*>>& byCount,
+                    std::vector<std::string>& warnings) {
+    const std::size_t given = PatternBandCount(settings.bandPattern);
+    for (const auto& [count, folders] : byCount) {
+        if (given == count) {
+            continue;
+        }
+        std::string where = Shown(folders.front()->path);
+        if (folders.size() > 1) {
+            where += " and " + std::to_string(folders.size() - 1) +
+                     (folders.size() == 2 ? " more folder" : " more folders");
+        }
+        warnings.push_back(BandCountWarning(
+            "The band pattern " + Shown(settings.bandPattern) + " gives " + std::to_string(given) +
+                " bands but the granules of " + where + " have " + LayerCount(count) + ": ",
+            given, count));
+    }
 }
 
 } // namespace
@@ -92,35 +143,8 @@ GranuleCheck CheckGranules(const RunSettings& settings, const Plan& plan,
     std::map<std::size_t, std::vector<const FolderPlan*>> byCount;
 
     for (const FolderPlan& folder : plan.folders) {
-        std::vector<ReadGranule> read;
-        std::size_t unreadable = 0;
-        for (const std::string& name : folder.granules) {
-            // Joined as the listing joins the names it reads.
-            const std::string path =
-                plan.sourceFolder + folder.name + (folder.name.empty() ? "" : "/") + name;
-            try {
-                read.push_back({&name, reader.read(path)});
-            } catch (const GranuleError& error) {
-                // A folder of broken downloads is told by its first few and a count.
-                if (++unreadable > UnreadableNamedPerFolder) {
-                    continue;
-                }
-                folderWarnings.push_back(
-                    "A granule cannot be read, and MRT will fail on it (a truncated or broken "
-                    "download?): " +
-                    Shown(folder.path + separator + name) + ": " +
-                    GranuleError::Describe(error.reason()) +
-                    (error.detail().empty() ? "" : " (" + error.detail() + ")"));
-            }
-        }
-        if (unreadable > UnreadableNamedPerFolder) {
-            const std::size_t more = unreadable - UnreadableNamedPerFolder;
-            folderWarnings.push_back(std::to_string(more) +
-                                     (more == 1 ? " more granule" : " more granules") +
-                                     " of the folder " + Shown(folder.path) +
-                                     (more == 1 ? " cannot be read" : " cannot be read either") +
-                                     ", and MRT will fail on " + (more == 1 ? "it" : "them"));
-        }
+        const std::vector<ReadGranule> read =
+            ReadFolder(plan, folder, reader, separator, folderWarnings);
         if (read.empty()) {
             continue;
         }
@@ -144,26 +168,7 @@ GranuleCheck CheckGranules(const RunSettings& settings, const Plan& plan,
         }
     }
 
-    std::string pattern = settings.bandPattern;
-    pattern.erase(std::remove(pattern.begin(), pattern.end(), ' '), pattern.end());
-    for (const auto& [count, folders] : byCount) {
-        if (pattern.size() == count) {
-            continue;
-        }
-        std::string where = Shown(folders.front()->path);
-        if (folders.size() > 1) {
-            where += " and " + std::to_string(folders.size() - 1) +
-                     (folders.size() == 2 ? " more folder" : " more folders");
-        }
-        const std::string start = "The band pattern " + Shown(settings.bandPattern) + " gives " +
-                                  std::to_string(pattern.size()) + " bands but the granules of " +
-                                  where + " have " + LayerCount(count) + ": ";
-        check.warnings.push_back(pattern.size() > count
-                                     ? start + BandRange(count + 1, pattern.size()) +
-                                           " will be ignored"
-                                     : start + BandRange(pattern.size() + 1, count) +
-                                           " will be taken as 0 (not selected)");
-    }
+    WarnBandCounts(settings, byCount, check.warnings);
     check.warnings.insert(check.warnings.end(), std::make_move_iterator(folderWarnings.begin()),
                           std::make_move_iterator(folderWarnings.end()));
     return check;

@@ -24,17 +24,9 @@ bool EndsWithIgnoringAsciiCase(const std::string& text, std::size_t end, const c
     return true;
 }
 
+// resample reads the mosaic back by its name, brackets and all.
 std::string MosaicFolderPart(const std::string& folder, MrtHost host) {
-    std::string part = folder;
-    for (std::size_t i = 0; i < part.size(); ++i) {
-        const char c = part[i];
-        if (c == ',' || c == '=' || c == '#' ||
-            (c == '$' && i + 1 < part.size() && part[i + 1] == '(') ||
-            (c == ':' && host == MrtHost::Posix)) {
-            part[i] = '_';
-        }
-    }
-    return part;
+    return MrtSafeName(folder, host, false);
 }
 
 bool SameFolderName(const std::string& found, const std::string& folder, MrtHost host) {

@@ -77,12 +77,12 @@ bool ParameterReaderBreaks(const std::string& path, MrtHost host) {
     return ReaderBreaksAnywhere.foundIn(path) || HoldsExpansion(path) || HoldsColonOff(path, host);
 }
 
-std::string MrtOutputSafeName(const std::string& name, MrtHost host) {
+std::string MrtSafeName(const std::string& name, MrtHost host, bool brackets) {
     std::string safe = name;
     for (std::size_t i = 0; i < safe.size(); ++i) {
         const char c = safe[i];
         const bool expansion = c == '$' && i + 1 < safe.size() && safe[i + 1] == '(';
-        if (c == '(' || c == ')' || c == ',' || c == '=' || c == '#' || expansion ||
+        if ((brackets && (c == '(' || c == ')')) || c == ',' || c == '=' || c == '#' || expansion ||
             (c == ':' && host == MrtHost::Posix)) {
             safe[i] = '_';
         }

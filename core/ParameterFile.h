@@ -16,9 +16,15 @@ enum class MrtHost { Windows, Posix };
 // the working folder instead, which the scripts make the file's own folder.
 bool ParameterReaderBreaks(const std::string& path, MrtHost host);
 
-// `name` with every character MRT cannot take in an output name ("( ) , = #", the "$" of
-// "$(", and off Windows ":") turned into "_", the way MRT itself turns blanks into "_".
-std::string MrtOutputSafeName(const std::string& name, MrtHost host);
+// `name` with every character MRT's readers break at in a name (", = #", the "$" of "$(", and
+// off Windows ":") turned into "_", the way MRT itself turns blanks into "_"; with `brackets`
+// also "( )", which an output name cannot hold but a name resample reads back can.
+std::string MrtSafeName(const std::string& name, MrtHost host, bool brackets);
+
+// `name` as an output name MRT can take: MrtSafeName with the brackets.
+inline std::string MrtOutputSafeName(const std::string& name, MrtHost host) {
+    return MrtSafeName(name, host, true);
+}
 
 // The value of INPUT_FILENAME for the file at `path` whose name in the working folder is
 // `bareName`: the bare name when the reader would break the path, else the path; in double

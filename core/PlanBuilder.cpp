@@ -8,6 +8,7 @@
 #include "core/PlanOutputs.h"
 #include "core/Preflight.h"
 #include "core/Text.h"
+#include "core/output/PlanOutput.h"
 
 #include <algorithm>
 #include <string_view>
@@ -248,24 +249,23 @@ std::string FolderProcessedItself(const std::string& source) {
 
 } // namespace
 
-Plan BuildPlan(const RunSettings& settings, const SourceListing& listing,
-               const ScriptWriter& writer) {
+Plan BuildPlan(const RunSettings& settings, const SourceListing& listing, const Target& target) {
     RefuseUnusableNumbers(settings);
-    const MrtHost host = writer.host();
+    const MrtHost host = target.host;
     Plan plan;
     plan.sourceFolder = settings.sourceFolder;
     plan.mrtFolder = settings.mrtFolder;
     plan.mrtDataFolder = settings.mrtDataFolder;
     plan.logPath = settings.sourceFolder + LogName;
-    plan.scriptPath = settings.sourceFolder + writer.scriptName(settings.mosaic);
+    plan.scriptPath = settings.sourceFolder + StartedFileName(settings.scriptType, settings.mosaic);
     plan.mosaic = settings.mosaic;
     plan.engine = settings.engine;
 
     // What MRT's jobs are made of when they are asked for.
     plan.mrt = {
         host,
-        writer.separator(),
-        writer.lineEnd(),
+        target.separator,
+        target.lineEnd,
         settings.bandPattern,
         settings.pixelSize,
         ProjectionLinesFor(settings.projection, settings.albers, settings.previousProjection),
@@ -281,8 +281,8 @@ Plan BuildPlan(const RunSettings& settings, const SourceListing& listing,
         CheckScriptName(listed.name, "The subfolder name", settings.sourceFolder + listed.name);
     }
 
-    const std::string& separator = writer.separator();
-    const std::string& lineEnd = writer.lineEnd();
+    const std::string& separator = target.separator;
+    const std::string& lineEnd = target.lineEnd;
     plan.folders.reserve(listing.folders.size());
     // Reserved once for the whole plan: a reservation per folder would move every job planned
     // so far at each folder.
@@ -347,7 +347,7 @@ Plan BuildPlan(const RunSettings& settings, const SourceListing& listing,
             }
         }
         if (settings.engine == Engine::Gdal) {
-            PlanGdalJobs(settings, listed, bases, writer, folder, plan);
+            PlanGdalJobs(settings, listed, bases, target, folder, plan);
             plan.folders.push_back(std::move(folder));
             continue;
         }

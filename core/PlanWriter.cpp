@@ -3,12 +3,11 @@
 #include "core/BatchError.h"
 #include "core/OutputNames.h"
 #include "core/Preflight.h"
+#include "core/output/ReplacingFile.h"
 
 namespace quarvel {
 
 namespace {
-
-constexpr const char* TemporarySuffix = ".partial";
 
 // Checks a name the run (or MRT) makes in a folder whose path measures `folderSize` with its
 // separator. Names and paths measure as the sum of their pieces, in bytes and UTF-16 units alike.
@@ -43,8 +42,8 @@ std::size_t FolderMeasure(const std::string& folder, const std::string& separato
 }
 
 void CheckEncodable(const std::string& name, const std::string& what, const std::string& shownAs,
-                    const ScriptWriter& writer, const FileSystem& fs) {
-    if (!fs.canEncode(name, TextEncoding::System) || !fs.canEncode(name, writer.scriptEncoding())) {
+                    const Target& target, const FileSystem& fs) {
+    if (!fs.canEncode(name, target.mrtFileEncoding) || !fs.canEncode(name, target.scriptEncoding)) {
         throw BatchError(what + " holds a character the system's code page cannot write", shownAs);
     }
 }
@@ -85,19 +84,19 @@ void CheckJobNames(const std::vector<Step>& steps, const std::vector<std::string
 
 } // namespace
 
-void CheckPlanFits(const Plan& plan, const ScriptWriter& writer, const FileSystem& fs) {
-    const std::string& separator = writer.separator();
+void CheckPlanFits(const Plan& plan, const Target& target, const FileSystem& fs) {
+    const std::string& separator = target.separator;
     const PathLimits limits = fs.pathLimits();
     for (const FolderPlan& folder : plan.folders) {
-        CheckEncodable(folder.name, "The subfolder name", folder.path, writer, fs);
+        CheckEncodable(folder.name, "The subfolder name", folder.path, target, fs);
     }
     for (std::size_t index = 0; index < plan.folders.size(); ++index) {
         const FolderPlan& folder = plan.folders[index];
         for (const std::string& granule : folder.granules) {
-            if (!fs.canEncode(granule, TextEncoding::System) ||
-                !fs.canEncode(granule, writer.scriptEncoding())) {
+            if (!fs.canEncode(granule, target.mrtFileEncoding) ||
+                !fs.canEncode(granule, target.scriptEncoding)) {
                 CheckEncodable(granule, "The granule file name", folder.path + separator + granule,
-                               writer, fs);
+                               target, fs);
             }
         }
         const std::size_t folderSize = FolderMeasure(folder.path, separator, fs);
@@ -135,14 +134,14 @@ void CheckPlanFits(const Plan& plan, const ScriptWriter& writer, const FileSyste
                 separator, limits, fs);
 }
 
-std::size_t WriteFolderFiles(const Plan& plan, FileSystem& fs) {
+std::size_t WriteFolderFiles(const Plan& plan, const Target& target, FileSystem& fs) {
     std::size_t written = 0;
     // The parameter files of granule jobs are rendered one after another in the same room.
     PlannedFile scratch;
     for (std::size_t i = 0; i < plan.folders.size(); ++i) {
         try {
             ForEachFile(plan, i, true, scratch, [&](const PlannedFile& file) {
-                fs.write(file.path, file.text, WriteMode::Create, TextEncoding::System);
+                fs.write(file.path, file.text, WriteMode::Create, target.mrtFileEncoding);
                 ++written;
             });
         } catch (const BatchError& error) {
@@ -155,51 +154,6 @@ std::size_t WriteFolderFiles(const Plan& plan, FileSystem& fs) {
         }
     }
     return written;
-}
-
-// The script under `temporary`. Its header says whether a later line holds a "!", which only
-// names with one can cause; without them the script is written as it is rendered, a few
-// appends of about a mebibyte each, rather than held whole.
-void WriteScript(const Plan& plan, const ScriptWriter& writer, FileSystem& fs,
-                 const std::string& temporary) {
-    if (LinesMayHoldBang(plan)) {
-        fs.write(temporary, writer.render(plan), WriteMode::Create, writer.scriptEncoding());
-        return;
-    }
-    constexpr std::size_t PieceSize = std::size_t{1} << 20;
-    std::string piece = writer.head(plan, false);
-    // Room for a piece and the folder that ends it, taken once: a text that grows by doubling
-    // frees ever larger blocks, which makes the allocator sweep its small ones each time.
-    piece.reserve(2 * PieceSize);
-    WriteMode mode = WriteMode::Create;
-    std::size_t programRuns = 0;
-    for (std::size_t i = 0; i < plan.folders.size(); ++i) {
-        programRuns += writer.appendFolderLines(plan, i, piece);
-        if (piece.size() >= PieceSize) {
-            fs.write(temporary, piece, mode, writer.scriptEncoding());
-            mode = WriteMode::Append;
-            piece.clear();
-        }
-    }
-    piece += writer.tail(programRuns);
-    fs.write(temporary, piece, mode, writer.scriptEncoding());
-}
-
-std::size_t WritePlan(const Plan& plan, const ScriptWriter& writer, FileSystem& fs) {
-    const std::size_t written = WriteFolderFiles(plan, fs);
-    const std::string temporary = plan.scriptPath + TemporarySuffix;
-    try {
-        WriteScript(plan, writer, fs, temporary);
-        if (writer.executableScript()) {
-            fs.makeExecutable(temporary);
-        }
-        fs.replace(temporary, plan.scriptPath);
-    } catch (const BatchError& error) {
-        fs.remove(temporary);
-        throw error.withNote("No script was written, and an earlier script stays as it was; "
-                             "the lists and parameter files of every folder were written.");
-    }
-    return written + 1;
 }
 
 bool ScriptOutlivesRun(const Plan& plan) {

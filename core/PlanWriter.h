@@ -2,7 +2,7 @@
 
 #include "core/FileSystem.h"
 #include "core/Plan.h"
-#include "core/ScriptWriter.h"
+#include "core/target/Target.h"
 
 #include <cstddef>
 #include <string>
@@ -12,17 +12,12 @@ namespace quarvel {
 // Refuses, before anything is written, a planned name the file system cannot hold: a folder
 // or granule name outside the code pages the files are written in, or a name or path of a file
 // the run or MRT will make beyond the file system's limits.
-void CheckPlanFits(const Plan& plan, const ScriptWriter& writer, const FileSystem& fs);
+void CheckPlanFits(const Plan& plan, const Target& target, const FileSystem& fs);
 
-// Writes the plan: each folder's files in order, then the script rendered by `writer`, built
-// under a temporary name and renamed into place, so that a failed run never leaves a script
-// that looks complete nor destroys an earlier one. Returns the number of files written.
-// Throws BatchError saying what was written and what was not.
-std::size_t WritePlan(const Plan& plan, const ScriptWriter& writer, FileSystem& fs);
-
-// The first half of WritePlan: each folder's files in order, for an output that writes
-// something else than one script. Returns the number of files written.
-std::size_t WriteFolderFiles(const Plan& plan, FileSystem& fs);
+// The first half of WritePlan: each folder's files in order, in the code page MRT reads them
+// in on `target`, for an output that writes something else than one script. Returns the
+// number of files written.
+std::size_t WriteFolderFiles(const Plan& plan, const Target& target, FileSystem& fs);
 
 // Whether the script written for `plan` still does its work after the plan's jobs have run: only
 // when no folder's cleanup removes a file the script reads. A run cleans up each folder whose

@@ -1,8 +1,8 @@
 #include "core/Preflight.h"
 
 #include "core/BatchError.h"
-#include "core/ScriptWriter.h"
 #include "core/Text.h"
+#include "core/script/ScriptWriter.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,49 +17,20 @@ std::string BandRange(std::size_t first, std::size_t last) {
                          : "bands " + std::to_string(first) + " to " + std::to_string(last);
 }
 
-// A decimal number as MRT reads one: an optional sign, digits with an optional fraction, an
-// optional exponent, and blanks around it.
-bool ReadNumber(const std::string& text, double& value) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) {
-        return false;
-    }
-    const std::size_t last = text.find_last_not_of(" \t");
-    const std::string number = text.substr(first, last - first + 1);
-    std::size_t i = 0;
-    if (number[i] == '+' || number[i] == '-') {
-        ++i;
-    }
-    std::size_t digits = 0;
-    for (; i < number.size() && number[i] >= '0' && number[i] <= '9'; ++i) {
-        ++digits;
-    }
-    if (i < number.size() && number[i] == '.') {
-        for (++i; i < number.size() && number[i] >= '0' && number[i] <= '9'; ++i) {
-            ++digits;
-        }
-    }
-    if (digits == 0) {
-        return false;
-    }
-    if (i < number.size() && (number[i] == 'e' || number[i] == 'E')) {
-        ++i;
-        if (i < number.size() && (number[i] == '+' || number[i] == '-')) {
-            ++i;
-        }
-        const std::size_t exponentStart = i;
-        for (; i < number.size() && number[i] >= '0' && number[i] <= '9'; ++i) {
-        }
-        if (i == exponentStart) {
-            return false;
-        }
-    }
-    if (i != number.size()) {
-        return false;
-    }
-    value = std::strtod(number.c_str(), nullptr);
-    return true;
+} // namespace
+
+std::size_t PatternBandCount(const std::string& pattern) {
+    return pattern.size() -
+           static_cast<std::size_t>(std::count(pattern.begin(), pattern.end(), ' '));
 }
+
+std::string BandCountWarning(const std::string& start, std::size_t given, std::size_t count) {
+    return given > count
+               ? start + BandRange(count + 1, given) + " will be ignored"
+               : start + BandRange(given + 1, count) + " will be taken as 0 (not selected)";
+}
+
+namespace {
 
 enum class Range { Latitude, Longitude };
 
@@ -192,20 +163,15 @@ void CheckWindowEdges(const AreaOfInterest& area, std::vector<std::string>& warn
     }
 }
 
-void CheckWholeRun(const RunSettings& settings, const FileSystem& fs, MrtHost host,
-                   std::vector<std::string>& warnings) {
-    std::string pattern = settings.bandPattern;
-    pattern.erase(std::remove(pattern.begin(), pattern.end(), ' '), pattern.end());
+// The band pattern against the product's band count, and its characters.
+void CheckBandPattern(const RunSettings& settings, std::vector<std::string>& warnings) {
+    const std::size_t given = PatternBandCount(settings.bandPattern);
     const std::size_t bandCount = settings.productBandCount;
-    if (bandCount > 0 && pattern.size() != bandCount) {
-        const std::string start = "The band pattern \"" + settings.bandPattern + "\" gives " +
-                                  std::to_string(pattern.size()) + " bands but the product has " +
-                                  std::to_string(bandCount) + ": ";
-        warnings.push_back(pattern.size() > bandCount
-                               ? start + BandRange(bandCount + 1, pattern.size()) +
-                                     " will be ignored"
-                               : start + BandRange(pattern.size() + 1, bandCount) +
-                                     " will be taken as 0 (not selected)");
+    if (bandCount > 0 && given != bandCount) {
+        warnings.push_back(BandCountWarning(
+            "The band pattern \"" + settings.bandPattern + "\" gives " + std::to_string(given) +
+                " bands but the product has " + std::to_string(bandCount) + ": ",
+            given, bandCount));
     }
 
     if (!IsBandPattern(settings.bandPattern)) {
@@ -213,6 +179,11 @@ void CheckWholeRun(const RunSettings& settings, const FileSystem& fs, MrtHost ho
                            " holds other characters than 0, 1 and blanks; each takes the place "
                            "of a band, and only a 1 selects one");
     }
+}
+
+void CheckWholeRun(const RunSettings& settings, const FileSystem& fs, MrtHost host,
+                   std::vector<std::string>& warnings) {
+    CheckBandPattern(settings, warnings);
 
     // The GDAL engine needs none of MRT's programs and tables.
     if (settings.engine == Engine::Mrt) {

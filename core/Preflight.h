@@ -36,4 +36,12 @@ std::vector<std::string> Preflight(const RunSettings& settings, const Plan& plan
 // A name or text as messages show it: in double quotes, control characters escaped.
 std::string Shown(const std::string& text);
 
+// How many bands the band pattern gives: its characters but the blanks.
+std::size_t PatternBandCount(const std::string& pattern);
+
+// The warning that the band pattern gives `given` bands where there are `count`: `start`,
+// which names the pattern and what holds the bands and ends with ": ", then which bands are
+// ignored or taken as not selected.
+std::string BandCountWarning(const std::string& start, std::size_t given, std::size_t count);
+
 } // namespace quarvel

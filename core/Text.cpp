@@ -1,5 +1,7 @@
 #include "core/Text.h"
 
+#include <cstdlib>
+
 #include <cstring>
 
 namespace quarvel {
@@ -75,6 +77,48 @@ std::size_t FindControlCharacter(const std::string& text) {
         }
     }
     return std::string::npos;
+}
+
+bool ReadNumber(const std::string& text, double& value) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) {
+        return false;
+    }
+    const std::size_t last = text.find_last_not_of(" \t");
+    const std::string number = text.substr(first, last - first + 1);
+    std::size_t i = 0;
+    if (number[i] == '+' || number[i] == '-') {
+        ++i;
+    }
+    std::size_t digits = 0;
+    for (; i < number.size() && number[i] >= '0' && number[i] <= '9'; ++i) {
+        ++digits;
+    }
+    if (i < number.size() && number[i] == '.') {
+        for (++i; i < number.size() && number[i] >= '0' && number[i] <= '9'; ++i) {
+            ++digits;
+        }
+    }
+    if (digits == 0) {
+        return false;
+    }
+    if (i < number.size() && (number[i] == 'e' || number[i] == 'E')) {
+        ++i;
+        if (i < number.size() && (number[i] == '+' || number[i] == '-')) {
+            ++i;
+        }
+        const std::size_t exponentStart = i;
+        for (; i < number.size() && number[i] >= '0' && number[i] <= '9'; ++i) {
+        }
+        if (i == exponentStart) {
+            return false;
+        }
+    }
+    if (i != number.size()) {
+        return false;
+    }
+    value = std::strtod(number.c_str(), nullptr);
+    return true;
 }
 
 } // namespace quarvel

@@ -36,6 +36,11 @@ inline bool IsC1ControlAt(const std::string& text, std::size_t at) {
 // The first control character of `text` but the tab (C0, DEL or C1), or std::string::npos.
 std::size_t FindControlCharacter(const std::string& text);
 
+// Reads a decimal number as MRT reads one: an optional sign, digits with an optional
+// fraction, an optional exponent, and blanks or tabs around it. False, leaving `value` as it
+// was, for any other text.
+bool ReadNumber(const std::string& text, double& value);
+
 // A set of bytes to look for. std::string::find_first_of searches its set once for every
 // character of the text, which counted when every path of a run with tens of thousands of
 // granules is scanned several times; strcspn scans many bytes at a step.

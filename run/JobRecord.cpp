@@ -1,5 +1,6 @@
 #include "run/JobRecord.h"
 
+#include "core/output/ReplacingFile.h"
 #include "run/JobRunner.h"
 
 #include <cstdint>
@@ -204,15 +205,16 @@ std::string NotDoneBecause(const Plan& plan, const Job& job, const std::string& 
 
 void WriteRecord(const Plan& plan, const Job& job, const std::string& separator, FileSystem& fs,
                  const std::vector<RecordedOutput>& outputs) {
-    const std::string path = RecordPathOf(plan, job, separator);
-    const std::string temporary = path + ".partial";
-    // Read back as it was written: in UTF-8, whatever the system's code page.
     const std::string fingerprint = JobFingerprint(plan, job, InputStamps(job, fs));
-    fs.write(temporary,
-             outputs.empty() ? RecordText(plan, job, fingerprint)
-                             : RecordText(plan, job, fingerprint, outputs),
-             WriteMode::Create, TextEncoding::Bytes);
-    fs.rename(temporary, path);
+    // Read back as it was written: in UTF-8, whatever the system's code page. Only the
+    // program reads it, so a link in its place is replaced like a file.
+    ReplacingFile::Options options;
+    options.encoding = TextEncoding::Bytes;
+    options.target = ReplacingFile::Target::OwnFile;
+    ReplacingFile::Write(fs, RecordPathOf(plan, job, separator),
+                         outputs.empty() ? RecordText(plan, job, fingerprint)
+                                         : RecordText(plan, job, fingerprint, outputs),
+                         options);
 }
 
 std::string StoppedMarkPathOf(const Plan& plan, const Job& job, const std::string& separator) {

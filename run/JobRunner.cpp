@@ -1,7 +1,7 @@
 #include "run/JobRunner.h"
 
 #include "core/BatchError.h"
-#include "core/ScriptWriter.h"
+#include "core/script/ScriptWriter.h"
 #include "run/JobRecord.h"
 
 #include <algorithm>

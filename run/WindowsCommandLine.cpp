@@ -1,29 +1,12 @@
 #include "run/WindowsCommandLine.h"
 
+#include "core/script/Quoting.h"
+
 namespace quarvel {
 
 std::string QuoteWindowsArgument(const std::string& argument) {
-    if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string::npos) {
-        return argument;
-    }
-    std::string quoted = "\"";
-    std::size_t backslashes = 0;
-    for (const char c : argument) {
-        if (c == '\\') {
-            ++backslashes;
-            continue;
-        }
-        if (c == '"') {
-            quoted.append(backslashes * 2 + 1, '\\');
-        } else {
-            quoted.append(backslashes, '\\');
-        }
-        backslashes = 0;
-        quoted += c;
-    }
-    quoted.append(backslashes * 2, '\\');
-    quoted += '"';
-    return quoted;
+    // A line break or vertical tab is quoted too, as some programs split at them.
+    return WindowsArgument(argument, argument.find_first_of("\n\v") != std::string::npos);
 }
 
 std::string WindowsCommandLine(const std::string& program,

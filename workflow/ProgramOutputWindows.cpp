@@ -1,34 +1,11 @@
 #include "workflow/ProgramOutput.h"
 
 #include "core/WindowsText.h"
+#include "core/script/Quoting.h"
 
 #include <windows.h>
 
 namespace quarvel {
-
-namespace {
-
-// One argument as the C runtime of the program started splits its command line again.
-std::wstring CommandWord(const std::wstring& text) {
-    if (!text.empty() && text.find_first_of(L" \t\"") == std::wstring::npos) {
-        return text;
-    }
-    std::wstring word = L"\"";
-    std::size_t backslashes = 0;
-    for (const wchar_t c : text) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        word.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-        backslashes = 0;
-        word += c;
-    }
-    word.append(2 * backslashes, L'\\');
-    return word + L"\"";
-}
-
-} // namespace
 
 bool ProgramOutput(const std::string& program, const std::vector<std::string>& arguments,
                    std::string& output) {
@@ -41,9 +18,9 @@ bool ProgramOutput(const std::string& program, const std::vector<std::string>& a
     SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
 
     // CreateProcess adds ".exe" to a name without one and searches PATH for a bare name.
-    std::wstring line = CommandWord(Widen(program));
+    std::wstring line = Widen(WindowsArgument(program));
     for (const std::string& argument : arguments) {
-        line += L" " + CommandWord(Widen(argument));
+        line += L" " + Widen(WindowsArgument(argument));
     }
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;

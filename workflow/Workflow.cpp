@@ -1,9 +1,10 @@
 #include "workflow/Workflow.h"
 
-#include "cluster/SlurmWriter.h"
+#include "cluster/RunOutput.h"
 #include "core/Defaults.h"
 #include "core/PlanWriter.h"
-#include "core/ScriptWriter.h"
+#include "core/output/PlanOutput.h"
+#include "core/target/Target.h"
 #include "run/OutputFinder.h"
 #include "run/ProcessLauncher.h"
 #include "workflow/GdalinfoGranuleReader.h"
@@ -41,19 +42,11 @@ RunReader::RunReader(const RunSettings& settings, const GdalAccess& gdal, bool g
 
 RunReader::~RunReader() = default;
 
-PlanOutput OutputFor(const RunSettings& settings) {
-    if (settings.scriptType == ScriptType::Slurm) {
-        return SlurmPlanOutput(settings);
-    }
-    return [](const Plan& plan, const ScriptWriter& writer, FileSystem& fs,
-              std::vector<std::string>&) { return WritePlan(plan, writer, fs); };
-}
-
 WrittenRun WriteRun(const RunSettings& settings, FileSystem& fs, const RunReader& reader,
                     const GdalAccess& gdal, bool forRunning,
                     std::vector<std::string> earlierWarnings) {
     WrittenRun run;
-    run.summary = CreateBatch(settings, fs, run.plan, reader.get(), OutputFor(settings),
+    run.summary = CreateBatch(settings, fs, run.plan, reader.get(), *OutputFor(settings),
                               forRunning ? &run.lock : nullptr);
     if (settings.engine == Engine::Gdal && gdal.checks) {
         for (std::string& warning : gdal.checks()) {
@@ -78,17 +71,17 @@ bool RunsOnThisSystem(const RunSettings& settings) {
 }
 
 std::string ThisSystemsScriptName(bool mosaic) {
-    return MakeScriptWriter(NativeScriptType)->scriptName(mosaic);
+    return StartedFileName(NativeScriptType, mosaic);
 }
 
 RunOptions RunOptionsFor(const RunnerChoices& choices) {
-    const std::unique_ptr<ScriptWriter> native = MakeScriptWriter(NativeScriptType);
+    const Target& native = NativeTarget();
     RunOptions options;
     options.jobs = choices.jobs.value_or(std::max(1u, std::thread::hardware_concurrency()));
     options.overwrite = choices.overwrite;
     options.jobTimeout = choices.jobTimeout;
-    options.separator = native->separator();
-    options.host = native->host();
+    options.separator = native.separator;
+    options.host = native.host;
     return options;
 }
 

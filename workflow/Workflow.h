@@ -59,10 +59,6 @@ private:
     const GranuleReader* reader_ = nullptr;
 };
 
-// What a run writes once its plan is checked: the folders' files and the SLURM files for a
-// SLURM run, else the folders' files and the script.
-PlanOutput OutputFor(const RunSettings& settings);
-
 // A run written, and what its jobs need to run.
 struct WrittenRun {
     RunSummary summary;

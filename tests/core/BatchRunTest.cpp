@@ -4,7 +4,7 @@
 #include "core/CreateBatch.h"
 #include "core/Defaults.h"
 #include "core/PlanBuilder.h"
-#include "core/ScriptWriter.h"
+#include "core/script/ScriptWriter.h"
 #include "tests/common/ScriptCounting.h"
 
 #include <gtest/gtest.h>
@@ -430,7 +430,7 @@ protected:
         folder.name = folderName;
         folder.files = fs.files(R"(D:\modis\)" + folderName);
         listing.folders.push_back(folder);
-        return BuildPlan(in, listing, *MakeScriptWriter(in.scriptType));
+        return BuildPlan(in, listing, TargetOf(in.scriptType));
     }
     static std::string listText(const Plan& plan) { return FilesOf(plan, 0)[0].text; }
 };

@@ -1,4 +1,4 @@
-#include "core/BatchScriptWriter.h"
+#include "core/script/BatchScriptWriter.h"
 #include "TextDiff.h"
 #include "core/BatchError.h"
 

@@ -1,12 +1,12 @@
 #include "MemoryFileSystem.h"
 #include "TextDiff.h"
 #include "core/BatchError.h"
-#include "core/BatchScriptWriter.h"
+#include "core/script/BatchScriptWriter.h"
 #include "core/CreateBatch.h"
 #include "core/Defaults.h"
 #include "core/GdalSteps.h"
 #include "core/GranuleError.h"
-#include "core/ShellScriptWriter.h"
+#include "core/script/ShellScriptWriter.h"
 
 #include "tests/common/ScriptCounting.h"
 

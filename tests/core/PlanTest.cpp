@@ -2,7 +2,8 @@
 #include "core/Defaults.h"
 #include "core/PlanBuilder.h"
 #include "core/PlanWriter.h"
-#include "core/ScriptWriter.h"
+#include "core/output/ScriptOutput.h"
+#include "core/script/ScriptWriter.h"
 #include "tests/core/RunSetups.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@ protected:
         listing.folders[1].name = "week02";
         listing.folders[1].files = {"b1.hdf"};
     }
-    Plan plan() const { return BuildPlan(in, listing, *MakeScriptWriter(in.scriptType)); }
+    Plan plan() const { return BuildPlan(in, listing, TargetOf(in.scriptType)); }
 
     static std::vector<std::string> Paths(const Plan& plan, std::size_t folder) {
         std::vector<std::string> paths;
@@ -211,7 +212,7 @@ TEST_P(LongScriptTest, TheWrittenScriptIsTheRenderedOne) {
         }
     }
     const std::unique_ptr<ScriptWriter> writer = MakeScriptWriter(in.scriptType);
-    const Plan plan = BuildPlan(in, listing, *writer);
+    const Plan plan = BuildPlan(in, listing, writer->target());
     test::MemoryFileSystem fs;
     for (const FolderPlan& folder : plan.folders) {
         fs.addFolder(folder.path);

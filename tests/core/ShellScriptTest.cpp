@@ -3,7 +3,7 @@
 #include "core/BatchError.h"
 #include "core/CreateBatch.h"
 #include "core/Defaults.h"
-#include "core/ShellScriptWriter.h"
+#include "core/script/ShellScriptWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cluster/SlurmOutput.h"
 #include "cluster/SlurmWriter.h"
 #include "core/CreateBatch.h"
 #include "core/Defaults.h"
@@ -22,11 +23,7 @@ protected:
     Plan plan() { return PlanBatch(in, fs); }
     // A whole run through the SLURM output, as the command line makes it.
     RunSummary write(Plan& made) {
-        return CreateBatch(in, fs, made, nullptr,
-                           [this](const Plan& p, const ScriptWriter&, FileSystem& disk,
-                                  std::vector<std::string>& warnings) {
-                               return WriteSlurmFiles(p, in.cluster, in.overwrite, disk, warnings);
-                           });
+        return CreateBatch(in, fs, made, nullptr, SlurmOutput(in.cluster, in.overwrite));
     }
 
     RunSettings in;

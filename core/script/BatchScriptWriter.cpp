@@ -1,6 +1,7 @@
-#include "core/BatchScriptWriter.h"
+#include "core/script/BatchScriptWriter.h"
 
 #include "core/Text.h"
+#include "core/script/Quoting.h"
 
 namespace quarvel {
 
@@ -45,16 +46,6 @@ std::string BatchScriptWriter::argument(const std::string& text) {
 
 std::string BatchScriptWriter::scriptName(bool mosaic) const {
     return mosaic ? "!process-modis-mosaics.bat" : "!process-modis.bat";
-}
-
-const std::string& BatchScriptWriter::separator() const {
-    static const std::string backslash = "\\";
-    return backslash;
-}
-
-const std::string& BatchScriptWriter::lineEnd() const {
-    static const std::string crlf = "\r\n";
-    return crlf;
 }
 
 std::string BatchScriptWriter::header(const std::string& dataDir, bool namesHoldBang) const {
@@ -110,32 +101,6 @@ std::string BatchScriptWriter::remove(const std::string& path) const {
 
 namespace {
 
-// `text` as the C runtime of a Windows program splits its command line: in double quotes
-// when it holds a blank, a tab or a quote, with each quote and the backslashes before it
-// escaped by backslashes.
-std::string ArgvWord(const std::string& text, bool quote) {
-    if (!quote && !text.empty() && text.find_first_of(" \t\"") == std::string::npos) {
-        return text;
-    }
-    std::string word = "\"";
-    std::size_t backslashes = 0;
-    for (const char c : text) {
-        if (c == '\\') {
-            ++backslashes;
-            continue;
-        }
-        if (c == '"') {
-            word.append(2 * backslashes + 1, '\\');
-        } else {
-            word.append(backslashes, '\\');
-        }
-        backslashes = 0;
-        word += c;
-    }
-    word.append(2 * backslashes, '\\');
-    return word + "\"";
-}
-
 // The argv word as cmd must read it to hand it on unchanged. cmd takes every double quote
 // for the start or the end of a quoted stretch, also one escaped for the C runtime; outside
 // such stretches its operators are escaped with ^. A % is doubled anywhere, as a script reads
@@ -171,7 +136,7 @@ std::string BatchScriptWriter::command(const std::string& program,
     for (const std::string& text : arguments) {
         line += ' ';
         // cmd splits at , ; = as well; the C runtime takes quotes around any word.
-        AppendCmdWord(line, ArgvWord(text, NeedsQuotes(text)));
+        AppendCmdWord(line, WindowsArgument(text, NeedsQuotes(text)));
     }
     return line;
 }

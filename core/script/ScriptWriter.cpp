@@ -1,11 +1,10 @@
-#include "core/ScriptWriter.h"
+#include "core/script/ScriptWriter.h"
 
 #include "core/BatchError.h"
-#include "core/BatchScriptWriter.h"
 #include "core/DiskFileSystem.h"
-#include "core/ShellScriptWriter.h"
-#include "core/SlurmTarget.h"
 #include "core/Text.h"
+#include "core/script/BatchScriptWriter.h"
+#include "core/script/ShellScriptWriter.h"
 
 #include <algorithm>
 #include <array>
@@ -59,9 +58,8 @@ const RefusedBytes& Refused() {
         bytes.inText['"'] = true;
         bytes.inText[0x7F] = true;
         bytes.inName = bytes.inText;
-#ifndef _WIN32
-        bytes.inName['\\'] = true;
-#endif
+        // The names are those listed on this system.
+        bytes.inName['\\'] = NativeTarget().nameMayHoldBackslash;
         return bytes;
     }();
     return refused;
@@ -91,11 +89,9 @@ void CheckScriptName(const std::string& name, const std::string& what, const std
         throw BatchError(what + " holds a character that a script cannot carry (" + code + ")",
                          shownAs);
     }
-#ifndef _WIN32
-    if (name.find('\\') != std::string::npos) {
+    if (NativeTarget().nameMayHoldBackslash && name.find('\\') != std::string::npos) {
         throw BatchError(what + " holds a backslash, which a script cannot carry", shownAs);
     }
-#endif
 }
 
 std::string ScriptWriter::step(const Step& step) const {
@@ -204,13 +200,11 @@ bool ScriptCanCarry(const std::string& name) {
 }
 
 std::unique_ptr<ScriptWriter> MakeScriptWriter(ScriptType type) {
-    if (type == ScriptType::PosixShell) {
-        return std::make_unique<ShellScriptWriter>();
+    // A SLURM cluster's files are POSIX shell scripts.
+    if (type == ScriptType::WindowsBatch) {
+        return std::make_unique<BatchScriptWriter>();
     }
-    if (type == ScriptType::Slurm) {
-        return std::make_unique<SlurmTarget>();
-    }
-    return std::make_unique<BatchScriptWriter>();
+    return std::make_unique<ShellScriptWriter>();
 }
 
 } // namespace quarvel

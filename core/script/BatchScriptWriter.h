@@ -1,18 +1,17 @@
 #pragma once
 
-#include "core/ScriptWriter.h"
+#include "core/script/ScriptWriter.h"
 
 namespace quarvel {
 
-// The POSIX shell script for MRT on Linux and macOS. Every name and path is one argument in
-// single quotes, so no name can change what the script does; a name that would read as an
-// option is written as ./name. A failed cd ends the script, so that no relative command runs
-// in the wrong folder.
-class ShellScriptWriter : public ScriptWriter {
+// The Windows command script. A name or path that cmd would split or interpret (a blank, a
+// tab, & | < > ^ ( ) , ; = %) is passed as one argument in double quotes, with every % doubled;
+// every other text is written exactly as built.
+class BatchScriptWriter : public ScriptWriter {
 public:
+    explicit BatchScriptWriter(const Target& target = Target::Windows()) : ScriptWriter(target) {}
+
     std::string scriptName(bool mosaic) const override;
-    const std::string& separator() const override;
-    const std::string& lineEnd() const override;
     std::string header(const std::string& dataDir, bool namesHoldBang) const override;
     std::string enterFirstFolder(const std::string& folder) const override;
     std::string enterNextFolder(const std::string& folder) const override;
@@ -28,11 +27,9 @@ public:
     std::string startFailureCount() const override;
     std::string countFailure() const override;
     std::string failureReport(std::size_t programRuns) const override;
-    MrtHost host() const override { return MrtHost::Posix; }
-    TextEncoding scriptEncoding() const override { return TextEncoding::System; }
-    bool executableScript() const override { return true; }
+    bool executableScript() const override { return false; }
 
-    // `text` as one shell word.
+    // `text` as one cmd argument.
     static std::string argument(const std::string& text);
 };
 

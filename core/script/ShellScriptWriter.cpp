@@ -1,34 +1,15 @@
-#include "core/ShellScriptWriter.h"
+#include "core/script/ShellScriptWriter.h"
+
+#include "core/script/Quoting.h"
 
 namespace quarvel {
 
 std::string ShellScriptWriter::argument(const std::string& text) {
-    std::string word = "'";
-    if (!text.empty() && text[0] == '-') {
-        word += "./";
-    }
-    for (char c : text) {
-        if (c == '\'') {
-            word += "'\\''";
-        } else {
-            word += c;
-        }
-    }
-    return word + "'";
+    return !text.empty() && text[0] == '-' ? ShellQuoted("./" + text) : ShellQuoted(text);
 }
 
 std::string ShellScriptWriter::scriptName(bool mosaic) const {
     return mosaic ? "!process-modis-mosaics.sh" : "!process-modis.sh";
-}
-
-const std::string& ShellScriptWriter::separator() const {
-    static const std::string slash = "/";
-    return slash;
-}
-
-const std::string& ShellScriptWriter::lineEnd() const {
-    static const std::string lf = "\n";
-    return lf;
 }
 
 std::string ShellScriptWriter::header(const std::string& dataDir, bool namesHoldBang) const {
@@ -82,14 +63,7 @@ bool PlainWord(const std::string& text) {
 
 // `text` in single quotes, exactly: no ./ in front, as an option must stay one.
 std::string Quoted(const std::string& text) {
-    if (PlainWord(text)) {
-        return text;
-    }
-    std::string word = "'";
-    for (const char c : text) {
-        word += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return word + "'";
+    return PlainWord(text) ? text : ShellQuoted(text);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "core/ParameterFile.h"
 #include "core/Plan.h"
 #include "core/RunSettings.h"
+#include "core/target/Target.h"
 
 #include <memory>
 #include <string>
@@ -11,25 +12,24 @@
 
 namespace quarvel {
 
-// One kind of script: every fact of its dialect (its file name, its lines and their quoting,
-// its line end and text encoding, whether it is made executable) and of the system it runs
-// on (how paths are joined, how MRT reads them there). It renders a plan and touches no disk.
+// One dialect of script: every fact of its own (its file name, its lines and their quoting,
+// whether it is made executable), rendering for the system it is given (how paths are
+// joined, lines ended and the script encoded there). It renders a plan and touches no disk.
 class ScriptWriter {
 public:
+    // `target` outlives the writer: one of the Target values, never a temporary.
+    explicit ScriptWriter(const Target& target) : target_(target) {}
     virtual ~ScriptWriter() = default;
+
+    const Target& target() const { return target_; }
+    const std::string& separator() const { return target_.separator; }
+    const std::string& lineEnd() const { return target_.lineEnd; }
+    MrtHost host() const { return target_.host; }
+    TextEncoding scriptEncoding() const { return target_.scriptEncoding; }
 
     // The script's file name in the source folder.
     virtual std::string scriptName(bool mosaic) const = 0;
-    // What joins a folder and a name inside it.
-    virtual const std::string& separator() const = 0;
-    // What ends every line of the script, the parameter files and the mosaic list.
-    virtual const std::string& lineEnd() const = 0;
-    // The system the script and MRT run on: how its file system compares names, and how MRT
-    // reads paths there. On POSIX files are found only by their exact letter case, so a
-    // granule's parameter file names it as listed rather than by its upper-cased base name.
-    virtual MrtHost host() const = 0;
-    // The code page the script is read in, and whether it is made executable.
-    virtual TextEncoding scriptEncoding() const = 0;
+    // Whether the script is made executable.
     virtual bool executableScript() const = 0;
 
     // The whole script for `plan`: the header, then for each folder its folder-change line,
@@ -74,8 +74,12 @@ public:
 
     // The line of one step, without its line end.
     std::string step(const Step& step) const;
+
+private:
+    const Target& target_;
 };
 
+// The dialect a script of `type` is written in.
 std::unique_ptr<ScriptWriter> MakeScriptWriter(ScriptType type);
 
 // Whether a rendered line of `plan` may hold a "!": false when no folder name, program or

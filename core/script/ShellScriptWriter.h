@@ -1,17 +1,18 @@
 #pragma once
 
-#include "core/ScriptWriter.h"
+#include "core/script/ScriptWriter.h"
 
 namespace quarvel {
 
-// The Windows command script. A name or path that cmd would split or interpret (a blank, a
-// tab, & | < > ^ ( ) , ; = %) is passed as one argument in double quotes, with every % doubled;
-// every other text is written exactly as built.
-class BatchScriptWriter : public ScriptWriter {
+// The POSIX shell script for MRT on Linux and macOS. Every name and path is one argument in
+// single quotes, so no name can change what the script does; a name that would read as an
+// option is written as ./name. A failed cd ends the script, so that no relative command runs
+// in the wrong folder.
+class ShellScriptWriter : public ScriptWriter {
 public:
+    explicit ShellScriptWriter(const Target& target = Target::Posix()) : ScriptWriter(target) {}
+
     std::string scriptName(bool mosaic) const override;
-    const std::string& separator() const override;
-    const std::string& lineEnd() const override;
     std::string header(const std::string& dataDir, bool namesHoldBang) const override;
     std::string enterFirstFolder(const std::string& folder) const override;
     std::string enterNextFolder(const std::string& folder) const override;
@@ -27,11 +28,9 @@ public:
     std::string startFailureCount() const override;
     std::string countFailure() const override;
     std::string failureReport(std::size_t programRuns) const override;
-    MrtHost host() const override { return MrtHost::Windows; }
-    TextEncoding scriptEncoding() const override { return TextEncoding::Console; }
-    bool executableScript() const override { return false; }
+    bool executableScript() const override { return true; }
 
-    // `text` as one cmd argument.
+    // `text` as one shell word.
     static std::string argument(const std::string& text);
 };
 
