@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace quarvel::bench {
@@ -52,6 +53,28 @@ void CheckFolder(benchmark::State& state, const std::string& source, const Folde
             break;
         }
         benchmark::DoNotOptimize(check);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(folder.granules.size()));
+}
+
+// The same 1,000 granules read on `threads` threads, each taking every threads-th, to see
+// whether GDAL's HDF4 driver lets reads overlap.
+void ReadOnThreads(benchmark::State& state, const std::string& source, const FolderPlan& folder) {
+    const GdalGranuleReader reader;
+    const auto threads = static_cast<std::size_t>(state.range(0));
+    for (auto _ : state) {
+        std::vector<std::thread> pool;
+        for (std::size_t t = 0; t < threads; ++t) {
+            pool.emplace_back([&, t] {
+                for (std::size_t i = t; i < folder.granules.size(); i += threads) {
+                    benchmark::DoNotOptimize(
+                        reader.read(source + folder.name + "/" + folder.granules[i]));
+                }
+            });
+        }
+        for (std::thread& thread : pool) {
+            thread.join();
+        }
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(folder.granules.size()));
 }
@@ -99,6 +122,15 @@ int Run(int argc, char** argv) {
     const std::string checkName = "CheckGranules/MOD13Q1/" + std::to_string(size) + "/1000";
     benchmark::RegisterBenchmark(checkName.c_str(), CheckFolder, folder.path().string() + "/",
                                  checked)
+        ->Unit(benchmark::kMillisecond);
+    const std::string threadsName = "ReadOnThreads/MOD13Q1/" + std::to_string(size) + "/1000";
+    benchmark::RegisterBenchmark(threadsName.c_str(), ReadOnThreads, folder.path().string() + "/",
+                                 checked)
+        ->Arg(1)
+        ->Arg(2)
+        ->Arg(4)
+        ->Arg(8)
+        ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

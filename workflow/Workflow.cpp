@@ -8,6 +8,7 @@
 #include "run/OutputFinder.h"
 #include "run/ProcessLauncher.h"
 #include "workflow/GdalinfoGranuleReader.h"
+#include "workflow/GranuleCache.h"
 
 #include <algorithm>
 #include <thread>
@@ -19,6 +20,40 @@ namespace {
 std::string WithSeparator(const std::string& folder) {
     return folder.empty() || folder.back() == '/' || folder.back() == '\\' ? folder : folder + "/";
 }
+
+// The run's reader answering from the source folder's cache of granule reads, or none when
+// the run reads no granule.
+std::unique_ptr<CachingGranuleReader> CachedReader(const RunSettings& settings,
+                                                   const FileSystem& fs, const RunReader& reader) {
+    if (reader.get() == nullptr) {
+        return nullptr;
+    }
+    const std::string& source = settings.sourceFolder;
+    const bool backslashes =
+        source.find('\\') != std::string::npos && source.find('/') == std::string::npos;
+    return std::make_unique<CachingGranuleReader>(*reader.get(), fs, source,
+                                                  reader.throughGdalinfo() ? "gdalinfo" : "gdal",
+                                                  backslashes ? "\\" : "/");
+}
+
+// Writes through another output, then saves the granule cache (when there is one).
+class CacheSavingOutput : public PlanOutput {
+public:
+    CacheSavingOutput(const PlanOutput& inner, CachingGranuleReader* cache)
+        : inner_(inner), cache_(cache) {}
+    std::size_t write(const Plan& plan, FileSystem& fs,
+                      std::vector<std::string>& warnings) const override {
+        const std::size_t written = inner_.write(plan, fs, warnings);
+        if (cache_ != nullptr) {
+            cache_->save(fs);
+        }
+        return written;
+    }
+
+private:
+    const PlanOutput& inner_;
+    CachingGranuleReader* cache_;
+};
 
 } // namespace
 
@@ -46,8 +81,13 @@ WrittenRun WriteRun(const RunSettings& settings, FileSystem& fs, const RunReader
                     const GdalAccess& gdal, bool forRunning,
                     std::vector<std::string> earlierWarnings) {
     WrittenRun run;
-    run.summary = CreateBatch(settings, fs, run.plan, reader.get(), *OutputFor(settings),
-                              forRunning ? &run.lock : nullptr);
+    const std::unique_ptr<CachingGranuleReader> cached = CachedReader(settings, fs, reader);
+    const std::unique_ptr<PlanOutput> output = OutputFor(settings);
+    // The output is written holding the source folder, and the cache after it: every granule of
+    // the plan has been read by then, and a refused run leaves no cache.
+    const CacheSavingOutput saving(*output, cached.get());
+    run.summary =
+        CreateBatch(settings, fs, run.plan, cached.get(), saving, forRunning ? &run.lock : nullptr);
     if (settings.engine == Engine::Gdal && gdal.checks) {
         for (std::string& warning : gdal.checks()) {
             run.summary.warnings.push_back(std::move(warning));
@@ -63,7 +103,9 @@ WrittenRun WriteRun(const RunSettings& settings, FileSystem& fs, const RunReader
 }
 
 Plan PlanRun(const RunSettings& settings, FileSystem& fs, const RunReader& reader) {
-    return PlanBatch(settings, fs, reader.get());
+    // Only a run that holds the folder writes the cache; a look at the plan reads it.
+    const std::unique_ptr<CachingGranuleReader> cached = CachedReader(settings, fs, reader);
+    return PlanBatch(settings, fs, cached.get());
 }
 
 bool RunsOnThisSystem(const RunSettings& settings) {

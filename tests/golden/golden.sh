@@ -317,7 +317,8 @@ wait
 # Every text as stored: no temporary folder, no fingerprint or time of this run.
 find "$out" -type f -print0 | xargs -0 sed -i -e "s|$work/g[0-9][0-9]*|@TMP@|g" -e "s|$work|@TMP@|g" \
     -e 's/fingerprint [0-9a-f]\{16\}/fingerprint @FINGERPRINT@/g' \
-    -e 's/^output \([0-9][0-9]*\) -\{0,1\}[0-9][0-9]* /output \1 @MTIME@ /'
+    -e 's/^output \([0-9][0-9]*\) -\{0,1\}[0-9][0-9]* /output \1 @MTIME@ /' \
+    -e 's/^\(granule\|error\)\t\([^\t]*\t[0-9]*\)\t-\{0,1\}[0-9][0-9]*\t/\1\t\2\t@MTIME@\t/'
 sed -i -e 's/[0-9][0-9]*\(\.[0-9]\)\{0,1\} s\b/@SECONDS@ s/g' \
     -e 's/[0-9][0-9]* min @SECONDS@ s/@MINUTES@ min @SECONDS@ s/g' "$out"/run/*/stdout
 

@@ -102,6 +102,8 @@ expected_files() { # MODE(granule|mosaic) KEPT(0|1)
     local mode=$1 kept=$2 row f mosaic output g out layer b
     if [ "$mode" = granule ]; then echo '!process-modis.sh'; else echo '!process-modis-mosaics.sh'; fi
     echo resample.log
+    # What the run read of the granules, kept for the next.
+    echo .quarvel/granules.cache
     # The empty folder: its list, and in mosaic mode the log of mrtmosaic, which refuses an
     # empty list, and the parameter files when they are kept.
     if [ "$mode" = granule ]; then

@@ -429,7 +429,10 @@ void RunWindowTest::missingProgramIsToldBeforeAnythingRuns() {
              QString(message).replace(QStringLiteral("{nowhere}"),
                                       dir_->filePath(QStringLiteral("nowhere"))) +
                  QStringLiteral("; no job was run."));
-    QVERIFY(!QDir(source() + QStringLiteral("/.quarvel")).exists());
+    // No job's log or record: the records folder holds at most what was read of the granules.
+    const QDir records(source() + QStringLiteral("/.quarvel"));
+    QVERIFY(!records.exists() || records.entryList(QDir::AllEntries | QDir::NoDotAndDotDot) ==
+                                     QStringList{QStringLiteral("granules.cache")});
 }
 
 void RunWindowTest::gdalEngineRunsWithTheLayersReadFromTheGranules() {

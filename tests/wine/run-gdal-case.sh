@@ -68,6 +68,8 @@ expect() { # granule|mosaic remove|keep
     : >"$work/expected.log"
     [ "$mode" = granule ] && echo '!process-modis.bat' >>"$work/expected.files"
     [ "$mode" = mosaic ] && echo '!process-modis-mosaics.bat' >>"$work/expected.files"
+    # What gdalinfo read of the granules, kept for the next run.
+    echo .quarvel/granules.cache >>"$work/expected.files"
     while IFS= read -r f; do
         local cwd list
         cwd=$(cwd_of "$f")

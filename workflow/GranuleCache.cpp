@@ -1,0 +1,363 @@
+#include "workflow/GranuleCache.h"
+
+#include "core/OutputNames.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <exception>
+#include <sstream>
+#include <type_traits>
+#include <vector>
+
+namespace quarvel {
+
+namespace {
+
+// The first line: the format's name, its version and the reader whose answers it keeps.
+const std::string Heading = "quarvel granule cache 1 ";
+
+// A field of a line: '%', tab, line feed and carriage return as %25, %09, %0A, %0D.
+std::string Escaped(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '%':
+            out += "%25";
+            break;
+        case '\t':
+            out += "%09";
+            break;
+        case '\n':
+            out += "%0A";
+            break;
+        case '\r':
+            out += "%0D";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> Unescaped(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        const std::string code = text.substr(i + 1, 2);
+        if (code == "25") {
+            out += '%';
+        } else if (code == "09") {
+            out += '\t';
+        } else if (code == "0A") {
+            out += '\n';
+        } else if (code == "0D") {
+            out += '\r';
+        } else {
+            return std::nullopt;
+        }
+        i += 2;
+    }
+    return out;
+}
+
+std::vector<std::string> Fields(const std::string& line) {
+    std::vector<std::string> fields;
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t tab = line.find('\t', at);
+        fields.push_back(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
+        if (tab == std::string::npos) {
+            return fields;
+        }
+        at = tab + 1;
+    }
+}
+
+template <typename Number> std::optional<Number> NumberOf(const std::string& text) {
+    if (text.empty() || text.size() > 20) {
+        return std::nullopt;
+    }
+    std::size_t at = text[0] == '-' ? 1 : 0;
+    if (at == text.size()) {
+        return std::nullopt;
+    }
+    for (std::size_t i = at; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') {
+            return std::nullopt;
+        }
+    }
+    std::istringstream in(text);
+    Number value{};
+    in >> value;
+    if (in.fail() || (at == 1 && !std::is_signed<Number>::value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+const char* ReasonName(GranuleError::Reason reason) {
+    switch (reason) {
+    case GranuleError::Reason::CannotOpen:
+        return "cannot-open";
+    case GranuleError::Reason::NotHdfEosGrid:
+        return "not-hdf-eos-grid";
+    case GranuleError::Reason::UnreadableLayer:
+        return "unreadable-layer";
+    }
+    return "cannot-open";
+}
+
+std::optional<GranuleError::Reason> ReasonOf(const std::string& name) {
+    for (const GranuleError::Reason reason :
+         {GranuleError::Reason::CannotOpen, GranuleError::Reason::NotHdfEosGrid,
+          GranuleError::Reason::UnreadableLayer}) {
+        if (name == ReasonName(reason)) {
+            return reason;
+        }
+    }
+    return std::nullopt;
+}
+
+bool SameStamp(const FileStamp& a, const FileStamp& b) {
+    return a.size == b.size && a.modified == b.modified;
+}
+
+bool SameEntries(const GranuleCacheEntries& a, const GranuleCacheEntries& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j) {
+        const CachedRead& x = i->second;
+        const CachedRead& y = j->second;
+        if (i->first != j->first || !SameStamp(x.stamp, y.stamp) ||
+            x.info.has_value() != y.info.has_value()) {
+            return false;
+        }
+        if (x.info ? (x.info->product != y.info->product || x.info->grids != y.info->grids ||
+                      x.info->layers != y.info->layers)
+                   : (x.reason != y.reason || x.detail != y.detail)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::string GranuleCacheText(const std::string& readerName, const GranuleCacheEntries& entries) {
+    std::string text = Heading + Escaped(readerName) + "\n";
+    for (const auto& [path, read] : entries) {
+        const std::string stamp =
+            std::to_string(read.stamp.size) + "\t" + std::to_string(read.stamp.modified);
+        if (!read.info) {
+            text += "error\t" + Escaped(path) + "\t" + stamp + "\t" + ReasonName(read.reason) +
+                    "\t" + Escaped(read.detail) + "\n";
+            continue;
+        }
+        text +=
+            "granule\t" + Escaped(path) + "\t" + stamp + "\t" + Escaped(read.info->product) + "\n";
+        for (const std::string& grid : read.info->grids) {
+            text += "grid\t" + Escaped(grid) + "\n";
+        }
+        for (const Layer& layer : read.info->layers) {
+            text += "layer\t" + Escaped(layer.name) + "\t" + Escaped(layer.grid) + "\t" +
+                    Escaped(layer.dataType) + "\t" + std::to_string(layer.columns) + "\t" +
+                    std::to_string(layer.rows) + "\n";
+        }
+    }
+    text += "end\t" + std::to_string(entries.size()) + "\n";
+    return text;
+}
+
+std::optional<GranuleCacheEntries> ParseGranuleCache(const std::string& readerName,
+                                                     const std::string& text) {
+    std::istringstream in(text);
+    std::string line;
+    if (!std::getline(in, line) || line != Heading + Escaped(readerName)) {
+        return std::nullopt;
+    }
+    GranuleCacheEntries entries;
+    CachedRead* granule = nullptr;
+    bool ended = false;
+    while (std::getline(in, line)) {
+        if (ended) {
+            return std::nullopt;
+        }
+        std::vector<std::string> fields = Fields(line);
+        for (std::string& field : fields) {
+            std::optional<std::string> plain = Unescaped(field);
+            if (!plain) {
+                return std::nullopt;
+            }
+            field = std::move(*plain);
+        }
+        const std::string& kind = fields[0];
+        if ((kind == "granule" && fields.size() == 5) || (kind == "error" && fields.size() == 6)) {
+            const auto size = NumberOf<std::uint64_t>(fields[2]);
+            const auto modified = NumberOf<std::int64_t>(fields[3]);
+            if (!size || !modified || entries.count(fields[1]) != 0) {
+                return std::nullopt;
+            }
+            CachedRead read;
+            read.stamp = {*size, *modified};
+            if (kind == "granule") {
+                read.info = GranuleInfo{};
+                read.info->product = fields[4];
+            } else {
+                const std::optional<GranuleError::Reason> reason = ReasonOf(fields[4]);
+                if (!reason) {
+                    return std::nullopt;
+                }
+                read.reason = *reason;
+                read.detail = fields[5];
+            }
+            CachedRead& stored = entries[fields[1]] = std::move(read);
+            granule = stored.info ? &stored : nullptr;
+        } else if (kind == "grid" && fields.size() == 2 && granule != nullptr) {
+            granule->info->grids.push_back(fields[1]);
+        } else if (kind == "layer" && fields.size() == 6 && granule != nullptr) {
+            const auto columns = NumberOf<std::size_t>(fields[4]);
+            const auto rows = NumberOf<std::size_t>(fields[5]);
+            if (!columns || !rows) {
+                return std::nullopt;
+            }
+            granule->info->layers.push_back({fields[1], fields[2], fields[3], *columns, *rows});
+        } else if (kind == "end" && fields.size() == 2) {
+            const auto count = NumberOf<std::size_t>(fields[1]);
+            if (!count || *count != entries.size()) {
+                return std::nullopt;
+            }
+            ended = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    // A cache cut short has no end line.
+    if (!ended || !in.eof()) {
+        return std::nullopt;
+    }
+    return entries;
+}
+
+CachingGranuleReader::CachingGranuleReader(const GranuleReader& inner, const FileSystem& fs,
+                                           const std::string& sourceFolder, std::string readerName,
+                                           const std::string& separator)
+    : inner_(inner), fs_(fs), readerName_(std::move(readerName)) {
+    if (sourceFolder.empty()) {
+        return;
+    }
+    const char last = sourceFolder.back();
+    recordsFolder_ = sourceFolder + (last == '/' || last == '\\' ? "" : separator) + RunFolderName;
+    cachePath_ = recordsFolder_ + separator + GranuleCacheName;
+    usable_ = true;
+}
+
+void CachingGranuleReader::load() const {
+    if (loaded_) {
+        return;
+    }
+    loaded_ = true;
+    if (!usable_) {
+        return;
+    }
+    try {
+        // The records folder is refused elsewhere when it is a link; it is never followed.
+        if (fs_.isSymbolicLink(recordsFolder_) || fs_.isSymbolicLink(cachePath_)) {
+            return;
+        }
+        const std::optional<std::string> text = fs_.read(cachePath_);
+        if (!text) {
+            return;
+        }
+        if (std::optional<GranuleCacheEntries> entries = ParseGranuleCache(readerName_, *text)) {
+            before_ = std::move(*entries);
+            loadedIntact_ = true;
+        }
+    } catch (const std::exception&) {
+        // An unreadable cache is as good as none.
+    }
+}
+
+GranuleInfo CachingGranuleReader::read(const std::string& path) const {
+    std::optional<FileStamp> stamp;
+    try {
+        stamp = fs_.stamp(path);
+    } catch (const std::exception&) {
+    }
+    if (stamp) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        load();
+        auto known = now_.find(path);
+        if (known == now_.end() || !SameStamp(known->second.stamp, *stamp)) {
+            known = before_.find(path);
+            if (known != before_.end() && SameStamp(known->second.stamp, *stamp)) {
+                known = now_.insert_or_assign(path, known->second).first;
+            } else {
+                known = now_.end();
+            }
+        }
+        if (known != now_.end()) {
+            if (known->second.info) {
+                return *known->second.info;
+            }
+            throw GranuleError(known->second.reason, path, known->second.detail);
+        }
+    }
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        ++innerReads_;
+    }
+    CachedRead read;
+    read.stamp = stamp.value_or(FileStamp{});
+    try {
+        read.info = inner_.read(path);
+    } catch (const GranuleError& error) {
+        read.reason = error.reason();
+        read.detail = error.detail();
+        if (stamp) {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            now_.insert_or_assign(path, std::move(read));
+        }
+        throw;
+    }
+    if (stamp) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        now_.insert_or_assign(path, read);
+    }
+    return std::move(*read.info);
+}
+
+void CachingGranuleReader::save(FileSystem& fs) const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    load();
+    if (!usable_ || (loadedIntact_ && SameEntries(before_, now_))) {
+        return;
+    }
+    try {
+        if (fs.isSymbolicLink(recordsFolder_) || fs.isSymbolicLink(cachePath_)) {
+            return;
+        }
+        fs.makeFolder(recordsFolder_);
+        const std::string temporary = cachePath_ + ".tmp";
+        fs.write(temporary, GranuleCacheText(readerName_, now_), WriteMode::Create,
+                 TextEncoding::Bytes);
+        fs.rename(temporary, cachePath_);
+        before_ = now_;
+        loadedIntact_ = true;
+    } catch (const std::exception&) {
+        // The next run that holds the folder writes it again.
+    }
+}
+
+std::size_t CachingGranuleReader::innerReads() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return innerReads_;
+}
+
+} // namespace quarvel

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "core/FileSystem.h"
+#include "core/GranuleError.h"
+#include "core/GranuleReader.h"
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace quarvel {
+
+// The name of the cache in the records folder (.quarvel) of a source folder.
+inline constexpr const char* GranuleCacheName = "granules.cache";
+
+// What a granule read to: its metadata, or why it could not be read.
+struct CachedRead {
+    FileStamp stamp;
+    std::optional<GranuleInfo> info;
+    GranuleError::Reason reason = GranuleError::Reason::CannotOpen;
+    std::string detail;
+};
+
+// The cache's entries by the path the granule was read under.
+using GranuleCacheEntries = std::map<std::string, CachedRead>;
+
+// The text of the cache file for `entries`, read by `readerName`, and back. ParseGranuleCache
+// gives nothing for a text of another version or reader, or one that is damaged in any way.
+std::string GranuleCacheText(const std::string& readerName, const GranuleCacheEntries& entries);
+std::optional<GranuleCacheEntries> ParseGranuleCache(const std::string& readerName,
+                                                     const std::string& text);
+
+// A reader that reads each granule once: what `inner` read of a granule (its metadata or its
+// error) is kept in `<source folder>/.quarvel/granules.cache` with the granule's size and
+// modification, and a later read of the same path with both unchanged answers from it. A
+// cache that cannot be read, is damaged or was written by another version or reader is
+// ignored; a records folder that is a link is neither read nor written. Reads may come from
+// several threads.
+class CachingGranuleReader : public GranuleReader {
+public:
+    // `readerName` tells the readers apart (the library's, gdalinfo's), whose answers may
+    // differ; `separator` joins the source folder and the records folder.
+    CachingGranuleReader(const GranuleReader& inner, const FileSystem& fs,
+                         const std::string& sourceFolder, std::string readerName,
+                         const std::string& separator = "/");
+
+    GranuleInfo read(const std::string& path) const override;
+
+    // Writes the granules read through this reader (read before or now) as the cache, when it
+    // differs from what the disk held: under a temporary name, then renamed. Only a run that
+    // holds the source folder calls it. Never throws: a cache that cannot be written is
+    // rebuilt by the next run.
+    void save(FileSystem& fs) const;
+
+    // How many reads went to the inner reader.
+    std::size_t innerReads() const;
+
+private:
+    const GranuleReader& inner_;
+    const FileSystem& fs_;
+    std::string recordsFolder_;
+    std::string cachePath_;
+    std::string readerName_;
+    bool usable_ = false;
+
+    mutable std::mutex mutex_;
+    mutable bool loaded_ = false;
+    mutable bool loadedIntact_ = false;
+    mutable GranuleCacheEntries before_;
+    mutable GranuleCacheEntries now_;
+    mutable std::size_t innerReads_ = 0;
+
+    void load() const;
+};
+
+} // namespace quarvel
