@@ -94,22 +94,17 @@ std::string JobLine(const Plan& plan, const Job& job, const std::string& recordT
                        " && export MRTDATADIR=" + Word(DataFolderOf(plan, MrtHost::Posix));
     for (const Step& step : job.steps) {
         line += " && ";
-        switch (step.kind) {
-        case StepKind::Resample:
-            line += shell.resample(step.program, step.arguments.at(1), log);
-            break;
-        case StepKind::Mosaic:
-            line += shell.mosaic(step.program, step.arguments.at(3), step.arguments.at(5)) +
-                    " -g " + Word(log);
-            break;
-        case StepKind::Command:
-            // GDAL's programs keep no log of their own: their output goes to the job's.
-            line += shell.step(step) + " >> " + Word(log) + " 2>&1";
-            break;
-        case StepKind::Remove:
-            line += shell.step(step);
-            break;
-        }
+        line += std::visit(
+            Overloaded{
+                [&](const Resample& s) { return shell.resample(s.program, s.parameterFile, log); },
+                [&](const Mosaic& s) {
+                    return shell.mosaic(s.program, s.subset, s.output) + " -g " + Word(log);
+                },
+                // GDAL's programs keep no log of their own: their output goes to the job's.
+                [&](const Command&) { return shell.step(step) + " >> " + Word(log) + " 2>&1"; },
+                [&](const Remove&) { return shell.step(step); },
+            },
+            step);
     }
     const std::string record = RecordPathOf(plan, job, Slash);
     const std::string temporary = record + TemporarySuffix;

@@ -33,7 +33,7 @@ Step Warp(const GdalRun& run, const std::string& input, const std::string& outpu
     std::vector<std::string> arguments = run.warpOptions;
     arguments.push_back(input);
     arguments.push_back(output);
-    return {StepKind::Command, run.gdalwarp, std::move(arguments)};
+    return Command{run.gdalwarp, std::move(arguments)};
 }
 
 Job NewJob(const Plan& plan, const FolderPlan& folder, const GdalRun& run, std::string label) {
@@ -114,9 +114,8 @@ void PlanGdalJobs(const RunSettings& settings, const ListedFolder& listed,
         folder.heldFiles.push_back({prefix + list, std::move(listText)});
 
         Job job = NewJob(plan, folder, run, "band " + std::to_string(bands[k]));
-        job.steps.push_back({StepKind::Command,
-                             run.gdalbuildvrt,
-                             {"-overwrite", "-input_file_list", list, mosaic}});
+        job.steps.push_back(
+            Command{run.gdalbuildvrt, {"-overwrite", "-input_file_list", list, mosaic}});
         const std::string output = GdalOutputName(stem, layer.name);
         job.steps.push_back(Warp(run, mosaic, FileArgument(output)));
         job.expectedOutputs.push_back(output);
@@ -125,8 +124,8 @@ void PlanGdalJobs(const RunSettings& settings, const ListedFolder& listed,
         }
         AddJob(std::move(job), folder, plan);
         if (settings.removeIntermediates) {
-            folder.heldCleanup.push_back({StepKind::Remove, {}, {list}});
-            folder.heldCleanup.push_back({StepKind::Remove, {}, {mosaic}});
+            folder.heldCleanup.push_back(Remove{list});
+            folder.heldCleanup.push_back(Remove{mosaic});
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "core/ParameterFile.h"
 #include "core/RunSettings.h"
+#include "core/plan/Step.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,21 +12,6 @@
 #include <vector>
 
 namespace quarvel {
-
-// What one step of a job does. The script writers render each kind as their dialect says; a
-// runner starts `program` with `arguments` (Remove deletes arguments[0] instead).
-enum class StepKind {
-    Resample, // resample -p PARAMETER_FILE -g LOG
-    Mosaic,   // mrtmosaic -i LIST -s SUBSET -o MOSAIC
-    Remove,   // delete the file arguments[0]
-    Command,  // program with arguments, each passed to it as one argument
-};
-
-struct Step {
-    StepKind kind;
-    std::string program; // empty for Remove
-    std::vector<std::string> arguments;
-};
 
 // A file the run writes before any job runs, with its whole text.
 struct PlannedFile {

@@ -28,13 +28,10 @@ GranuleNames NamesOf(const FolderPlan& folder, std::size_t granule) {
 // `step` made a resample of the parameter file made of `parameterFile`, logging to `log`.
 void SetResample(Step& step, const MrtFacts& mrt,
                  std::initializer_list<std::string_view> parameterFile, const std::string& log) {
-    step.kind = StepKind::Resample;
-    step.program = mrt.resample;
-    step.arguments.resize(4);
-    step.arguments[0] = "-p";
-    ConcatInto(step.arguments[1], parameterFile);
-    step.arguments[2] = "-g";
-    step.arguments[3] = log;
+    Resample& resample = Become<Resample>(step);
+    resample.program = mrt.resample;
+    ConcatInto(resample.parameterFile, parameterFile);
+    resample.log = log;
 }
 
 void GranuleSteps(const Plan& plan, const FolderPlan& folder, const GranuleNames& names,
@@ -57,12 +54,11 @@ std::string MosaicOutputValue(const Plan& plan, const std::string& prefix,
 void BandSteps(const Plan& plan, const FolderPlan& folder, int band, std::vector<Step>& steps) {
     const MrtFacts& mrt = plan.mrt;
     steps.resize(2);
-    Step& mosaic = steps[0];
-    mosaic.kind = StepKind::Mosaic;
+    Mosaic& mosaic = Become<Mosaic>(steps[0]);
     mosaic.program = mrt.mrtmosaic;
-    mosaic.arguments = {"-i", MosaicListName,
-                        "-s", SubsetSelecting(mrt.productBandCount, band),
-                        "-o", MosaicFileName(folder.name, band, mrt.host)};
+    mosaic.list = MosaicListName;
+    mosaic.subset = SubsetSelecting(mrt.productBandCount, band);
+    mosaic.output = MosaicFileName(folder.name, band, mrt.host);
     SetResample(steps[1], mrt, {MosaicParameterFileName(band)}, plan.logPath);
 }
 
@@ -154,11 +150,7 @@ const std::vector<Step>& CleanupOf(const Plan& plan, std::size_t index,
     std::copy(folder.heldCleanup.begin(), folder.heldCleanup.end(), scratch.begin());
     std::size_t at = folder.heldCleanup.size();
     const auto remove = [&scratch, &at](std::initializer_list<std::string_view> path) {
-        Step& step = scratch[at++];
-        step.kind = StepKind::Remove;
-        step.program.clear();
-        step.arguments.resize(1);
-        ConcatInto(step.arguments[0], path);
+        ConcatInto(Become<Remove>(scratch[at++]).path, path);
     };
     if (folder.granuleJobs) {
         for (const std::string& base : folder.bases) {
@@ -296,10 +288,11 @@ std::vector<PlannedFile> JobList::parameterFiles(std::size_t id) const {
     std::vector<Step> scratch;
     const FolderPlan& folder = plan_->folders.at(entry.folder);
     for (const Step& step : steps(id, scratch)) {
-        if (step.kind != StepKind::Resample || step.arguments.size() < 2) {
+        const Resample* resample = std::get_if<Resample>(&step);
+        if (resample == nullptr) {
             continue;
         }
-        const std::string& named = step.arguments[1];
+        const std::string& named = resample->parameterFile;
         for (const PlannedFile& file : folder.heldFiles) {
             const std::size_t size = file.path.size();
             const bool same = file.path == named ||

@@ -64,8 +64,8 @@ void CheckJobNames(const std::vector<Step>& steps, const std::vector<std::string
                    const std::string& layer, const std::string& folder, std::size_t folderSize,
                    const std::string& separator, const PathLimits& limits, const FileSystem& fs) {
     for (const Step& step : steps) {
-        if (step.kind == StepKind::Mosaic) {
-            CheckLength(folder, folderSize, step.arguments.at(5), separator, limits, fs);
+        if (const Mosaic* mosaic = std::get_if<Mosaic>(&step)) {
+            CheckLength(folder, folderSize, mosaic->output, separator, limits, fs);
         }
     }
     for (const std::string& pattern : outputs) {

@@ -99,18 +99,14 @@ void CheckScriptName(const std::string& name, const std::string& what, const std
 }
 
 std::string ScriptWriter::step(const Step& step) const {
-    // Resample: -p FILE -g LOG; Mosaic: -i LIST -s SUBSET -o MOSAIC; Remove: the file.
-    switch (step.kind) {
-    case StepKind::Resample:
-        return resample(step.program, step.arguments.at(1), step.arguments.at(3));
-    case StepKind::Mosaic:
-        return mosaic(step.program, step.arguments.at(3), step.arguments.at(5));
-    case StepKind::Command:
-        return command(step.program, step.arguments);
-    case StepKind::Remove:
-        break;
-    }
-    return remove(step.arguments.at(0));
+    return std::visit(
+        Overloaded{
+            [this](const Resample& s) { return resample(s.program, s.parameterFile, s.log); },
+            [this](const Mosaic& s) { return mosaic(s.program, s.subset, s.output); },
+            [this](const Command& s) { return command(s.program, s.arguments); },
+            [this](const Remove& s) { return remove(s.path); },
+        },
+        step);
 }
 
 std::size_t ScriptWriter::appendFolderLines(const Plan& plan, std::size_t index,
@@ -127,7 +123,7 @@ std::size_t ScriptWriter::appendFolderLines(const Plan& plan, std::size_t index,
     for (const std::size_t job : folder.jobs) {
         for (const Step& s : plan.jobs.steps(job, scratch)) {
             line(step(s));
-            if (s.kind != StepKind::Remove) {
+            if (!std::holds_alternative<Remove>(s)) {
                 line(countFailure());
                 ++programRuns;
             }
@@ -169,8 +165,8 @@ std::string ScriptWriter::render(const Plan& plan) const {
 bool LinesMayHoldBang(const Plan& plan) {
     const auto holds = [](const std::string& text) { return text.find('!') != std::string::npos; };
     const auto stepHolds = [&holds](const Step& step) {
-        return holds(step.program) ||
-               std::any_of(step.arguments.begin(), step.arguments.end(), holds);
+        const std::vector<std::string> arguments = ArgumentsOf(step);
+        return holds(ProgramOf(step)) || std::any_of(arguments.begin(), arguments.end(), holds);
     };
     // MRT's jobs are made of the folders' and granules' names, the programs and the log.
     if (holds(plan.mrt.resample) || holds(plan.mrt.mrtmosaic) || holds(plan.logPath)) {

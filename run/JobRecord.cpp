@@ -52,8 +52,8 @@ std::string JobFingerprint(const Plan& plan, const Job& job,
                            const std::vector<std::optional<FileStamp>>& inputs) {
     std::string text;
     for (const Step& step : job.steps) {
-        text += step.program;
-        for (const std::string& argument : step.arguments) {
+        text += ProgramOf(step);
+        for (const std::string& argument : ArgumentsOf(step)) {
             text += '\0';
             text += argument;
         }

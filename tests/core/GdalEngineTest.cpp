@@ -225,9 +225,9 @@ TEST_F(GdalEngineRun, PlanNamesEveryOutputAndRunsInTheFolder) {
               (std::vector<std::string>{"MOD09Q1.A2009001.H20V03_res.sur_refl_b01.tif",
                                         "MOD09Q1.A2009001.H20V03_res.sur_refl_qc.tif"}));
     ASSERT_EQ(job.steps.size(), 2u);
-    EXPECT_EQ(job.steps[0].kind, StepKind::Command);
-    EXPECT_EQ(job.steps[0].program, "gdalwarp");
-    EXPECT_EQ(job.steps[0].arguments.at(job.steps[0].arguments.size() - 2),
+    EXPECT_TRUE(std::holds_alternative<Command>(job.steps[0]));
+    EXPECT_EQ(ProgramOf(job.steps[0]), "gdalwarp");
+    EXPECT_EQ(ArgumentsOf(job.steps[0]).at(ArgumentsOf(job.steps[0]).size() - 2),
               "HDF4_EOS:EOS_GRID:\"" + G1 + "\":" + Grid + ":sur_refl_b01");
 }
 
@@ -236,7 +236,7 @@ TEST_F(GdalEngineRun, GdalFolderNamesThePrograms) {
     in.mosaic = true;
     Plan plan;
     CreateBatch(in, fs, plan, &reader);
-    EXPECT_EQ(plan.jobs.at(0).steps.at(0).program, "/opt/gdal bin/gdalbuildvrt");
+    EXPECT_EQ(ProgramOf(plan.jobs.at(0).steps.at(0)), "/opt/gdal bin/gdalbuildvrt");
     EXPECT_NE(script().find("\n'/opt/gdal bin/gdalwarp' -overwrite "), std::string::npos)
         << script();
 }

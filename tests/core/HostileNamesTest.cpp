@@ -396,7 +396,7 @@ TEST(GdalNames, OutputsOfNamesStartingWithADashAreLookedForUnderTheirNames) {
             mosaic ? "-w1_mos_b1_res.sur_refl_b01.tif" : "-RF_res.sur_refl_b01.tif";
         EXPECT_EQ(job.expectedOutputs.at(0), output);
         // gdalwarp is given it so that it cannot read as an option.
-        EXPECT_EQ(job.steps.at(mosaic ? 1 : 0).arguments.back(), "./" + output);
+        EXPECT_EQ(ArgumentsOf(job.steps.at(mosaic ? 1 : 0)).back(), "./" + output);
     }
 }
 

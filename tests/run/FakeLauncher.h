@@ -54,9 +54,10 @@ public:
                 continue;
             }
             for (const Step& step : job.steps) {
-                if (step.program == request.program &&
-                    Named(step.arguments, "-p") == Named(request.arguments, "-p") &&
-                    Named(step.arguments, "-o") == Named(request.arguments, "-o")) {
+                const std::vector<std::string> arguments = ArgumentsOf(step);
+                if (ProgramOf(step) == request.program &&
+                    Named(arguments, "-p") == Named(request.arguments, "-p") &&
+                    Named(arguments, "-o") == Named(request.arguments, "-o")) {
                     return job;
                 }
             }

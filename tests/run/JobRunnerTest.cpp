@@ -134,7 +134,7 @@ TEST_F(JobRunnerTest, AStepStartsInItsFolderWithMrtsDataFolderAndLogsToItsJobLog
                                            {"MRTDATADIR", "/opt/mrt/data/"}}));
     }
     // The plan itself, which the script was rendered from, keeps the one log.
-    EXPECT_EQ(plan.jobs.at(0).steps.at(0).arguments.at(3), "/data/modis/resample.log");
+    EXPECT_EQ(std::get<Resample>(plan.jobs.at(0).steps.at(0)).log, "/data/modis/resample.log");
 }
 
 TEST_F(JobRunnerTest, AMosaicBandMakesItsMosaicBeforeItsResampleStarts) {
