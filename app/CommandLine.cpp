@@ -15,6 +15,7 @@
 #include "core/LayerPatterns.h"
 #include "core/MrtLocation.h"
 #include "core/ProductTypes.h"
+#include "core/engine/Engines.h"
 
 #include <cstdlib>
 #include <map>
@@ -97,12 +98,9 @@ ScriptType ParseScript(const std::string& text) {
     throw UsageError("--script takes batch, sh or slurm, not \"" + text + "\"");
 }
 
-Engine ParseEngine(const std::string& text) {
-    if (text == "mrt") {
-        return Engine::Mrt;
-    }
-    if (text == "gdal") {
-        return Engine::Gdal;
+const Engine* ParseEngine(const std::string& text) {
+    if (const Engine* engine = FindEngine(text)) {
+        return engine;
     }
     throw UsageError("--engine takes mrt or gdal, not \"" + text + "\"");
 }
@@ -208,8 +206,8 @@ RunSettings ApplyOptions(const CommandLineOptions& options, RunSettings start) {
     if (options.overwrite) {
         run.overwrite = true;
     }
-    if (options.engine) {
-        run.engine = *options.engine;
+    if (options.engine != nullptr) {
+        run.engine = options.engine;
     }
     Assign(options.gdal, run.gdalFolder);
     return start;
@@ -444,7 +442,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
             }
         }
     }
-    const bool withGdal = settings.engine == Engine::Gdal;
+    const bool withGdal = settings.engine->readsGranules();
     const std::string& gdalFolder = settings.gdalFolder;
     const GdalinfoGranuleReader gdalinfo(gdalFolder.empty() || gdalFolder.back() == '/' ||
                                                  gdalFolder.back() == '\\'

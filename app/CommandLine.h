@@ -36,7 +36,7 @@ struct CommandLineOptions {
     std::optional<std::string> south;
     std::optional<std::string> east;
     std::optional<ScriptType> script;
-    std::optional<Engine> engine;
+    const Engine* engine = nullptr; // one of AllEngines(); null: not given
     std::optional<std::string> gdal;
     std::optional<std::string> settingsFile;
     // Layer names of the first granule, separated by commas, standing for a band pattern.

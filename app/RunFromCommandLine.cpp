@@ -60,7 +60,7 @@ int RunPlannedJobs(const Plan& plan, const RunSettings& settings, const CommandL
     const std::unique_ptr<ProcessLauncher> launcher = MakeSystemLauncher();
     const std::vector<std::string> missing = MissingPrograms(plan, *launcher);
     if (!missing.empty()) {
-        const bool gdal = settings.engine == Engine::Gdal;
+        const bool gdal = settings.engine->key() == "gdal";
         for (const std::string& program : missing) {
             err << "quarvel-batch: " << (gdal ? "GDAL's" : "MRT's") << " program " << program
                 << (gdal ? " is not there (--gdal names the folder of GDAL's programs; without "

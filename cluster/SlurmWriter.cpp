@@ -87,7 +87,7 @@ std::string JobListName(bool mosaic) {
     return mosaic ? "!process-modis-mosaics.jobs" : "!process-modis.jobs";
 }
 
-std::string JobLine(const Plan& plan, const Job& job, const std::string& recordText) {
+std::string JobListLine(const Plan& plan, const Job& job, const std::string& recordText) {
     const ShellScriptWriter shell;
     const std::string log = JobLogPathOf(plan, job, Slash);
     std::string line = "cd " + FolderWord(job.workingFolder) +
@@ -251,14 +251,14 @@ std::size_t WriteJobList(const Plan& plan, bool overwrite, FileSystem& fs) {
     WriteMode mode = WriteMode::Create;
     try {
         for (std::size_t id = 0; id < plan.jobs.size(); ++id) {
-            const Job job = plan.jobs[id];
+            const Job job = plan.job(id);
             const std::string record =
                 RecordText(plan, job, JobFingerprint(plan, job, InputStamps(job, fs)));
             // A record of the runner's also names its outputs: they must be as it says.
             if (!overwrite && NotDoneBecause(plan, job, Slash, fs, nullptr).empty()) {
                 continue;
             }
-            piece += JobLine(plan, job, record);
+            piece += JobListLine(plan, job, record);
             piece += '\n';
             ++listed;
             if (piece.size() >= PieceSize) {

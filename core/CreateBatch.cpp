@@ -1,13 +1,13 @@
 #include "core/CreateBatch.h"
 
 #include "core/BatchError.h"
-#include "core/GdalPreflight.h"
 #include "core/GranuleChecks.h"
 #include "core/PlanBuilder.h"
 #include "core/PlanWriter.h"
 #include "core/Preflight.h"
 #include "core/ScriptWriter.h"
 #include "core/SourceListing.h"
+#include "core/engine/Engine.h"
 
 #include <cstdlib>
 
@@ -114,14 +114,10 @@ RunSummary CreateBatch(const RunSettings& typed, FileSystem& fs, Plan& plan,
     for (std::string& warning : fromGranules.warnings) {
         summary.warnings.push_back(std::move(warning));
     }
-    if (settings.engine == Engine::Gdal) {
-        const char* path = std::getenv("PATH");
-        for (std::string& warning :
-             GdalPreflight(settings, plan, fs, path != nullptr ? path : "",
-                           writer->host() == MrtHost::Windows ? ';' : ':', writer->separator())) {
-            summary.warnings.push_back(std::move(warning));
-        }
-    }
+    const char* path = std::getenv("PATH");
+    plan.engine->warnAboutPlan(settings, plan, fs, path != nullptr ? path : "",
+                               writer->host() == MrtHost::Windows ? ';' : ':', writer->separator(),
+                               summary.warnings);
     CheckPlanFits(plan, *writer, fs);
     summary.filesWritten = output(plan, *writer, fs, summary.warnings);
     summary.folders = plan.folders.size();

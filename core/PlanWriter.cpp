@@ -102,8 +102,9 @@ void CheckPlanFits(const Plan& plan, const ScriptWriter& writer, const FileSyste
         }
         const std::size_t folderSize = FolderMeasure(folder.path, separator, fs);
         PlannedFile file;
-        for (const PlannedFile& held : folder.heldFiles) {
-            CheckLength(folder.path, folderSize, NameIn(held.path), separator, limits, fs);
+        for (std::size_t k = 0; k < FolderFileCount(plan, index); ++k) {
+            FolderFile(plan, index, k, false, file);
+            CheckLength(folder.path, folderSize, NameIn(file.path), separator, limits, fs);
         }
         // A mosaic job's parameter file; a granule job's is checked with its job below.
         for (std::size_t k = GranuleJobCount(plan, index); k < MadeFileCount(plan, index); ++k) {
@@ -125,8 +126,8 @@ void CheckPlanFits(const Plan& plan, const ScriptWriter& writer, const FileSyste
                 MadeFile(plan, index, k, false, file);
                 CheckLength(folder.path, folderSize, NameIn(file.path), separator, limits, fs);
             }
-            CheckJobNames(plan.jobs.steps(folder.jobs[k], steps),
-                          plan.jobs.expectedOutputs(folder.jobs[k], outputs), folder.longestLayer,
+            CheckJobNames(plan.steps(folder.jobs[k], steps),
+                          plan.expectedOutputs(folder.jobs[k], outputs), folder.longestLayer,
                           folder.path, folderSize, separator, limits, fs);
         }
     }

@@ -6,6 +6,7 @@
 #include "core/ShellScriptWriter.h"
 #include "core/SlurmTarget.h"
 #include "core/Text.h"
+#include "core/engine/Engine.h"
 
 #include <algorithm>
 #include <array>
@@ -37,7 +38,7 @@ std::string DataFolderOf(const std::string& mrtDir, MrtHost host) {
     return ReplaceAll(mrtDir, "bin", "data");
 }
 
-std::string DataFolderOf(const PlanData& plan, MrtHost host) {
+std::string DataFolderOf(const Plan& plan, MrtHost host) {
     return plan.mrtDataFolder.empty() ? DataFolderOf(plan.mrtFolder, host) : plan.mrtDataFolder;
 }
 
@@ -121,7 +122,7 @@ std::size_t ScriptWriter::appendFolderLines(const Plan& plan, std::size_t index,
     // Jobs made whole one after another in the same room.
     std::vector<Step> scratch;
     for (const std::size_t job : folder.jobs) {
-        for (const Step& s : plan.jobs.steps(job, scratch)) {
+        for (const Step& s : plan.steps(job, scratch)) {
             line(step(s));
             if (!std::holds_alternative<Remove>(s)) {
                 line(countFailure());
@@ -144,9 +145,8 @@ std::string ScriptWriter::head(const Plan& plan, bool linesHoldBang) const {
     const std::string& source = plan.sourceFolder;
     const bool ended = !source.empty() && (source.back() == '\\' || source.back() == '/');
     const std::string lockPath = source + (ended ? "" : separator()) + DiskFileSystem::LockFileName;
-    return (plan.engine == Engine::Gdal ? gdalHeader(namesHoldBang)
-                                        : header(dataDir, namesHoldBang)) +
-           startFailureCount() + lineEnd() + folderLock(lockPath, source);
+    return plan.engine->scriptHeader(*this, plan, namesHoldBang) + startFailureCount() + lineEnd() +
+           folderLock(lockPath, source);
 }
 
 std::string ScriptWriter::tail(std::size_t programRuns) const {
@@ -164,28 +164,18 @@ std::string ScriptWriter::render(const Plan& plan) const {
 
 bool LinesMayHoldBang(const Plan& plan) {
     const auto holds = [](const std::string& text) { return text.find('!') != std::string::npos; };
-    const auto stepHolds = [&holds](const Step& step) {
-        const std::vector<std::string> arguments = ArgumentsOf(step);
-        return holds(ProgramOf(step)) || std::any_of(arguments.begin(), arguments.end(), holds);
-    };
-    // MRT's jobs are made of the folders' and granules' names, the programs and the log.
-    if (holds(plan.mrt.resample) || holds(plan.mrt.mrtmosaic) || holds(plan.logPath)) {
+    // The jobs are made of the folders' and granules' names, the log and what the engine
+    // adds.
+    if (holds(plan.logPath)) {
         return true;
     }
     for (const FolderPlan& folder : plan.folders) {
         if (holds(folder.name) || holds(folder.path) ||
-            std::any_of(folder.granules.begin(), folder.granules.end(), holds) ||
-            std::any_of(folder.heldCleanup.begin(), folder.heldCleanup.end(), stepHolds)) {
+            std::any_of(folder.granules.begin(), folder.granules.end(), holds)) {
             return true;
         }
     }
-    for (std::size_t id = 0; id < plan.jobs.size(); ++id) {
-        const Job* job = plan.jobs.held(id);
-        if (job != nullptr && std::any_of(job->steps.begin(), job->steps.end(), stepHolds)) {
-            return true;
-        }
-    }
-    return false;
+    return plan.engine->stepsMayHoldBang(plan);
 }
 
 bool ScriptCanCarry(const std::string& name) {

@@ -59,7 +59,7 @@ std::string JobFingerprint(const Plan& plan, const Job& job,
         }
         text += '\n';
     }
-    for (const PlannedFile& file : plan.jobs.parameterFiles(job.id)) {
+    for (const PlannedFile& file : plan.jobFiles(job.id)) {
         text += file.text;
         text += '\n';
     }

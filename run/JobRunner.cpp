@@ -65,7 +65,7 @@ public:
                            .substr(0, RunFolderOf(plan_, options_.separator).size() -
                                           options_.separator.size()));
         std::vector<std::size_t> queue;
-        for (const Job& job : plan_.jobs) {
+        for (const Job& job : JobsOf(plan_)) {
             if (!options_.overwrite && doneBefore(job)) {
                 report_.jobs[job.id].outcome = JobOutcome::Skipped;
                 ++report_.progress.skipped;
@@ -87,7 +87,7 @@ public:
                 }
             }
             while (!report_.cancelled && active_.size() < limit && next < queue.size()) {
-                begin(plan_.jobs[queue[next++]]);
+                begin(plan_.job(queue[next++]));
             }
             if (active_.empty() && (report_.cancelled || next >= queue.size())) {
                 break;
@@ -250,7 +250,7 @@ private:
         if (found == processes_.end()) {
             return;
         }
-        const Job& job = plan_.jobs[found->second];
+        const Job& job = plan_.job(found->second);
         processes_.erase(found);
         Active& active = active_.at(job.id);
         active.process.reset();
@@ -375,7 +375,7 @@ private:
             if (outcome == JobOutcome::NotRun || outcome == JobOutcome::Skipped) {
                 continue;
             }
-            const Job job = plan_.jobs[id];
+            const Job job = plan_.job(id);
             try {
                 const std::optional<std::string> text = fs_.read(logOf(job));
                 if (text && !text->empty()) {
@@ -440,7 +440,7 @@ std::vector<std::string> MissingPrograms(const Plan& plan, const ProcessLauncher
     std::vector<std::string> missing;
     std::vector<Step> scratch;
     for (std::size_t id = 0; id < plan.jobs.size(); ++id) {
-        for (const Step& step : plan.jobs.steps(id, scratch)) {
+        for (const Step& step : plan.steps(id, scratch)) {
             const std::string& program = ProgramOf(step);
             if (std::holds_alternative<Remove>(step) || !seen.insert(program).second) {
                 continue;

@@ -3,6 +3,7 @@
 #include "core/Defaults.h"
 #include "core/Preflight.h"
 #include "core/ProductTypes.h"
+#include "core/engine/Engines.h"
 
 namespace quarvel {
 
@@ -114,20 +115,20 @@ void StoreClusterOptions(SettingsStore& store, const ClusterOptions& options) {
     store.write(keys::SlurmMaxRunning, options.maxRunning);
 }
 
-Engine ReadEngine(const SettingsStore& store, std::vector<std::string>* warnings) {
+const Engine& ReadEngine(const SettingsStore& store, std::vector<std::string>* warnings) {
     const std::string stored = store.read(keys::Engine);
-    if (stored == "gdal") {
-        return Engine::Gdal;
+    if (const Engine* engine = FindEngine(stored)) {
+        return *engine;
     }
-    if (!stored.empty() && stored != "mrt" && warnings != nullptr) {
+    if (!stored.empty() && warnings != nullptr) {
         warnings->push_back("The stored engine " + Shown(stored) +
                             " is neither mrt nor gdal; MRT's programs are called");
     }
-    return Engine::Mrt;
+    return DefaultEngine();
 }
 
-void StoreEngine(SettingsStore& store, Engine engine) {
-    store.write(keys::Engine, engine == Engine::Gdal ? "gdal" : "mrt");
+void StoreEngine(SettingsStore& store, const Engine& engine) {
+    store.write(keys::Engine, std::string(engine.key()));
 }
 
 std::string JoinFourFields(const FourFields& fields) {

@@ -10,6 +10,7 @@
 #include "core/Plan.h"
 #include "core/ProductTypes.h"
 #include "core/ScriptWriter.h"
+#include "core/engine/Engines.h"
 #include "run/JobRunner.h"
 #include "run/ProcessLauncher.h"
 #include "settings/StoredChoices.h"
@@ -179,10 +180,14 @@ void MainWindow::buildControls() {
         cmbScript->findData(static_cast<int>(ReadScriptType(store_, &storeWarnings_))));
     lblEngine = MakeLabel(this, "lblEngine", "Engine:");
     cmbEngine = MakeList(this, "cmbEngine", false);
-    cmbEngine->addItem(QStringLiteral("MRT"), static_cast<int>(Engine::Mrt));
-    cmbEngine->addItem(QStringLiteral("GDAL"), static_cast<int>(Engine::Gdal));
+    const auto text = [](std::string_view utf8) {
+        return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    };
+    for (const Engine* engine : AllEngines()) {
+        cmbEngine->addItem(text(engine->displayName()), text(engine->key()));
+    }
     cmbEngine->setCurrentIndex(
-        cmbEngine->findData(static_cast<int>(ReadEngine(store_, &storeWarnings_))));
+        cmbEngine->findData(text(ReadEngine(store_, &storeWarnings_).key())));
     lblGdalDir = MakeLabel(this, "lblGdalDir", "Path to GDAL programs (gdalwarp)");
     txtGdalDir = MakeField(this, "txtGdalDir", "");
     txtGdalDir->setPlaceholderText(QStringLiteral("optional: PATH"));
@@ -458,12 +463,12 @@ void MainWindow::openSlurmWindow() {
 }
 
 void MainWindow::changeEngine() {
-    StoreEngine(store_, static_cast<Engine>(cmbEngine->currentData().toInt()));
+    StoreEngine(store_, *FindEngine(cmbEngine->currentData().toString().toStdString()));
     showEngineFields();
 }
 
 void MainWindow::showEngineFields() {
-    const bool gdal = cmbEngine->currentData().toInt() == static_cast<int>(Engine::Gdal);
+    const bool gdal = cmbEngine->currentData().toString() == QStringLiteral("gdal");
     for (QWidget* mrt : std::initializer_list<QWidget*>{Label3, txtMRTDir, cmdBrowseMRT}) {
         mrt->setEnabled(!gdal);
     }
@@ -483,7 +488,7 @@ void MainWindow::chooseFirstEngine() {
     }
     if (!findProgram(QStringLiteral("gdalwarp")).isEmpty()) {
         // Shown, not stored: a later start that finds MRT offers it again.
-        cmbEngine->setCurrentIndex(cmbEngine->findData(static_cast<int>(Engine::Gdal)));
+        cmbEngine->setCurrentIndex(cmbEngine->findData(QStringLiteral("gdal")));
     }
 }
 
@@ -580,7 +585,7 @@ RunSettings MainWindow::runSettings() {
     settings.mosaic = AnyTick(chkMosaic);
     settings.removeIntermediates = FullTick(chkRemoveHDFs);
     settings.scriptType = static_cast<ScriptType>(cmbScript->currentData().toInt());
-    settings.engine = static_cast<Engine>(cmbEngine->currentData().toInt());
+    settings.engine = FindEngine(cmbEngine->currentData().toString().toStdString());
     if (!txtGdalDir->text().isEmpty()) {
         settings.gdalFolder = AbsoluteFolderText(TextOf(txtGdalDir));
     }
@@ -663,7 +668,7 @@ void MainWindow::runBatch() {
         storeWarnings_.clear();
         lastProjection_ = summary.projection;
         if (!missing.empty()) {
-            const QString program = settings.engine == Engine::Gdal
+            const QString program = settings.engine->key() == "gdal"
                                         ? QStringLiteral("GDAL's program %1 is not there")
                                         : QStringLiteral("MRT's program %1 is not there");
             dialogs_.messages.reportError(this, failed,

@@ -4,9 +4,9 @@
 #include "core/BatchScriptWriter.h"
 #include "core/CreateBatch.h"
 #include "core/Defaults.h"
-#include "core/GdalSteps.h"
 #include "core/GranuleError.h"
 #include "core/ShellScriptWriter.h"
+#include "core/engine/gdal/GdalSteps.h"
 
 #include "tests/common/ScriptCounting.h"
 
@@ -170,7 +170,7 @@ class GdalEngineRun : public ::testing::Test {
 protected:
     GdalEngineRun() {
         in.scriptType = ScriptType::PosixShell;
-        in.engine = Engine::Gdal;
+        in.engine = FindEngine("gdal");
         in.sourceFolder = "/data/modis/";
         in.bandPattern = "1 0 1";
         fs.addFile("/data/modis/week01", G1);
@@ -219,7 +219,7 @@ TEST_F(GdalEngineRun, PlanNamesEveryOutputAndRunsInTheFolder) {
     Plan plan;
     CreateBatch(in, fs, plan, &reader);
     ASSERT_EQ(plan.jobs.size(), 2u);
-    const Job& job = plan.jobs[0];
+    const Job& job = plan.job(0);
     EXPECT_EQ(job.workingFolder, "/data/modis/week01");
     EXPECT_EQ(job.expectedOutputs,
               (std::vector<std::string>{"MOD09Q1.A2009001.H20V03_res.sur_refl_b01.tif",
@@ -236,7 +236,7 @@ TEST_F(GdalEngineRun, GdalFolderNamesThePrograms) {
     in.mosaic = true;
     Plan plan;
     CreateBatch(in, fs, plan, &reader);
-    EXPECT_EQ(ProgramOf(plan.jobs.at(0).steps.at(0)), "/opt/gdal bin/gdalbuildvrt");
+    EXPECT_EQ(ProgramOf(plan.job(0).steps.at(0)), "/opt/gdal bin/gdalbuildvrt");
     EXPECT_NE(script().find("\n'/opt/gdal bin/gdalwarp' -overwrite "), std::string::npos)
         << script();
 }

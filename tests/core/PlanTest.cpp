@@ -52,7 +52,7 @@ TEST_F(PlanTest, PerGranuleOneResampleJobPerGranuleAndTheParameterFilesRemovedAf
     EXPECT_EQ(w1.jobs, (std::vector<std::size_t>{0, 1}));
     EXPECT_EQ(p.folders[1].jobs, (std::vector<std::size_t>{2}));
 
-    const Job& a2 = p.jobs[1];
+    const Job& a2 = p.job(1);
     EXPECT_EQ(a2.id, 1u);
     EXPECT_EQ(a2.folder, 0u);
     EXPECT_EQ(a2.label, "a2.HDF");
@@ -83,7 +83,7 @@ TEST_F(PlanTest, MosaicOneJobPerSelectedBandMosaicThenResample) {
     EXPECT_EQ(Paths(p, 0), (std::vector<std::string>{"/data/modis/week01/files.prm",
                                                      "/data/modis/week01/mosaic_b1.prm",
                                                      "/data/modis/week01/mosaic_b3.prm"}));
-    const Job& band3 = p.jobs[w1.jobs.at(1)];
+    const Job& band3 = p.job(w1.jobs.at(1));
     EXPECT_EQ(band3.label, "band 3");
     ASSERT_EQ(band3.steps.size(), 2u);
     EXPECT_TRUE(std::holds_alternative<Mosaic>(band3.steps[0]));
@@ -160,17 +160,17 @@ TEST_F(PlanTest, ACopiedMovedOrAssignedPlanMakesItsJobsFromItsOwnFolders) {
     Plan original = plan();
     Plan copy = original;
     original.folders[0].granules[1] = "changed.hdf";
-    EXPECT_EQ(original.jobs[1].label, "changed.hdf");
-    EXPECT_EQ(copy.jobs[1].label, "a2.HDF");
+    EXPECT_EQ(original.job(1).label, "changed.hdf");
+    EXPECT_EQ(copy.job(1).label, "a2.HDF");
 
     Plan moved = std::move(copy);
-    EXPECT_EQ(std::get<Resample>(moved.jobs[1].steps.at(0)).parameterFile,
+    EXPECT_EQ(std::get<Resample>(moved.job(1).steps.at(0)).parameterFile,
               "/data/modis/week01/A2.prm");
     Plan assigned;
     assigned = moved;
     moved.folders.clear();
-    EXPECT_EQ(assigned.jobs.at(2).label, "b1.hdf");
-    EXPECT_EQ(assigned.jobs.at(2).inputs, std::vector<std::string>{"/data/modis/week02/b1.hdf"});
+    EXPECT_EQ(assigned.job(2).label, "b1.hdf");
+    EXPECT_EQ(assigned.job(2).inputs, std::vector<std::string>{"/data/modis/week02/b1.hdf"});
 }
 
 TEST_F(PlanTest, PlanningReadsNoDiskAndRepeatsItself) {
@@ -179,7 +179,7 @@ TEST_F(PlanTest, PlanningReadsNoDiskAndRepeatsItself) {
     const Plan second = plan();
     ASSERT_EQ(first.jobs.size(), second.jobs.size());
     for (std::size_t i = 0; i < first.jobs.size(); ++i) {
-        EXPECT_EQ(ArgumentsOf(first.jobs[i].steps[0]), ArgumentsOf(second.jobs[i].steps[0]));
+        EXPECT_EQ(ArgumentsOf(first.job(i).steps[0]), ArgumentsOf(second.job(i).steps[0]));
     }
     EXPECT_EQ(FilesOf(first, 1)[1].text, FilesOf(second, 1)[1].text);
 }

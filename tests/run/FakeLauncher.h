@@ -49,7 +49,7 @@ public:
 
     // The job a request belongs to: by the parameter file (-p) or the mosaic (-o) it names.
     Job jobOf(const ProcessRequest& request) const {
-        for (const Job& job : plan_.jobs) {
+        for (const Job& job : JobsOf(plan_)) {
             if (job.workingFolder != request.workingFolder) {
                 continue;
             }

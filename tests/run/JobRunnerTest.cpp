@@ -51,7 +51,7 @@ public:
     }
 
     Job jobLabelled(const std::string& label) const {
-        for (const Job& job : plan.jobs) {
+        for (const Job& job : JobsOf(plan)) {
             if (job.label == label) {
                 return job;
             }
@@ -134,7 +134,7 @@ TEST_F(JobRunnerTest, AStepStartsInItsFolderWithMrtsDataFolderAndLogsToItsJobLog
                                            {"MRTDATADIR", "/opt/mrt/data/"}}));
     }
     // The plan itself, which the script was rendered from, keeps the one log.
-    EXPECT_EQ(std::get<Resample>(plan.jobs.at(0).steps.at(0)).log, "/data/modis/resample.log");
+    EXPECT_EQ(std::get<Resample>(plan.job(0).steps.at(0)).log, "/data/modis/resample.log");
 }
 
 TEST_F(JobRunnerTest, AMosaicBandMakesItsMosaicBeforeItsResampleStarts) {
@@ -468,7 +468,7 @@ TEST_P(Cancelling, StartsNothingMoreStopsWhatRunsAndLeavesNoRecordOrOutputOfIt) 
     EXPECT_EQ(report.progress.cancelled, c.cancelled);
     EXPECT_EQ(launcher.runningCount(), 0u);
     EXPECT_EQ(launcher.killed, c.ignoresTerminate ? c.cancelled : 0u);
-    for (const Job& job : plan.jobs) {
+    for (const Job& job : JobsOf(plan)) {
         const JobOutcome outcome = report.jobs.at(job.id).outcome;
         EXPECT_EQ(fs.hasFile(RecordPathOf(plan, job, "/")), outcome == JobOutcome::Succeeded)
             << job.label;
