@@ -154,11 +154,8 @@ private:
     const Plan& plan_;
 };
 
-// Every file the run writes into the folder at `index`, in order: its own files, then the
-// files its jobs read.
-std::vector<PlannedFile> FilesOf(const Plan& plan, std::size_t index);
-// The same one at a time into `file`, whose room is used again; with `withText` false only
-// the paths are made.
+// Every file the run writes into the folder at `index`, in order, one at a time into `file`, whose
+// room is used again; with `withText` false only the paths are made.
 template <typename Visit>
 void ForEachFile(const Plan& plan, std::size_t index, bool withText, PlannedFile& file,
                  Visit&& visit);

@@ -60,14 +60,6 @@ std::size_t GranuleJobCount(const Plan& plan, std::size_t index) {
     return plan.engine->granuleJobCount(plan, index);
 }
 
-std::vector<PlannedFile> FilesOf(const Plan& plan, std::size_t index) {
-    std::vector<PlannedFile> files;
-    PlannedFile file;
-    ForEachFile(plan, index, true, file,
-                [&files](const PlannedFile& each) { files.push_back(each); });
-    return files;
-}
-
 const std::vector<Step>& CleanupOf(const Plan& plan, std::size_t index,
                                    std::vector<Step>& scratch) {
     plan.engine->cleanup(plan, index, scratch);

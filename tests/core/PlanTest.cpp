@@ -1,4 +1,5 @@
 #include "MemoryFileSystem.h"
+#include "WrittenFiles.h"
 #include "core/Defaults.h"
 #include "core/PlanBuilder.h"
 #include "core/PlanWriter.h"
@@ -11,6 +12,8 @@
 
 namespace quarvel {
 namespace {
+
+using test::WrittenFiles;
 
 // The plan of a two-folder tree, checked as data: no text is rendered.
 class PlanTest : public ::testing::Test {
@@ -27,7 +30,7 @@ protected:
 
     static std::vector<std::string> Paths(const Plan& plan, std::size_t folder) {
         std::vector<std::string> paths;
-        for (const PlannedFile& file : FilesOf(plan, folder)) {
+        for (const PlannedFile& file : WrittenFiles(plan, folder)) {
             paths.push_back(file.path);
         }
         return paths;
@@ -181,7 +184,7 @@ TEST_F(PlanTest, PlanningReadsNoDiskAndRepeatsItself) {
     for (std::size_t i = 0; i < first.jobs.size(); ++i) {
         EXPECT_EQ(ArgumentsOf(first.job(i).steps[0]), ArgumentsOf(second.job(i).steps[0]));
     }
-    EXPECT_EQ(FilesOf(first, 1)[1].text, FilesOf(second, 1)[1].text);
+    EXPECT_EQ(WrittenFiles(first, 1)[1].text, WrittenFiles(second, 1)[1].text);
 }
 
 // A script of several mebibytes is written in pieces as it is rendered; one whose lines hold
