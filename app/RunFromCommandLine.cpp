@@ -1,6 +1,7 @@
 #include "app/RunFromCommandLine.h"
 
 #include "core/BatchError.h"
+#include "core/engine/Engine.h"
 #include "run/ConsoleProgress.h"
 #include "run/Interrupt.h"
 #include "run/RunText.h"
@@ -20,9 +21,9 @@ int RunPlannedJobs(WrittenRun& written, const RunSettings& settings,
         return ExitFailed;
     }
     if (!written.missingPrograms.empty()) {
-        const bool gdal = settings.engine == Engine::Gdal;
+        const bool gdal = settings.engine->key() == "gdal";
         for (const std::string& program : written.missingPrograms) {
-            err << "quarvel-batch: " << EngineProgramsOwner(settings.engine) << " program "
+            err << "quarvel-batch: " << EngineProgramsOwner(*settings.engine) << " program "
                 << program
                 << (gdal ? " is not there (--gdal names the folder of GDAL's programs; without "
                            "it they are looked for on PATH)\n"

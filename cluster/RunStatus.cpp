@@ -20,7 +20,7 @@ RunStatus StatusOf(const Plan& plan, const FileSystem& fs, const OutputFinder* f
         finder = disk.get();
     }
     RunStatus status;
-    for (const Job& job : plan.jobs) {
+    for (const Job& job : JobsOf(plan)) {
         bool done = false;
         try {
             done = NotDoneBecause(plan, job, Slash, fs, finder).empty();
@@ -50,7 +50,7 @@ std::string StatusReport(const Plan& plan, const RunStatus& status) {
     }
     text += std::to_string(status.notRun) + " not run\n";
     auto name = [&plan](const char* state, std::size_t id) {
-        const Job job = plan.jobs.at(id);
+        const Job job = plan.job(id);
         const std::string& folder = plan.folders.at(job.folder).name;
         return state + (folder.empty() ? std::string("(the source folder)") : folder) + ": " +
                job.label + " (log " + JobLogPathOf(plan, job, Slash) + ")\n";

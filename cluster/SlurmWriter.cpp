@@ -79,29 +79,24 @@ std::string JobListName(bool mosaic) {
     return mosaic ? "!process-modis-mosaics.jobs" : "!process-modis.jobs";
 }
 
-std::string JobLine(const Plan& plan, const Job& job, const std::string& recordText) {
+std::string JobListLine(const Plan& plan, const Job& job, const std::string& recordText) {
     const ShellScriptWriter shell;
     const std::string log = JobLogPathOf(plan, job, Slash);
     std::string line = "cd " + FolderWord(job.workingFolder) +
                        " && export MRTDATADIR=" + Word(DataFolderOf(plan, Target::Posix().host));
     for (const Step& step : job.steps) {
         line += " && ";
-        switch (step.kind) {
-        case StepKind::Resample:
-            line += shell.resample(step.program, step.arguments.at(1), log);
-            break;
-        case StepKind::Mosaic:
-            line += shell.mosaic(step.program, step.arguments.at(3), step.arguments.at(5)) +
-                    " -g " + Word(log);
-            break;
-        case StepKind::Command:
-            // GDAL's programs keep no log of their own: their output goes to the job's.
-            line += shell.step(step) + " >> " + Word(log) + " 2>&1";
-            break;
-        case StepKind::Remove:
-            line += shell.step(step);
-            break;
-        }
+        line += std::visit(
+            Overloaded{
+                [&](const Resample& s) { return shell.resample(s.program, s.parameterFile, log); },
+                [&](const Mosaic& s) {
+                    return shell.mosaic(s.program, s.subset, s.output) + " -g " + Word(log);
+                },
+                // GDAL's programs keep no log of their own: their output goes to the job's.
+                [&](const Command&) { return shell.step(step) + " >> " + Word(log) + " 2>&1"; },
+                [&](const Remove&) { return shell.step(step); },
+            },
+            step);
     }
     const std::string record = RecordPathOf(plan, job, Slash);
     const std::string temporary = record + TemporarySuffix;
@@ -247,14 +242,14 @@ std::size_t WriteJobList(const Plan& plan, bool overwrite, FileSystem& fs) {
     ReplacingFile list(fs, plan.sourceFolder + JobListName(plan.mosaic), options);
     std::size_t listed = 0;
     for (std::size_t id = 0; id < plan.jobs.size(); ++id) {
-        const Job job = plan.jobs[id];
+        const Job job = plan.job(id);
         const std::string record =
             RecordText(plan, job, JobFingerprint(plan, job, InputStamps(job, fs)));
         // A record of the runner's also names its outputs: they must be as it says.
         if (!overwrite && NotDoneBecause(plan, job, Slash, fs, nullptr).empty()) {
             continue;
         }
-        list.piece() += JobLine(plan, job, record);
+        list.piece() += JobListLine(plan, job, record);
         list.piece() += '\n';
         ++listed;
         list.written();

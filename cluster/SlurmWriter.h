@@ -27,7 +27,7 @@ inline constexpr const char* CleanupScriptName = "!process-modis-cleanup.sbatch"
 std::string JobListName(bool mosaic);
 
 // The line of one job, without its line end.
-std::string JobLine(const Plan& plan, const Job& job, const std::string& recordText);
+std::string JobListLine(const Plan& plan, const Job& job, const std::string& recordText);
 
 std::string ArrayScriptText(const Plan& plan, const ClusterOptions& options);
 std::string CleanupScriptText(const Plan& plan, const ClusterOptions& options);

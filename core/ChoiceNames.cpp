@@ -1,5 +1,7 @@
 #include "core/ChoiceNames.h"
 
+#include "core/engine/Engines.h"
+
 namespace quarvel {
 
 namespace {
@@ -33,11 +35,11 @@ const std::vector<NamedChoice<ScriptType>>& ScriptTypeChoices() {
     return choices;
 }
 
-const std::vector<NamedChoice<Engine>>& EngineChoices() {
-    static const std::vector<NamedChoice<Engine>> choices = {
-        {Engine::Mrt, "mrt", "MRT"},
-        {Engine::Gdal, "gdal", "GDAL"},
-    };
+std::vector<NamedChoice<const Engine*>> EngineChoices() {
+    std::vector<NamedChoice<const Engine*>> choices;
+    for (const Engine* engine : AllEngines()) {
+        choices.push_back({engine, engine->key(), engine->displayName()});
+    }
     return choices;
 }
 

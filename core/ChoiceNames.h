@@ -3,6 +3,7 @@
 #include "core/RunSettings.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quarvel {
@@ -11,16 +12,17 @@ namespace quarvel {
 // the window shows.
 template <typename Value> struct NamedChoice {
     Value value;
-    const char* key;
-    const char* displayName;
+    std::string_view key;
+    std::string_view displayName;
 };
 
 // Every projection, script type and engine with its key and its name, in the order the usage
 // text and the window list them. The command line, the stored settings and the window read
-// them here only.
+// them here only. The engines are the registry's (core/engine/Engines.h), as it holds them
+// when asked.
 const std::vector<NamedChoice<Projection>>& ProjectionChoices();
 const std::vector<NamedChoice<ScriptType>>& ScriptTypeChoices();
-const std::vector<NamedChoice<Engine>>& EngineChoices();
+std::vector<NamedChoice<const Engine*>> EngineChoices();
 
 // The choice whose key is `key`, or nullptr.
 template <typename Value>
@@ -39,7 +41,7 @@ template <typename Value>
 std::string KeyOf(const std::vector<NamedChoice<Value>>& choices, Value value) {
     for (const NamedChoice<Value>& choice : choices) {
         if (choice.value == value) {
-            return choice.key;
+            return std::string(choice.key);
         }
     }
     return {};

@@ -1,12 +1,12 @@
 #include "core/CreateBatch.h"
 
 #include "core/BatchError.h"
-#include "core/GdalPreflight.h"
 #include "core/GranuleChecks.h"
 #include "core/PlanBuilder.h"
 #include "core/PlanWriter.h"
 #include "core/Preflight.h"
 #include "core/SourceListing.h"
+#include "core/engine/Engine.h"
 #include "core/output/ScriptOutput.h"
 #include "core/script/ScriptWriter.h"
 
@@ -113,13 +113,9 @@ RunSummary CreateBatch(const RunSettings& typed, FileSystem& fs, Plan& plan,
     for (std::string& warning : fromGranules.warnings) {
         summary.warnings.push_back(std::move(warning));
     }
-    if (settings.engine == Engine::Gdal) {
-        const char* path = std::getenv("PATH");
-        for (std::string& warning : GdalPreflight(settings, plan, fs, path != nullptr ? path : "",
-                                                  target.pathListSeparator, target.separator)) {
-            summary.warnings.push_back(std::move(warning));
-        }
-    }
+    const char* path = std::getenv("PATH");
+    plan.engine->warnAboutPlan(settings, plan, fs, path != nullptr ? path : "",
+                               target.pathListSeparator, target.separator, summary.warnings);
     CheckPlanFits(plan, target, fs);
     summary.filesWritten = output.write(plan, fs, summary.warnings);
     summary.folders = plan.folders.size();

@@ -106,12 +106,6 @@ std::string OutputFileValue(const std::string& path, std::string_view fileName, 
     return Blanks.foundIn(safe) ? Quoted(safe) : safe;
 }
 
-std::string MosaicListLine(const std::string& path, const std::string& fileName, MrtHost host) {
-    std::string line;
-    AppendMosaicListLine(line, path, fileName, host);
-    return line;
-}
-
 void AppendMosaicListLine(std::string& list, const std::string& path, const std::string& fileName,
                           MrtHost host) {
     const bool bare = HoldsExpansion(path) || HoldsColonOff(path, host);
@@ -171,12 +165,6 @@ void ParameterFileTextInto(std::string& text, const ParameterFileContent& conten
         std::memcpy(at, piece.data(), piece.size());
         at += piece.size();
     });
-}
-
-std::string ParameterFileText(const ParameterFileContent& content, std::string_view lineEnd) {
-    std::string text;
-    ParameterFileTextInto(text, content, lineEnd);
-    return text;
 }
 
 } // namespace quarvel

@@ -41,8 +41,6 @@ std::string OutputFileValue(const std::string& path, std::string_view fileName, 
 // unquoted lines at blanks and expands "$(" in a listed path (and off Windows takes a path
 // with a colon for a Windows one), so such a path is listed by its bare name, which mrtmosaic
 // finds in its working folder.
-std::string MosaicListLine(const std::string& path, const std::string& fileName, MrtHost host);
-// The same appended to `list`.
 void AppendMosaicListLine(std::string& list, const std::string& path, const std::string& fileName,
                           MrtHost host);
 
@@ -71,10 +69,8 @@ struct ParameterFileContent {
     std::string_view pixelSize;
 };
 
-// The resampling parameter file; every line ends with `lineEnd`.
-std::string ParameterFileText(const ParameterFileContent& content, std::string_view lineEnd);
-// The same into `text`, whose room is used again: for a run that renders one file after
-// another.
+// The resampling parameter file into `text`, whose room is used again: for a run that renders
+// one file after another. Every line ends with `lineEnd`.
 void ParameterFileTextInto(std::string& text, const ParameterFileContent& content,
                            std::string_view lineEnd);
 

@@ -2,30 +2,16 @@
 
 #include "core/ParameterFile.h"
 #include "core/RunSettings.h"
+#include "core/engine/Engines.h"
+#include "core/plan/Step.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
-#include <optional>
 #include <string>
 #include <vector>
 
 namespace quarvel {
-
-// What one step of a job does. The script writers render each kind as their dialect says; a
-// runner starts `program` with `arguments` (Remove deletes arguments[0] instead).
-enum class StepKind {
-    Resample, // resample -p PARAMETER_FILE -g LOG
-    Mosaic,   // mrtmosaic -i LIST -s SUBSET -o MOSAIC
-    Remove,   // delete the file arguments[0]
-    Command,  // program with arguments, each passed to it as one argument
-};
-
-struct Step {
-    StepKind kind;
-    std::string program; // empty for Remove
-    std::vector<std::string> arguments;
-};
 
 // A file the run writes before any job runs, with its whole text.
 struct PlannedFile {
@@ -33,8 +19,8 @@ struct PlannedFile {
     std::string text;
 };
 
-// One unit of MRT's work: a granule reprojected, or one band's mosaic made and reprojected.
-// Its steps run in order, each only after the one before it succeeded.
+// One unit of work: a granule reprojected, or one band's mosaic made and reprojected. Its
+// steps run in order, each only after the one before it succeeded.
 struct Job {
     std::size_t id = 0;     // its position in Plan::jobs
     std::size_t folder = 0; // its folder's position in Plan::folders
@@ -42,33 +28,35 @@ struct Job {
     std::string workingFolder;
     std::vector<Step> steps;
     std::vector<std::string> inputs; // the granules it reads
-    // The files MRT is expected to make, as name patterns in the working folder: MRT names
+    // The files it is expected to make, as name patterns in the working folder: MRT names
     // each GeoTIFF after the output name and the layer ("X_res.*.tif").
     std::vector<std::string> expectedOutputs;
     std::string logFile;
 };
 
+// A job as the plan keeps it: its folder and its item there (a granule's or a band's number,
+// as its engine says), from which the engine makes it whole when it is asked for.
+struct JobRef {
+    std::uint32_t folder;
+    std::uint32_t item;
+};
+
+// A layer a folder's jobs read, as its first granule holds it.
+struct FolderLayer {
+    int band = 0; // its number, from 1
+    std::string name;
+    std::string grid;
+};
+
 struct FolderPlan {
-    std::string name; // as listed; empty when the source folder is processed itself
-    std::string path; // the folder, without a separator at its end
-    // The files written whole into the folder, before the parameter files of its granule or
-    // mosaic jobs (which FilesOf adds); in the order they are written.
-    std::vector<PlannedFile> heldFiles;
+    std::string name;              // as listed; empty when the source folder is processed itself
+    std::string path;              // the folder, without a separator at its end
     std::vector<std::size_t> jobs; // positions in Plan::jobs, in order
-    // Steps to run once every job of the folder succeeded, before the removals that its
-    // granule or mosaic jobs need (which CleanupOf adds).
-    std::vector<Step> heldCleanup;
     std::vector<std::string> granules; // the granules' file names, as listed
-    // Whether each granule has a job of MRT's of its own, in the order of `granules`, with a
-    // parameter file and its removal made when asked from its base name and whether MRT must
-    // be given its name as listed (MrtFacts::host, HoldsInnerHdf).
-    bool granuleJobs = false;
+    // The granules' base names, where the engine keeps them (Engine::needsBaseNames), and
+    // whether MRT must be given each granule's name as listed (MrtFacts::host, HoldsInnerHdf).
     std::vector<std::string> bases;
     std::vector<bool> namedAsListed;
-    // Whether the folder has MRT's mosaic jobs, one per band of MrtFacts::bands, whose
-    // parameter files (and, with MrtFacts::removeIntermediates, whose removals) are made when
-    // asked.
-    bool bandJobs = false;
     std::vector<std::string> skippedMosaics; // files taken for earlier mosaics of this tool
     // The longest name, as MRT writes it, of a layer the folder's outputs are named after: of
     // the layers the pattern selects in its first granule, else LongestKnownLayerName.
@@ -76,13 +64,15 @@ struct FolderPlan {
     // The names of the layers of the folder's first granule, in the order MRT counts them, as
     // MRT writes them into an output's name; empty where the granules are not read.
     std::vector<std::string> layerNames;
-    // Bands the pattern selects that the folder's first granule does not hold (GDAL engine).
+    // The layers the pattern selects in the folder's first granule, where the engine reads
+    // granules, and the bands it selects that the granule does not hold.
+    std::vector<FolderLayer> layers;
     std::vector<int> missingBands;
 };
 
-// What MRT's jobs of a run share. A plan of a hundred thousand granules keeps only this and
-// each granule's names: a job's steps, its parameter file, its removals and its outputs are
-// made from them when they are asked for.
+// What the jobs of a run share. A plan of a hundred thousand granules keeps only this and
+// each granule's names: a job's steps, its files, its removals and its outputs are made from
+// them when they are asked for.
 struct MrtFacts {
     MrtHost host = MrtHost::Posix;
     std::string separator = "/";
@@ -98,12 +88,44 @@ struct MrtFacts {
     bool removeIntermediates = true;
 };
 
-struct Plan;
+// What the GDAL engine's jobs share.
+struct GdalFacts {
+    std::vector<std::string> warpOptions;
+    std::string gdalwarp; // the programs, with their folder
+    std::string gdalbuildvrt;
+};
 
-// The jobs of a plan, in order. A job held whole (the GDAL engine's, or one added by hand)
-// is kept as it was added; MRT's jobs are kept as their granule or band and made whole, as a
-// Job, each time one is asked for.
-class JobList {
+// A run's folders and references to its jobs, which its engine makes whole when asked; a
+// plain value, copied and moved as one.
+struct Plan {
+    std::string sourceFolder; // ending with its separator
+    std::string mrtFolder;
+    std::string mrtDataFolder; // empty: found from mrtFolder
+    std::string scriptPath;
+    std::string logPath;
+    bool mosaic = false;
+    const Engine* engine = &DefaultEngine();
+    MrtFacts mrt;
+    GdalFacts gdal;
+    std::vector<FolderPlan> folders;
+    std::vector<JobRef> jobs;
+
+    // Adds a job of the folder at `folder`, of its engine's `item`.
+    void addJob(std::size_t folder, std::size_t item);
+    // The job at `id` made whole; throws std::out_of_range when the plan has no such job.
+    Job job(std::size_t id) const;
+    // The same into `job`, whose room is used again.
+    void fillJob(std::size_t id, Job& job) const;
+    // The steps, and the expected outputs, of the job at `id`, made into `scratch`.
+    const std::vector<Step>& steps(std::size_t id, std::vector<Step>& scratch) const;
+    const std::vector<std::string>& expectedOutputs(std::size_t id,
+                                                    std::vector<std::string>& scratch) const;
+    // The files the run writes that the job at `id` reads (its parameter files), with texts.
+    std::vector<PlannedFile> jobFiles(std::size_t id) const;
+};
+
+// The plan's jobs made whole one after another, in order: for (const Job& job : JobsOf(plan)).
+class JobsOf {
 public:
     class const_iterator {
     public:
@@ -113,8 +135,8 @@ public:
         using pointer = const Job*;
         using reference = Job;
 
-        const_iterator(const JobList* list, std::size_t at) : list_(list), at_(at) {}
-        Job operator*() const { return (*list_)[at_]; }
+        const_iterator(const Plan& plan, std::size_t at) : plan_(&plan), at_(at) {}
+        Job operator*() const { return plan_->job(at_); }
         const_iterator& operator++() {
             ++at_;
             return *this;
@@ -123,117 +145,48 @@ public:
         bool operator!=(const const_iterator& other) const { return at_ != other.at_; }
 
     private:
-        const JobList* list_;
+        const Plan* plan_;
         std::size_t at_;
     };
 
-    std::size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
-    Job operator[](std::size_t id) const;
-    Job at(std::size_t id) const;
-    Job back() const { return at(entries_.size() - 1); }
-    const_iterator begin() const { return {this, 0}; }
-    const_iterator end() const { return {this, entries_.size()}; }
-
-    // Adds a job held whole; its id and folder are taken as they are.
-    void push_back(Job job);
-    void reserve(std::size_t count) { entries_.reserve(count); }
-    // Adds the job of granule `granule` of folder `folder`, or of the mosaic of `band`.
-    void addGranuleJob(std::size_t folder, std::size_t granule);
-    void addBandJob(std::size_t folder, int band);
-
-    // The job at `id` made whole into `job`, whose room is used again.
-    void fill(std::size_t id, Job& job) const;
-    // The steps of the job at `id`: those of a job held whole, or made into `scratch`.
-    const std::vector<Step>& steps(std::size_t id, std::vector<Step>& scratch) const;
-    // The expected outputs of the job at `id`, likewise.
-    const std::vector<std::string>& expectedOutputs(std::size_t id,
-                                                    std::vector<std::string>& scratch) const;
-    // The job held whole at `id`, or null for one made when asked.
-    const Job* held(std::size_t id) const;
-    // The parameter files the job's resample steps read, with their texts.
-    std::vector<PlannedFile> parameterFiles(std::size_t id) const;
+    explicit JobsOf(const Plan& plan) : plan_(plan) {}
+    const_iterator begin() const { return {plan_, 0}; }
+    const_iterator end() const { return {plan_, plan_.jobs.size()}; }
 
 private:
-    friend struct Plan;
-    enum class Form : std::uint8_t { Held, Granule, Band };
-    struct Entry {
-        std::uint32_t folder;
-        std::uint32_t item; // the held job's, granule's or band's number
-        Form form;
-    };
-
-    const Plan* plan_ = nullptr;
-    std::vector<Entry> entries_;
-    std::vector<Job> held_;
+    const Plan& plan_;
 };
 
-struct PlanData {
-    std::string sourceFolder; // ending with its separator
-    std::string mrtFolder;
-    std::string mrtDataFolder; // empty: found from mrtFolder
-    std::string scriptPath;
-    std::string logPath;
-    bool mosaic = false;
-    Engine engine = Engine::Mrt;
-    MrtFacts mrt;
-    std::vector<FolderPlan> folders;
-};
-
-// A plan refers to itself from its jobs, so a copy's jobs are those of the copy.
-struct Plan : PlanData {
-    Plan() { jobs.plan_ = this; }
-    Plan(const Plan& other) : PlanData(other), jobs(other.jobs) { jobs.plan_ = this; }
-    Plan(Plan&& other) noexcept : PlanData(std::move(other)), jobs(std::move(other.jobs)) {
-        jobs.plan_ = this;
-        other.jobs.plan_ = &other;
-    }
-    Plan& operator=(const Plan& other) {
-        PlanData::operator=(other);
-        jobs = other.jobs;
-        jobs.plan_ = this;
-        return *this;
-    }
-    Plan& operator=(Plan&& other) noexcept {
-        PlanData::operator=(std::move(other));
-        jobs = std::move(other.jobs);
-        jobs.plan_ = this;
-        other.jobs.plan_ = &other;
-        return *this;
-    }
-    ~Plan() = default;
-
-    JobList jobs;
-};
-
-// Every file the run writes into the folder at `index`, in order: its held files, then the
-// parameter files of its granule or mosaic jobs.
-std::vector<PlannedFile> FilesOf(const Plan& plan, std::size_t index);
-// The same one at a time into `file`, whose room is used again; with `withText` false only
-// the paths are made.
+// Every file the run writes into the folder at `index`, in order, one at a time into `file`, whose
+// room is used again; with `withText` false only the paths are made.
 template <typename Visit>
 void ForEachFile(const Plan& plan, std::size_t index, bool withText, PlannedFile& file,
                  Visit&& visit);
-// The number of parameter files made for the jobs of the folder at `index` (one a granule
-// job, or one a mosaic job), which follow its held files, and the one at `k` of them: its
-// path, and with `withText` its text.
+// The number of files of the folder at `index` that no one job reads alone, which come
+// first, and the one at `k` of them.
+std::size_t FolderFileCount(const Plan& plan, std::size_t index);
+void FolderFile(const Plan& plan, std::size_t index, std::size_t k, bool withText,
+                PlannedFile& file);
+// The number of files made for the jobs of the folder at `index` (one a granule job, or one a
+// mosaic job), which follow its own, and the one at `k` of them: its path, and with
+// `withText` its text.
 std::size_t MadeFileCount(const Plan& plan, std::size_t index);
 void MadeFile(const Plan& plan, std::size_t index, std::size_t k, bool withText, PlannedFile& file);
-// The number of granule jobs of the folder at `index`: the first that many of its jobs.
+// The number of the folder's first jobs that each read made file k (Engine::granuleJobCount).
 std::size_t GranuleJobCount(const Plan& plan, std::size_t index);
 
-// The folder's cleanup, in order: its held steps, then the removal of each granule job's
-// parameter file, or of each mosaic job's list, parameter file and mosaic.
+// The folder's cleanup, in order, once every job of it succeeded.
 std::vector<Step> CleanupOf(const Plan& plan, std::size_t index);
-// The same without a copy where nothing is made.
+// The same made into `scratch`.
 const std::vector<Step>& CleanupOf(const Plan& plan, std::size_t index, std::vector<Step>& scratch);
 
 template <typename Visit>
 void ForEachFile(const Plan& plan, std::size_t index, bool withText, PlannedFile& file,
                  Visit&& visit) {
-    const FolderPlan& folder = plan.folders[index];
-    for (const PlannedFile& held : folder.heldFiles) {
-        visit(held);
+    const std::size_t own = FolderFileCount(plan, index);
+    for (std::size_t k = 0; k < own; ++k) {
+        FolderFile(plan, index, k, withText, file);
+        visit(static_cast<const PlannedFile&>(file));
     }
     const std::size_t made = MadeFileCount(plan, index);
     for (std::size_t k = 0; k < made; ++k) {

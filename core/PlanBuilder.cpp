@@ -2,12 +2,12 @@
 
 #include "core/BandSelection.h"
 #include "core/BatchError.h"
-#include "core/GdalPlan.h"
 #include "core/OutputNames.h"
 #include "core/ParameterFile.h"
 #include "core/PlanOutputs.h"
 #include "core/Preflight.h"
 #include "core/Text.h"
+#include "core/engine/Engine.h"
 #include "core/output/PlanOutput.h"
 
 #include <algorithm>
@@ -67,8 +67,8 @@ std::string SharedKeys(const std::vector<std::string>& files, const std::vector<
 }
 
 // The name of a granule's outputs as MRT (or GDAL, named alike) writes them, before the layer.
-std::string WrittenOutputStem(const std::string& base, Engine engine, MrtHost host) {
-    return MrtWrittenName(engine == Engine::Gdal ? base : MrtOutputSafeName(base, host)) + "_res";
+std::string WrittenOutputStem(const std::string& base, const Engine& engine, MrtHost host) {
+    return MrtWrittenName(engine.outputBaseName(base, host)) + "_res";
 }
 
 // Granules whose parameter files and outputs would have one name, compared as the target's
@@ -98,7 +98,8 @@ void RefuseSharedNames(const std::string& folder, const std::vector<std::string>
 // Granules whose outputs differ in name until MRT writes them (with what it cannot take turned
 // into "_", its blanks too) would overwrite each other's outputs.
 void RefuseSharedOutputs(const std::string& folder, const std::vector<std::string>& files,
-                         const std::vector<std::string>& baseNames, Engine engine, MrtHost host) {
+                         const std::vector<std::string>& baseNames, const Engine& engine,
+                         MrtHost host) {
     // Only names that MRT changes can meet another once written.
     constexpr CharacterSet changed(" \t\n\v\f\r(),=#$:");
     if (!std::any_of(baseNames.begin(), baseNames.end(),
@@ -117,28 +118,6 @@ void RefuseSharedOutputs(const std::string& folder, const std::vector<std::strin
         throw BatchError("Granules of the folder would share their outputs (" + clashes +
                              "), as MRT writes their names; rename all but one of each",
                          folder);
-    }
-}
-
-// On NTFS a granule's parameter file can be the folder's mosaic list under another case.
-void RefuseListNamedParameterFile(const std::string& folder, const std::vector<std::string>& files,
-                                  const std::vector<std::string>& baseNames, MrtHost host) {
-    if (host != MrtHost::Windows) {
-        return; // base names are upper-cased, the list's name is not
-    }
-    const std::string list = ComparableName(MosaicListName, host);
-    for (std::size_t i = 0; i < baseNames.size(); ++i) {
-        // No letter of "FILES" folds from more than three bytes.
-        if (baseNames[i].size() > 15) {
-            continue;
-        }
-        const std::string parameterFile = GranuleParameterFileName(baseNames[i]);
-        if (ComparableName(parameterFile, host) == list) {
-            throw BatchError("The granule " + Shown(files[i]) + " would have the parameter file " +
-                                 Shown(parameterFile) + ", which is the folder's list " +
-                                 Shown(MosaicListName) + " on this file system; rename it",
-                             folder);
-        }
     }
 }
 
@@ -180,34 +159,6 @@ std::vector<std::string> WrittenLayerNames(const ListedFolder& listed) {
         }
     }
     return names;
-}
-
-void PlanGranuleJobs(FolderPlan& folder, std::vector<std::string> bases, Plan& plan,
-                     std::size_t folderIndex) {
-    // Each job, its parameter file and its removal are made from the granule's names when
-    // they are asked for. On Windows MRT finds the granule under its upper-cased base name,
-    // unless that name stands for another file.
-    folder.granuleJobs = true;
-    folder.bases = std::move(bases);
-    folder.namedAsListed.reserve(folder.granules.size());
-    for (const std::string& listed : folder.granules) {
-        folder.namedAsListed.push_back(plan.mrt.host == MrtHost::Posix || HoldsInnerHdf(listed));
-    }
-    folder.jobs.reserve(folder.granules.size());
-    for (std::size_t i = 0; i < folder.granules.size(); ++i) {
-        folder.jobs.push_back(plan.jobs.size());
-        plan.jobs.addGranuleJob(folderIndex, i);
-    }
-}
-
-void PlanMosaicJobs(FolderPlan& folder, Plan& plan, std::size_t folderIndex) {
-    // Each band's job, parameter file and removals are made from the folder's name when they
-    // are asked for.
-    folder.bandJobs = true;
-    for (const int band : plan.mrt.bands) {
-        folder.jobs.push_back(plan.jobs.size());
-        plan.jobs.addBandJob(folderIndex, band);
-    }
 }
 
 } // namespace
@@ -260,6 +211,7 @@ Plan BuildPlan(const RunSettings& settings, const SourceListing& listing, const 
     plan.scriptPath = settings.sourceFolder + StartedFileName(settings.scriptType, settings.mosaic);
     plan.mosaic = settings.mosaic;
     plan.engine = settings.engine;
+    const Engine& engine = *settings.engine;
 
     // What MRT's jobs are made of when they are asked for.
     plan.mrt = {
@@ -282,7 +234,6 @@ Plan BuildPlan(const RunSettings& settings, const SourceListing& listing, const 
     }
 
     const std::string& separator = target.separator;
-    const std::string& lineEnd = target.lineEnd;
     plan.folders.reserve(listing.folders.size());
     // Reserved once for the whole plan: a reservation per folder would move every job planned
     // so far at each folder.
@@ -302,16 +253,13 @@ Plan BuildPlan(const RunSettings& settings, const SourceListing& listing, const 
         folder.layerNames = WrittenLayerNames(listed);
         const std::string prefix = folder.path + separator;
 
-        // MRT's mosaics are named after the folder: only granule jobs and GDAL's outputs need
-        // the granules' base names, and only they can clash.
-        const bool needsBases = !settings.mosaic || settings.engine == Engine::Gdal;
+        // Only names made of the granules' base names can clash.
+        const bool needsBases = engine.needsBaseNames(settings.mosaic);
         std::vector<std::string> bases;
-        std::string list;
         folder.granules.reserve(listed.files.size());
         if (needsBases) {
             bases.reserve(listed.files.size());
         }
-        std::string path = prefix; // each granule's, made in place after the prefix
         for (const std::string& name : listed.files) {
             if (!IsGranuleName(name)) {
                 continue;
@@ -332,33 +280,15 @@ Plan BuildPlan(const RunSettings& settings, const SourceListing& listing, const 
             if (needsBases) {
                 bases.push_back(GranuleBaseName(name));
             }
-            path.resize(prefix.size());
-            path += name;
-            AppendMosaicListLine(list, path, name, host);
-            list += lineEnd;
         }
         if (needsBases) {
             RefuseSharedNames(folder.path, folder.granules, bases, host);
         }
         if (!settings.mosaic) {
-            RefuseSharedOutputs(folder.path, folder.granules, bases, settings.engine, host);
-            if (settings.engine == Engine::Mrt) {
-                RefuseListNamedParameterFile(folder.path, folder.granules, bases, host);
-            }
-        }
-        if (settings.engine == Engine::Gdal) {
-            PlanGdalJobs(settings, listed, bases, target, folder, plan);
-            plan.folders.push_back(std::move(folder));
-            continue;
-        }
-        folder.heldFiles.push_back({prefix + MosaicListName, std::move(list)});
-
-        if (settings.mosaic) {
-            PlanMosaicJobs(folder, plan, folderIndex);
-        } else {
-            PlanGranuleJobs(folder, std::move(bases), plan, folderIndex);
+            RefuseSharedOutputs(folder.path, folder.granules, bases, engine, host);
         }
         plan.folders.push_back(std::move(folder));
+        engine.planFolder(settings, listed, std::move(bases), folderIndex, plan);
     }
     RefuseRunWithoutOutputs(settings, plan);
     return plan;

@@ -11,4 +11,9 @@ namespace quarvel {
 // warned of.
 void RefuseRunWithoutOutputs(const RunSettings& settings, const Plan& plan);
 
+// Whether MRT's SPECTRAL_SUBSET of `pattern` selects a layer of `bandCount` (0: unknown).
+bool SelectsAnyBand(const std::string& pattern, std::size_t bandCount);
+// Throws the refusal of a band pattern that selects no band.
+[[noreturn]] void RefuseNoBand(const RunSettings& settings);
+
 } // namespace quarvel

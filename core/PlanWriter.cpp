@@ -63,8 +63,8 @@ void CheckJobNames(const std::vector<Step>& steps, const std::vector<std::string
                    const std::string& layer, const std::string& folder, std::size_t folderSize,
                    const std::string& separator, const PathLimits& limits, const FileSystem& fs) {
     for (const Step& step : steps) {
-        if (step.kind == StepKind::Mosaic) {
-            CheckLength(folder, folderSize, step.arguments.at(5), separator, limits, fs);
+        if (const Mosaic* mosaic = std::get_if<Mosaic>(&step)) {
+            CheckLength(folder, folderSize, mosaic->output, separator, limits, fs);
         }
     }
     for (const std::string& pattern : outputs) {
@@ -101,8 +101,9 @@ void CheckPlanFits(const Plan& plan, const Target& target, const FileSystem& fs)
         }
         const std::size_t folderSize = FolderMeasure(folder.path, separator, fs);
         PlannedFile file;
-        for (const PlannedFile& held : folder.heldFiles) {
-            CheckLength(folder.path, folderSize, NameIn(held.path), separator, limits, fs);
+        for (std::size_t k = 0; k < FolderFileCount(plan, index); ++k) {
+            FolderFile(plan, index, k, false, file);
+            CheckLength(folder.path, folderSize, NameIn(file.path), separator, limits, fs);
         }
         // A mosaic job's parameter file; a granule job's is checked with its job below.
         for (std::size_t k = GranuleJobCount(plan, index); k < MadeFileCount(plan, index); ++k) {
@@ -124,8 +125,8 @@ void CheckPlanFits(const Plan& plan, const Target& target, const FileSystem& fs)
                 MadeFile(plan, index, k, false, file);
                 CheckLength(folder.path, folderSize, NameIn(file.path), separator, limits, fs);
             }
-            CheckJobNames(plan.jobs.steps(folder.jobs[k], steps),
-                          plan.jobs.expectedOutputs(folder.jobs[k], outputs), folder.longestLayer,
+            CheckJobNames(plan.steps(folder.jobs[k], steps),
+                          plan.expectedOutputs(folder.jobs[k], outputs), folder.longestLayer,
                           folder.path, folderSize, separator, limits, fs);
         }
     }

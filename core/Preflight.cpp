@@ -2,6 +2,7 @@
 
 #include "core/BatchError.h"
 #include "core/Text.h"
+#include "core/engine/Engine.h"
 #include "core/script/ScriptWriter.h"
 
 #include <algorithm>
@@ -185,31 +186,8 @@ void CheckWholeRun(const RunSettings& settings, const FileSystem& fs, MrtHost ho
                    std::vector<std::string>& warnings) {
     CheckBandPattern(settings, warnings);
 
-    // The GDAL engine needs none of MRT's programs and tables.
-    if (settings.engine == Engine::Mrt) {
-        for (const char* program : {"resample", "mrtmosaic"}) {
-            if (!settings.mosaic && std::string(program) == "mrtmosaic") {
-                continue;
-            }
-            const std::string path = settings.mrtFolder + program;
-            if (!fs.fileExists(path) && !fs.fileExists(path + ".exe")) {
-                warnings.push_back("The MRT folder holds no " + std::string(program) +
-                                   " program: " + Shown(settings.mrtFolder));
-            }
-        }
-        const std::string dataDir = settings.mrtDataFolder.empty()
-                                        ? DataFolderOf(settings.mrtFolder, host)
-                                        : settings.mrtDataFolder;
-        std::string missing;
-        for (const char* table : {"datum.txt", "spheroid.txt"}) {
-            if (!fs.fileExists(dataDir + table)) {
-                missing += std::string(missing.empty() ? "" : " and ") + table;
-            }
-        }
-        if (!missing.empty()) {
-            warnings.push_back("The MRT data folder lacks " + missing + ": " + Shown(dataDir));
-        }
-    }
+    // The engine's programs and tables.
+    settings.engine->warnAboutSettings(settings, fs, host, warnings);
 
     // MRT reads these as numbers; that they are numbers was checked before planning.
     const AreaOfInterest& area = settings.areaOfInterest;
@@ -275,7 +253,7 @@ void CheckAcquisitionDates(const FolderPlan& folder, std::vector<std::string>& w
                        Shown(folder.path));
 }
 
-void CheckFolder(const FolderPlan& folder, bool mosaic, bool readByMrt,
+void CheckFolder(const FolderPlan& folder, bool mosaic, const Engine& engine,
                  const std::string& separator, MrtHost host, std::vector<std::string>& warnings) {
     for (const std::string& name : folder.skippedMosaics) {
         warnings.push_back(
@@ -289,15 +267,7 @@ void CheckFolder(const FolderPlan& folder, bool mosaic, bool readByMrt,
     if (mosaic) {
         CheckAcquisitionDates(folder, warnings);
     }
-    // The folder's own name never reaches MRT's readers (the scripts name files relative to
-    // it), but a granule's name does.
-    for (const std::string& name : folder.granules) {
-        if (readByMrt && ParameterReaderBreaks(name, host)) {
-            warnings.push_back(std::string("MRT cannot read a granule whose name holds ") +
-                               (host == MrtHost::Posix ? ", = # $( or :" : ", = # or $(") + ": " +
-                               Shown(folder.path + separator + name));
-        }
-    }
+    engine.warnAboutFolder(folder, separator, host, warnings);
 }
 
 } // namespace
@@ -308,8 +278,7 @@ std::vector<std::string> Preflight(const RunSettings& settings, const Plan& plan
     std::vector<std::string> warnings;
     CheckWholeRun(settings, fs, host, warnings);
     for (const FolderPlan& folder : plan.folders) {
-        CheckFolder(folder, settings.mosaic, settings.engine == Engine::Mrt, separator, host,
-                    warnings);
+        CheckFolder(folder, settings.mosaic, *settings.engine, separator, host, warnings);
     }
     return warnings;
 }

@@ -19,9 +19,9 @@ struct ClusterOptions {
     std::string maxRunning; // the most tasks of an array running at once (the %N of --array)
 };
 
-// Which programs do the reprojecting: MRT's resample and mrtmosaic, or GDAL's gdalwarp and
-// gdalbuildvrt.
-enum class Engine { Mrt, Gdal };
+// What turns granules into jobs (core/engine/Engine.h); a run takes MRT's unless told.
+class Engine;
+const Engine& DefaultEngine();
 
 // The parameters of MRT's Albers Equal Area projection that the user sets, as typed.
 struct AlbersParameters {
@@ -70,8 +70,8 @@ struct RunSettings {
     std::size_t productBandCount = 0;
     // The projection lines of the last run, which a run with no projection chosen uses again.
     ProjectionLines previousProjection;
-    Engine engine = Engine::Mrt;
-    std::string gdalFolder; // the folder of GDAL's programs; empty: found on PATH
+    const Engine* engine = &DefaultEngine(); // one of AllEngines()
+    std::string gdalFolder;                  // the folder of GDAL's programs; empty: found on PATH
 };
 
 } // namespace quarvel

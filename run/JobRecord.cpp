@@ -53,14 +53,14 @@ std::string JobFingerprint(const Plan& plan, const Job& job,
                            const std::vector<std::optional<FileStamp>>& inputs) {
     std::string text;
     for (const Step& step : job.steps) {
-        text += step.program;
-        for (const std::string& argument : step.arguments) {
+        text += ProgramOf(step);
+        for (const std::string& argument : ArgumentsOf(step)) {
             text += '\0';
             text += argument;
         }
         text += '\n';
     }
-    for (const PlannedFile& file : plan.jobs.parameterFiles(job.id)) {
+    for (const PlannedFile& file : plan.jobFiles(job.id)) {
         text += file.text;
         text += '\n';
     }

@@ -69,7 +69,7 @@ public:
                            .substr(0, RunFolderOf(plan_, options_.separator).size() -
                                           options_.separator.size()));
         std::vector<std::size_t> queue;
-        for (const Job& job : plan_.jobs) {
+        for (const Job& job : JobsOf(plan_)) {
             if (!options_.overwrite && doneBefore(job)) {
                 report_.jobs[job.id].outcome = JobOutcome::Skipped;
                 ++report_.progress.skipped;
@@ -91,7 +91,7 @@ public:
                 }
             }
             while (!report_.cancelled && active_.size() < limit && next < queue.size()) {
-                begin(plan_.jobs[queue[next++]]);
+                begin(plan_.job(queue[next++]));
             }
             if (active_.empty() && (report_.cancelled || next >= queue.size())) {
                 break;
@@ -199,11 +199,10 @@ private:
     void advance(const Job& job, Active& active) {
         while (active.step < job.steps.size()) {
             const Step& step = job.steps[active.step];
-            if (step.kind == StepKind::Remove) {
+            if (const Remove* remove = std::get_if<Remove>(&step)) {
                 try {
-                    if (!step.arguments.empty()) {
-                        fs_.remove(
-                            InFolder(job.workingFolder, step.arguments[0], options_.separator));
+                    if (!remove->path.empty()) {
+                        fs_.remove(InFolder(job.workingFolder, remove->path, options_.separator));
                     }
                 } catch (const BatchError& e) {
                     fail(job, active, "", std::nullopt, e.what());
@@ -212,14 +211,15 @@ private:
                 ++active.step;
                 continue;
             }
-            ProcessRequest request{step.program, step.arguments, job.workingFolder, environment_,
-                                   logOf(job)};
-            if (step.kind == StepKind::Resample) {
-                for (std::size_t i = 0; i + 1 < request.arguments.size(); ++i) {
-                    if (request.arguments[i] == "-g") {
-                        request.arguments[i + 1] = logOf(job);
-                    }
-                }
+            ProcessRequest request{
+                ProgramOf(step), {}, job.workingFolder, environment_, logOf(job)};
+            if (const Resample* resample = std::get_if<Resample>(&step)) {
+                // resample logs to the job's own log, not the one its line in a script names.
+                Resample own = *resample;
+                own.log = logOf(job);
+                request.arguments = ArgumentsOf(own);
+            } else {
+                request.arguments = ArgumentsOf(step);
             }
             try {
                 active.process = launcher_.start(request);
@@ -262,7 +262,7 @@ private:
         if (found == processes_.end()) {
             return;
         }
-        const Job& job = plan_.jobs[found->second];
+        const Job& job = plan_.job(found->second);
         processes_.erase(found);
         noteGroups();
         Active& active = active_.at(job.id);
@@ -358,12 +358,8 @@ private:
         } catch (const BatchError&) {
         }
         for (const Step& step : job.steps) {
-            for (std::size_t i = 0; step.kind == StepKind::Mosaic && i + 1 < step.arguments.size();
-                 ++i) {
-                if (step.arguments[i] == "-o") {
-                    paths.push_back(
-                        InFolder(job.workingFolder, step.arguments[i + 1], options_.separator));
-                }
+            if (const Mosaic* mosaic = std::get_if<Mosaic>(&step)) {
+                paths.push_back(InFolder(job.workingFolder, mosaic->output, options_.separator));
             }
         }
         return paths;
@@ -421,11 +417,12 @@ private:
         }
         const FolderPlan& planned = plan_.folders[folder];
         for (const Step& step : CleanupOf(plan_, folder)) {
-            if (step.kind != StepKind::Remove || step.arguments.empty()) {
+            const Remove* remove = std::get_if<Remove>(&step);
+            if (remove == nullptr || remove->path.empty()) {
                 continue;
             }
             try {
-                fs_.remove(InFolder(planned.path, step.arguments[0], options_.separator));
+                fs_.remove(InFolder(planned.path, remove->path, options_.separator));
             } catch (const BatchError& e) {
                 report_.problems.push_back(e.what());
             }
@@ -438,7 +435,7 @@ private:
             if (outcome == JobOutcome::NotRun || outcome == JobOutcome::Skipped) {
                 continue;
             }
-            const Job job = plan_.jobs[id];
+            const Job job = plan_.job(id);
             try {
                 const std::optional<std::string> text = fs_.read(logOf(job));
                 if (text && !text->empty()) {
@@ -503,12 +500,13 @@ std::vector<std::string> MissingPrograms(const Plan& plan, const ProcessLauncher
     std::vector<std::string> missing;
     std::vector<Step> scratch;
     for (std::size_t id = 0; id < plan.jobs.size(); ++id) {
-        for (const Step& step : plan.jobs.steps(id, scratch)) {
-            if (step.kind == StepKind::Remove || !seen.insert(step.program).second) {
+        for (const Step& step : plan.steps(id, scratch)) {
+            const std::string& program = ProgramOf(step);
+            if (std::holds_alternative<Remove>(step) || !seen.insert(program).second) {
                 continue;
             }
-            if (!launcher.programExists(step.program)) {
-                missing.push_back(step.program);
+            if (!launcher.programExists(program)) {
+                missing.push_back(program);
             }
         }
     }
@@ -541,7 +539,7 @@ bool MatchesPattern(const std::string& name, const std::string& pattern) {
 }
 
 std::string ProgramName(const Step& step) {
-    std::string name = step.program;
+    std::string name = ProgramOf(step);
     const std::size_t cut = name.find_last_of("\\/");
     if (cut != std::string::npos) {
         name.erase(0, cut + 1);

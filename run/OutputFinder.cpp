@@ -31,33 +31,22 @@ std::vector<RequiredOutput> RequiredOutputsOf(const Plan& plan, const Job& job) 
     for (const std::string& pattern : job.expectedOutputs) {
         required.push_back({pattern, {}, 1});
     }
-    // Only MRT's jobs, made from the plan's folders, have outputs named after layers.
-    const bool mrtJob = job.id < plan.jobs.size() && plan.jobs.held(job.id) == nullptr &&
-                        job.folder < plan.folders.size();
+    // Only an engine's jobs whose output stands for a file per layer (MRT's) have outputs
+    // named after layers.
     constexpr std::string_view layerEnding = "*.tif";
-    if (!mrtJob || required.size() != 1 || required[0].pattern.size() < layerEnding.size() ||
+    if (job.id >= plan.jobs.size() || job.folder >= plan.folders.size() || required.size() != 1 ||
+        required[0].pattern.size() < layerEnding.size() ||
         required[0].pattern.compare(required[0].pattern.size() - layerEnding.size(),
                                     layerEnding.size(), layerEnding) != 0) {
         return required;
     }
-    RequiredOutput& output = required[0];
-    const FolderPlan& folder = plan.folders[job.folder];
-    const std::vector<std::string>& layers = folder.layerNames;
-    std::vector<int> bands;
-    if (folder.bandJobs) {
-        // A band's mosaic holds that band's layer alone: its job makes one GeoTIFF.
-        const auto at = std::find(folder.jobs.begin(), folder.jobs.end(), job.id);
-        const auto k = static_cast<std::size_t>(at - folder.jobs.begin());
-        if (at != folder.jobs.end() && k < plan.mrt.bands.size()) {
-            bands.push_back(plan.mrt.bands[k]);
-        }
-    } else {
-        // MRT applies the pattern to the layers the granule holds; where they are not known,
-        // to the product's bands (none known: at least one output).
-        bands = SelectedBands(plan.mrt.bandPattern,
-                              layers.empty() ? plan.mrt.productBandCount : layers.size());
-        output.count = std::max<std::size_t>(bands.size(), 1);
+    const std::vector<int> bands = plan.engine->layerBands(plan, plan.jobs[job.id]);
+    if (bands.empty()) {
+        return required;
     }
+    RequiredOutput& output = required[0];
+    const std::vector<std::string>& layers = plan.folders[job.folder].layerNames;
+    output.count = bands.size();
     const std::string stem = output.pattern.substr(0, output.pattern.size() - layerEnding.size());
     for (const int band : bands) {
         if (band < 1 || static_cast<std::size_t>(band) > layers.size()) {

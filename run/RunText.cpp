@@ -104,7 +104,7 @@ std::string SummaryText(const Plan& plan, const RunReport& report, const FileSys
         if (result.outcome != JobOutcome::Failed) {
             continue;
         }
-        const Job job = plan.jobs[id];
+        const Job job = plan.job(id);
         if (!heading) {
             text += "Failed:\n";
             heading = true;

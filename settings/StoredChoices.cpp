@@ -4,6 +4,7 @@
 #include "core/Defaults.h"
 #include "core/Preflight.h"
 #include "core/ProductTypes.h"
+#include "core/engine/Engines.h"
 
 namespace quarvel {
 
@@ -111,21 +112,21 @@ void StoreClusterOptions(SettingsStore& store, const ClusterOptions& options) {
     store.write(keys::SlurmMaxRunning, options.maxRunning);
 }
 
-Engine ReadEngine(const SettingsStore& store, std::vector<std::string>* warnings) {
+const Engine& ReadEngine(const SettingsStore& store, std::vector<std::string>* warnings) {
     const std::string stored = store.read(keys::Engine);
-    if (const auto* choice = FindChoice(EngineChoices(), stored)) {
-        return choice->value;
+    const std::vector<NamedChoice<const Engine*>> engines = EngineChoices();
+    if (const auto* choice = FindChoice(engines, stored)) {
+        return *choice->value;
     }
     if (!stored.empty() && warnings != nullptr) {
         warnings->push_back("The stored engine " + Shown(stored) + " is " +
-                            ListedWithNeitherNor(KeysOf(EngineChoices())) +
-                            "; MRT's programs are called");
+                            ListedWithNeitherNor(KeysOf(engines)) + "; MRT's programs are called");
     }
-    return Engine::Mrt;
+    return DefaultEngine();
 }
 
-void StoreEngine(SettingsStore& store, Engine engine) {
-    store.write(keys::Engine, KeyOf(EngineChoices(), engine));
+void StoreEngine(SettingsStore& store, const Engine& engine) {
+    store.write(keys::Engine, KeyOf(EngineChoices(), &engine));
 }
 
 std::string JoinFourFields(const FourFields& fields) {

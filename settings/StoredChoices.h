@@ -72,8 +72,8 @@ ClusterOptions ReadClusterOptions(const SettingsStore& store);
 void StoreClusterOptions(SettingsStore& store, const ClusterOptions& options);
 // The engine the user chose, stored under its key (EngineChoices); nothing stored means MRT.
 // Any other stored text means MRT, and adds a warning saying so to `warnings` when given.
-Engine ReadEngine(const SettingsStore& store, std::vector<std::string>* warnings = nullptr);
-void StoreEngine(SettingsStore& store, Engine engine);
+const Engine& ReadEngine(const SettingsStore& store, std::vector<std::string>* warnings = nullptr);
+void StoreEngine(SettingsStore& store, const Engine& engine);
 
 // The four-field values "Subset" (north, east, south, west) and "AlbersParams" (central
 // meridian, standard parallel 1, standard parallel 2, false easting).

@@ -37,7 +37,7 @@ RunSettings StartingChoicesFrom(const SettingsStore& store, std::vector<std::str
     start.bandPattern = main.bandPattern;
     start.scriptType = ReadScriptType(copy, warnings);
     start.cluster = ReadClusterOptions(copy);
-    start.engine = ReadEngine(copy, warnings);
+    start.engine = &ReadEngine(copy, warnings);
     start.gdalFolder = copy.read(keys::GdalDir);
     start.productBandCount = main.productBandCount;
     AreaOfInterest& area = start.areaOfInterest;

@@ -1,5 +1,6 @@
 #include "ui/MainWindow.h"
 
+#include "core/ChoiceNames.h"
 #include "core/Defaults.h"
 #include "core/FolderText.h"
 #include "core/MrtLocation.h"
@@ -240,7 +241,8 @@ RunSettings MainWindow::runSettings() {
     settings.mosaic = AnyTick(chkMosaic);
     settings.removeIntermediates = FullTick(chkRemoveHDFs);
     settings.scriptType = static_cast<ScriptType>(cmbScript->currentData().toInt());
-    settings.engine = static_cast<Engine>(cmbEngine->currentData().toInt());
+    settings.engine =
+        FindChoice(EngineChoices(), cmbEngine->currentData().toString().toStdString())->value;
     if (!txtGdalDir->text().isEmpty()) {
         settings.gdalFolder = AbsoluteFolderText(TextOf(txtGdalDir));
     }

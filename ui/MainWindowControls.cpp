@@ -24,7 +24,17 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <string_view>
+
 namespace quarvel {
+
+namespace {
+
+QString Utf8Text(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
 
 const char* const MainWindow::LinkCaption = "Documentation";
 
@@ -57,18 +67,19 @@ void MainWindow::buildControls() {
     lblScript = MakeLabel(this, "lblScript", "Script:");
     cmbScript = MakeList(this, "cmbScript", false);
     for (const NamedChoice<ScriptType>& choice : ScriptTypeChoices()) {
-        cmbScript->addItem(QString::fromUtf8(choice.displayName), static_cast<int>(choice.value));
+        cmbScript->addItem(Utf8Text(choice.displayName), static_cast<int>(choice.value));
     }
     cmdSlurm = MakeButton(this, "cmdSlurm", "SLURM options...");
     cmbScript->setCurrentIndex(
         cmbScript->findData(static_cast<int>(ReadScriptType(store_, &storeWarnings_))));
     lblEngine = MakeLabel(this, "lblEngine", "Engine:");
     cmbEngine = MakeList(this, "cmbEngine", false);
-    for (const NamedChoice<Engine>& choice : EngineChoices()) {
-        cmbEngine->addItem(QString::fromUtf8(choice.displayName), static_cast<int>(choice.value));
+    // An engine is known by its key, the way the settings store it.
+    for (const NamedChoice<const Engine*>& choice : EngineChoices()) {
+        cmbEngine->addItem(Utf8Text(choice.displayName), Utf8Text(choice.key));
     }
-    cmbEngine->setCurrentIndex(
-        cmbEngine->findData(static_cast<int>(ReadEngine(store_, &storeWarnings_))));
+    cmbEngine->setCurrentIndex(cmbEngine->findData(
+        QString::fromStdString(KeyOf(EngineChoices(), &ReadEngine(store_, &storeWarnings_)))));
     lblGdalDir = MakeLabel(this, "lblGdalDir", "Path to GDAL programs (gdalwarp)");
     txtGdalDir = MakeField(this, "txtGdalDir", "");
     txtGdalDir->setPlaceholderText(QStringLiteral("optional: PATH"));

@@ -2,6 +2,7 @@
 // in use, the first engine offered, and the pickers that store what they chose.
 #include "ui/MainWindow.h"
 
+#include "core/ChoiceNames.h"
 #include "settings/StoredChoices.h"
 #include "ui/Controls.h"
 
@@ -21,12 +22,14 @@ const QString ResampleProgram = ProgramFileName("resample");
 } // namespace
 
 void MainWindow::changeEngine() {
-    StoreEngine(store_, static_cast<Engine>(cmbEngine->currentData().toInt()));
+    StoreEngine(
+        store_,
+        *FindChoice(EngineChoices(), cmbEngine->currentData().toString().toStdString())->value);
     showEngineFields();
 }
 
 void MainWindow::showEngineFields() {
-    const bool gdal = cmbEngine->currentData().toInt() == static_cast<int>(Engine::Gdal);
+    const bool gdal = cmbEngine->currentData().toString() == QStringLiteral("gdal");
     for (QWidget* mrt : std::initializer_list<QWidget*>{Label3, txtMRTDir, cmdBrowseMRT}) {
         mrt->setEnabled(!gdal);
     }
@@ -46,7 +49,7 @@ void MainWindow::chooseFirstEngine() {
     }
     if (!findProgram(QStringLiteral("gdalwarp")).isEmpty()) {
         // Shown, not stored: a later start that finds MRT offers it again.
-        cmbEngine->setCurrentIndex(cmbEngine->findData(static_cast<int>(Engine::Gdal)));
+        cmbEngine->setCurrentIndex(cmbEngine->findData(QStringLiteral("gdal")));
     }
 }
 

@@ -123,7 +123,7 @@ void RunLauncher::run(const RunSettings& settings, bool overwrite) {
         dialogs_.messages.reportError(
             &window_, failed,
             QStringLiteral("%1 program %2 is not there; no job was run.")
-                .arg(QLatin1String(EngineProgramsOwner(settings.engine)),
+                .arg(QString::fromStdString(EngineProgramsOwner(*settings.engine)),
                      QString::fromStdString(written->missingPrograms.front())));
         return;
     }

@@ -55,7 +55,7 @@ private:
         lastSent_ = progress.elapsed;
         QStringList names;
         for (const std::size_t id : running_) {
-            names.push_back(Text(JobName(plan_, plan_.jobs[id])));
+            names.push_back(Text(JobName(plan_, plan_.job(id))));
         }
         emit window_.progressed(static_cast<int>(progress.succeeded + progress.skipped),
                                 static_cast<int>(progress.failed),
@@ -77,7 +77,7 @@ QStringList ListOutputs(const Plan& plan, const OutputFinder& finder, const std:
     total = 0;
     Job job;
     for (std::size_t id = 0; id < plan.jobs.size(); ++id) {
-        plan.jobs.fill(id, job);
+        plan.fillJob(id, job);
         for (const std::string& pattern : job.expectedOutputs) {
             try {
                 for (const std::string& name : finder.find(job.workingFolder, pattern)) {

@@ -3,6 +3,7 @@
 #include "cluster/RunOutput.h"
 #include "core/Defaults.h"
 #include "core/PlanWriter.h"
+#include "core/engine/Engine.h"
 #include "core/output/PlanOutput.h"
 #include "core/target/Target.h"
 #include "run/OutputFinder.h"
@@ -57,19 +58,19 @@ private:
 
 } // namespace
 
-bool EngineReadsGranules(Engine engine) {
-    return engine == Engine::Gdal;
+bool EngineReadsGranules(const Engine& engine) {
+    return engine.readsGranules();
 }
 
-const char* EngineProgramsOwner(Engine engine) {
-    return engine == Engine::Gdal ? "GDAL's" : "MRT's";
+std::string EngineProgramsOwner(const Engine& engine) {
+    return std::string(engine.displayName()) + "'s";
 }
 
 RunReader::RunReader(const RunSettings& settings, const GdalAccess& gdal, bool gdalinfoThere)
     : reader_(gdal.reader) {
     // The GDAL engine needs the layer names to plan its jobs; gdalinfo gives them where the
     // build has no library of its own.
-    if (reader_ == nullptr && EngineReadsGranules(settings.engine) && gdalinfoThere) {
+    if (reader_ == nullptr && EngineReadsGranules(*settings.engine) && gdalinfoThere) {
         gdalinfo_ = std::make_unique<GdalinfoGranuleReader>(WithSeparator(settings.gdalFolder));
         reader_ = gdalinfo_.get();
     }
@@ -88,7 +89,8 @@ WrittenRun WriteRun(const RunSettings& settings, FileSystem& fs, const RunReader
     const CacheSavingOutput saving(*output, cached.get());
     run.summary =
         CreateBatch(settings, fs, run.plan, cached.get(), saving, forRunning ? &run.lock : nullptr);
-    if (settings.engine == Engine::Gdal && gdal.checks) {
+    // The installation's checks are of GDAL's programs, which the GDAL engine calls.
+    if (settings.engine->key() == "gdal" && gdal.checks) {
         for (std::string& warning : gdal.checks()) {
             run.summary.warnings.push_back(std::move(warning));
         }

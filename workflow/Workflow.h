@@ -35,10 +35,10 @@ struct GdalAccess {
 };
 
 // Whether `engine` plans its jobs from the layers read from the granules.
-bool EngineReadsGranules(Engine engine);
+bool EngineReadsGranules(const Engine& engine);
 
 // Whose programs the jobs of `engine` call, as a message names them: "MRT's", "GDAL's".
-const char* EngineProgramsOwner(Engine engine);
+std::string EngineProgramsOwner(const Engine& engine);
 
 // The reader of a run's granules: the GDAL library's where the build has it; else, for an
 // engine that reads granules, GDAL's gdalinfo in the settings' GDAL folder (on PATH when it is

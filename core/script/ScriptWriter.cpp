@@ -3,6 +3,7 @@
 #include "core/BatchError.h"
 #include "core/DiskFileSystem.h"
 #include "core/Text.h"
+#include "core/engine/Engine.h"
 #include "core/script/BatchScriptWriter.h"
 #include "core/script/ShellScriptWriter.h"
 
@@ -36,7 +37,7 @@ std::string DataFolderOf(const std::string& mrtDir, MrtHost host) {
     return ReplaceAll(mrtDir, "bin", "data");
 }
 
-std::string DataFolderOf(const PlanData& plan, MrtHost host) {
+std::string DataFolderOf(const Plan& plan, MrtHost host) {
     return plan.mrtDataFolder.empty() ? DataFolderOf(plan.mrtFolder, host) : plan.mrtDataFolder;
 }
 
@@ -95,18 +96,14 @@ void CheckScriptName(const std::string& name, const std::string& what, const std
 }
 
 std::string ScriptWriter::step(const Step& step) const {
-    // Resample: -p FILE -g LOG; Mosaic: -i LIST -s SUBSET -o MOSAIC; Remove: the file.
-    switch (step.kind) {
-    case StepKind::Resample:
-        return resample(step.program, step.arguments.at(1), step.arguments.at(3));
-    case StepKind::Mosaic:
-        return mosaic(step.program, step.arguments.at(3), step.arguments.at(5));
-    case StepKind::Command:
-        return command(step.program, step.arguments);
-    case StepKind::Remove:
-        break;
-    }
-    return remove(step.arguments.at(0));
+    return std::visit(
+        Overloaded{
+            [this](const Resample& s) { return resample(s.program, s.parameterFile, s.log); },
+            [this](const Mosaic& s) { return mosaic(s.program, s.subset, s.output); },
+            [this](const Command& s) { return command(s.program, s.arguments); },
+            [this](const Remove& s) { return remove(s.path); },
+        },
+        step);
 }
 
 std::size_t ScriptWriter::appendFolderLines(const Plan& plan, std::size_t index,
@@ -121,9 +118,9 @@ std::size_t ScriptWriter::appendFolderLines(const Plan& plan, std::size_t index,
     // Jobs made whole one after another in the same room.
     std::vector<Step> scratch;
     for (const std::size_t job : folder.jobs) {
-        for (const Step& s : plan.jobs.steps(job, scratch)) {
+        for (const Step& s : plan.steps(job, scratch)) {
             line(step(s));
-            if (s.kind != StepKind::Remove) {
+            if (!std::holds_alternative<Remove>(s)) {
                 line(countFailure());
                 ++programRuns;
             }
@@ -144,9 +141,8 @@ std::string ScriptWriter::head(const Plan& plan, bool linesHoldBang) const {
     const std::string& source = plan.sourceFolder;
     const bool ended = !source.empty() && (source.back() == '\\' || source.back() == '/');
     const std::string lockPath = source + (ended ? "" : separator()) + DiskFileSystem::LockFileName;
-    return (plan.engine == Engine::Gdal ? gdalHeader(namesHoldBang)
-                                        : header(dataDir, namesHoldBang)) +
-           startFailureCount() + lineEnd() + folderLock(lockPath, source);
+    return plan.engine->scriptHeader(*this, plan, namesHoldBang) + startFailureCount() + lineEnd() +
+           folderLock(lockPath, source);
 }
 
 std::string ScriptWriter::tail(std::size_t programRuns) const {
@@ -164,28 +160,18 @@ std::string ScriptWriter::render(const Plan& plan) const {
 
 bool LinesMayHoldBang(const Plan& plan) {
     const auto holds = [](const std::string& text) { return text.find('!') != std::string::npos; };
-    const auto stepHolds = [&holds](const Step& step) {
-        return holds(step.program) ||
-               std::any_of(step.arguments.begin(), step.arguments.end(), holds);
-    };
-    // MRT's jobs are made of the folders' and granules' names, the programs and the log.
-    if (holds(plan.mrt.resample) || holds(plan.mrt.mrtmosaic) || holds(plan.logPath)) {
+    // The jobs are made of the folders' and granules' names, the log and what the engine
+    // adds.
+    if (holds(plan.logPath)) {
         return true;
     }
     for (const FolderPlan& folder : plan.folders) {
         if (holds(folder.name) || holds(folder.path) ||
-            std::any_of(folder.granules.begin(), folder.granules.end(), holds) ||
-            std::any_of(folder.heldCleanup.begin(), folder.heldCleanup.end(), stepHolds)) {
+            std::any_of(folder.granules.begin(), folder.granules.end(), holds)) {
             return true;
         }
     }
-    for (std::size_t id = 0; id < plan.jobs.size(); ++id) {
-        const Job* job = plan.jobs.held(id);
-        if (job != nullptr && std::any_of(job->steps.begin(), job->steps.end(), stepHolds)) {
-            return true;
-        }
-    }
-    return false;
+    return plan.engine->stepsMayHoldBang(plan);
 }
 
 bool ScriptCanCarry(const std::string& name) {

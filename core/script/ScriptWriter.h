@@ -96,7 +96,7 @@ std::string ScriptHeaderText(const std::string& kind);
 std::string DataFolderOf(const std::string& mrtDir, MrtHost host);
 
 // Where a plan's MRT jobs point MRTDATADIR: its own data folder, else its MRT folder's.
-std::string DataFolderOf(const PlanData& plan, MrtHost host);
+std::string DataFolderOf(const Plan& plan, MrtHost host);
 
 // The first character of `text` that no script may carry (a double quotation mark or a
 // control character other than tab, C1 ones included), or std::string::npos.

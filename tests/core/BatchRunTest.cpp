@@ -1,5 +1,6 @@
 #include "MemoryFileSystem.h"
 #include "TextDiff.h"
+#include "WrittenFiles.h"
 #include "core/BatchError.h"
 #include "core/CreateBatch.h"
 #include "core/Defaults.h"
@@ -11,6 +12,8 @@
 
 namespace quarvel {
 namespace {
+
+using test::WrittenFiles;
 
 using test::BatchCount;
 using test::BatchExit;
@@ -432,7 +435,7 @@ protected:
         listing.folders.push_back(folder);
         return BuildPlan(in, listing, TargetOf(in.scriptType));
     }
-    static std::string listText(const Plan& plan) { return FilesOf(plan, 0)[0].text; }
+    static std::string listText(const Plan& plan) { return WrittenFiles(plan, 0)[0].text; }
 };
 
 TEST_F(ListGranulesTest, KeepsEveryNameEndingInHdfInAnyCase) {
@@ -444,7 +447,7 @@ TEST_F(ListGranulesTest, KeepsEveryNameEndingInHdfInAnyCase) {
     EXPECT_EQ(plan.folders[0].granules,
               (std::vector<std::string>{"a.hdf", "b.HDF", "c.Hdf", "a.hdf.b.hdf"}));
     EXPECT_EQ(plan.jobs.size(), 4u);
-    EXPECT_EQ(FilesOf(plan, 0)[4].path, R"(D:\modis\w\A.B.prm)");
+    EXPECT_EQ(WrittenFiles(plan, 0)[4].path, R"(D:\modis\w\A.B.prm)");
     EXPECT_TRUE(SameText(CrLf({R"(D:\modis\w\a.hdf)", R"(D:\modis\w\b.HDF)", R"(D:\modis\w\c.Hdf)",
                                R"(D:\modis\w\a.hdf.b.hdf)"}),
                          listText(plan)));
@@ -454,8 +457,8 @@ TEST_F(ListGranulesTest, UpperCasesOnlyAsciiLettersOfAName) {
     fs.addFile(R"(D:\modis\w)", "s\xC3\xBC"
                                 "d.hdf"); // süd.hdf in UTF-8
     const Plan plan = list("w");
-    EXPECT_EQ(FilesOf(plan, 0)[1].path, "D:\\modis\\w\\S\xC3\xBC"
-                                        "D.prm");
+    EXPECT_EQ(WrittenFiles(plan, 0)[1].path, "D:\\modis\\w\\S\xC3\xBC"
+                                             "D.prm");
 }
 
 TEST_F(ListGranulesTest, SkipsTheMosaicsOfEarlierRunsOnly) {

@@ -12,8 +12,8 @@ template <typename Value> void ExpectRoundTrip(const std::vector<NamedChoice<Val
     std::set<std::string> keys;
     std::set<std::string> names;
     for (const NamedChoice<Value>& choice : choices) {
-        EXPECT_TRUE(keys.insert(choice.key).second) << choice.key;
-        EXPECT_TRUE(names.insert(choice.displayName).second) << choice.displayName;
+        EXPECT_TRUE(keys.insert(std::string(choice.key)).second) << choice.key;
+        EXPECT_TRUE(names.insert(std::string(choice.displayName)).second) << choice.displayName;
         const NamedChoice<Value>* found = FindChoice(choices, KeyOf(choices, choice.value));
         ASSERT_NE(found, nullptr) << choice.key;
         EXPECT_TRUE(found->value == choice.value) << choice.key;

@@ -1,11 +1,11 @@
 #include "MemoryFileSystem.h"
 #include "TextDiff.h"
 #include "core/BatchError.h"
-#include "core/script/BatchScriptWriter.h"
 #include "core/CreateBatch.h"
 #include "core/Defaults.h"
-#include "core/GdalSteps.h"
 #include "core/GranuleError.h"
+#include "core/engine/gdal/GdalSteps.h"
+#include "core/script/BatchScriptWriter.h"
 #include "core/script/ShellScriptWriter.h"
 
 #include "tests/common/ScriptCounting.h"
@@ -170,7 +170,7 @@ class GdalEngineRun : public ::testing::Test {
 protected:
     GdalEngineRun() {
         in.scriptType = ScriptType::PosixShell;
-        in.engine = Engine::Gdal;
+        in.engine = FindEngine("gdal");
         in.sourceFolder = "/data/modis/";
         in.bandPattern = "1 0 1";
         fs.addFile("/data/modis/week01", G1);
@@ -219,15 +219,15 @@ TEST_F(GdalEngineRun, PlanNamesEveryOutputAndRunsInTheFolder) {
     Plan plan;
     CreateBatch(in, fs, plan, &reader);
     ASSERT_EQ(plan.jobs.size(), 2u);
-    const Job& job = plan.jobs[0];
+    const Job& job = plan.job(0);
     EXPECT_EQ(job.workingFolder, "/data/modis/week01");
     EXPECT_EQ(job.expectedOutputs,
               (std::vector<std::string>{"MOD09Q1.A2009001.H20V03_res.sur_refl_b01.tif",
                                         "MOD09Q1.A2009001.H20V03_res.sur_refl_qc.tif"}));
     ASSERT_EQ(job.steps.size(), 2u);
-    EXPECT_EQ(job.steps[0].kind, StepKind::Command);
-    EXPECT_EQ(job.steps[0].program, "gdalwarp");
-    EXPECT_EQ(job.steps[0].arguments.at(job.steps[0].arguments.size() - 2),
+    EXPECT_TRUE(std::holds_alternative<Command>(job.steps[0]));
+    EXPECT_EQ(ProgramOf(job.steps[0]), "gdalwarp");
+    EXPECT_EQ(ArgumentsOf(job.steps[0]).at(ArgumentsOf(job.steps[0]).size() - 2),
               "HDF4_EOS:EOS_GRID:\"" + G1 + "\":" + Grid + ":sur_refl_b01");
 }
 
@@ -236,7 +236,7 @@ TEST_F(GdalEngineRun, GdalFolderNamesThePrograms) {
     in.mosaic = true;
     Plan plan;
     CreateBatch(in, fs, plan, &reader);
-    EXPECT_EQ(plan.jobs.at(0).steps.at(0).program, "/opt/gdal bin/gdalbuildvrt");
+    EXPECT_EQ(ProgramOf(plan.job(0).steps.at(0)), "/opt/gdal bin/gdalbuildvrt");
     EXPECT_NE(script().find("\n'/opt/gdal bin/gdalwarp' -overwrite "), std::string::npos)
         << script();
 }

@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct WrittenClashCase {
     const char* name;
     ScriptType type;
-    Engine engine;
+    const Engine* engine;
     std::vector<std::string> granules;
     const char* clashes; // empty: no clash
     friend void PrintTo(const WrittenClashCase& c, std::ostream* os) { *os << c.name; }
@@ -173,50 +173,50 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         WrittenClashCase{"BracketsBecomeUnderscores",
                          ScriptType::PosixShell,
-                         Engine::Mrt,
+                         FindEngine("mrt"),
                          {"a(1).hdf", "a_1_.hdf"},
                          R"("a(1).hdf", "a_1_.hdf" all become "A_1__res.<layer>.tif")"},
         WrittenClashCase{"BlanksBecomeUnderscores",
                          ScriptType::PosixShell,
-                         Engine::Mrt,
+                         FindEngine("mrt"),
                          {"a b.hdf", "a_b.hdf", "c.hdf"},
                          R"("a b.hdf", "a_b.hdf" all become "A_B_res.<layer>.tif")"},
         WrittenClashCase{"LeadingBlanksGo",
                          ScriptType::PosixShell,
-                         Engine::Mrt,
+                         FindEngine("mrt"),
                          {"  a.hdf", "a.hdf"},
                          R"("  a.hdf", "a.hdf" all become "A_res.<layer>.tif")"},
         WrittenClashCase{"CommaAndLetterCaseOnNtfs",
                          ScriptType::WindowsBatch,
-                         Engine::Mrt,
+                         FindEngine("mrt"),
                          {"a,b.hdf", "A_B.hdf"},
                          R"("a,b.hdf", "A_B.hdf" all become "A_B_res.<layer>.tif")"},
         WrittenClashCase{"BracketsAndNtfsLetters",
                          ScriptType::WindowsBatch,
-                         Engine::Mrt,
+                         FindEngine("mrt"),
                          {"\xC6\xA0_1_.hdf", "\xC6\xA1(1).hdf"},
                          "\"\xC6\xA0_1_.hdf\", \"\xC6\xA1(1).hdf\" all become "
                          "\"\xC6\xA0_1__res.<layer>.tif\""},
         WrittenClashCase{"GdalWritesBlanksAsMrtDoes",
                          ScriptType::PosixShell,
-                         Engine::Gdal,
+                         FindEngine("gdal"),
                          {"a b.hdf", "a_b.hdf"},
                          R"("a b.hdf", "a_b.hdf" all become "A_B_res.<layer>.tif")"},
         WrittenClashCase{"GdalKeepsBrackets",
                          ScriptType::PosixShell,
-                         Engine::Gdal,
+                         FindEngine("gdal"),
                          {"a(1).hdf", "a_1_.hdf"},
                          ""},
         WrittenClashCase{"DifferentOnceWritten",
                          ScriptType::PosixShell,
-                         Engine::Mrt,
+                         FindEngine("mrt"),
                          {"a b.hdf", "a_c.hdf", "a(b).hdf"},
                          ""}),
     test::CaseName());
 
 // A mosaic's outputs are named after its folder: its granules' names cannot clash there.
 TEST(WrittenOutputClash, NoneInMosaicMode) {
-    for (const Engine engine : {Engine::Mrt, Engine::Gdal}) {
+    for (const Engine* engine : {FindEngine("mrt"), FindEngine("gdal")}) {
         Tree tree(ScriptType::PosixShell);
         tree.in.engine = engine;
         tree.in.mosaic = true;
@@ -336,7 +336,7 @@ TEST_P(LeadingBlankTest, NamesReachMrtAndComeBackAsItWritesThem) {
     for (const std::string& line : c.lines) {
         EXPECT_TRUE(Holds(text, line + end)) << "no line " << line << " in\n" << text;
     }
-    EXPECT_EQ(plan.jobs.at(0).expectedOutputs, std::vector<std::string>{c.expectedOutput});
+    EXPECT_EQ(plan.job(0).expectedOutputs, std::vector<std::string>{c.expectedOutput});
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LeadingBlankTest,
@@ -387,16 +387,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, LeadingBlankTest,
 TEST(GdalNames, OutputsOfNamesStartingWithADashAreLookedForUnderTheirNames) {
     for (const bool mosaic : {false, true}) {
         Tree tree(ScriptType::PosixShell);
-        tree.in.engine = Engine::Gdal;
+        tree.in.engine = FindEngine("gdal");
         tree.in.mosaic = mosaic;
         tree.fs.addFile(tree.folder("-w1"), "-rf.hdf");
         const Plan plan = tree.runReading({"-rf.hdf"});
-        const Job job = plan.jobs.at(0);
+        const Job job = plan.job(0);
         const std::string output =
             mosaic ? "-w1_mos_b1_res.sur_refl_b01.tif" : "-RF_res.sur_refl_b01.tif";
         EXPECT_EQ(job.expectedOutputs.at(0), output);
         // gdalwarp is given it so that it cannot read as an option.
-        EXPECT_EQ(job.steps.at(mosaic ? 1 : 0).arguments.back(), "./" + output);
+        EXPECT_EQ(ArgumentsOf(job.steps.at(mosaic ? 1 : 0)).back(), "./" + output);
     }
 }
 

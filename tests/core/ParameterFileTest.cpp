@@ -29,7 +29,9 @@ TEST_P(MrtPathValueTest, QuotesOrNamesRelativeWhatMrtCannotRead) {
     const std::string fileName = path.substr(path.find_last_of("\\/") + 1);
     EXPECT_EQ(InputFileValue(path, fileName, c.host), c.input);
     EXPECT_EQ(OutputFileValue(path, fileName, c.host), c.output);
-    EXPECT_EQ(MosaicListLine(path, fileName, c.host), c.listLine);
+    std::string listLine;
+    AppendMosaicListLine(listLine, path, fileName, c.host);
+    EXPECT_EQ(listLine, c.listLine);
 }
 
 constexpr MrtHost Win = MrtHost::Windows;
@@ -70,25 +72,31 @@ INSTANTIATE_TEST_SUITE_P(
 const ProjectionLines Geographic = {
     "GEO", "  0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 )", "DATUM = WGS84"};
 
+std::string Rendered(const ParameterFileContent& content, std::string_view lineEnd) {
+    std::string text = "room used before";
+    ParameterFileTextInto(text, content, lineEnd);
+    return text;
+}
+
 TEST(ParameterFileText, TwelveLinesWithTheWindow) {
     const std::string stem = R"(D:\modis\week01\MOD09Q1.A2009001.H20V02.005.2009010000000)";
     const Corners corners{"60 30", "50 40"};
     const std::string input = stem + ".hdf";
     const std::string output = stem + "_res.tif";
-    EXPECT_TRUE(SameText(
-        GeographicExampleFile(stem),
-        ParameterFileText({input, "1 0 1", &corners, output, &Geographic, "0.002"}, "\r\n")));
+    EXPECT_TRUE(
+        SameText(GeographicExampleFile(stem),
+                 Rendered({input, "1 0 1", &corners, output, &Geographic, "0.002"}, "\r\n")));
 }
 
 TEST(ParameterFileText, TenLinesWithoutTheWindow) {
     const Corners corners{"0 0", "50 40"};
-    EXPECT_TRUE(SameText(
-        CrLf({"INPUT_FILENAME = in.hdf", "SPECTRAL_SUBSET = (1 0 1)",
-              "SPATIAL_SUBSET_TYPE = INPUT_LAT_LONG", "OUTPUT_FILENAME = out.tif",
-              "RESAMPLING_TYPE = NEAREST_NEIGHBOR", "OUTPUT_PROJECTION_TYPE = GEO",
-              "OUTPUT_PROJECTION_PARAMETERS = ( ", Geographic.parameters, "DATUM = WGS84",
-              "OUTPUT_PIXEL_SIZE = 0.002"}),
-        ParameterFileText({"in.hdf", "1 0 1", &corners, "out.tif", &Geographic, "0.002"}, "\r\n")));
+    EXPECT_TRUE(
+        SameText(CrLf({"INPUT_FILENAME = in.hdf", "SPECTRAL_SUBSET = (1 0 1)",
+                       "SPATIAL_SUBSET_TYPE = INPUT_LAT_LONG", "OUTPUT_FILENAME = out.tif",
+                       "RESAMPLING_TYPE = NEAREST_NEIGHBOR", "OUTPUT_PROJECTION_TYPE = GEO",
+                       "OUTPUT_PROJECTION_PARAMETERS = ( ", Geographic.parameters, "DATUM = WGS84",
+                       "OUTPUT_PIXEL_SIZE = 0.002"}),
+                 Rendered({"in.hdf", "1 0 1", &corners, "out.tif", &Geographic, "0.002"}, "\r\n")));
 }
 
 } // namespace

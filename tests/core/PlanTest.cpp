@@ -1,4 +1,5 @@
 #include "MemoryFileSystem.h"
+#include "WrittenFiles.h"
 #include "core/Defaults.h"
 #include "core/PlanBuilder.h"
 #include "core/PlanWriter.h"
@@ -12,6 +13,8 @@
 
 namespace quarvel {
 namespace {
+
+using test::WrittenFiles;
 
 // The plan of a two-folder tree, checked as data: no text is rendered.
 class PlanTest : public ::testing::Test {
@@ -28,7 +31,7 @@ protected:
 
     static std::vector<std::string> Paths(const Plan& plan, std::size_t folder) {
         std::vector<std::string> paths;
-        for (const PlannedFile& file : FilesOf(plan, folder)) {
+        for (const PlannedFile& file : WrittenFiles(plan, folder)) {
             paths.push_back(file.path);
         }
         return paths;
@@ -53,23 +56,25 @@ TEST_F(PlanTest, PerGranuleOneResampleJobPerGranuleAndTheParameterFilesRemovedAf
     EXPECT_EQ(w1.jobs, (std::vector<std::size_t>{0, 1}));
     EXPECT_EQ(p.folders[1].jobs, (std::vector<std::size_t>{2}));
 
-    const Job& a2 = p.jobs[1];
+    const Job& a2 = p.job(1);
     EXPECT_EQ(a2.id, 1u);
     EXPECT_EQ(a2.folder, 0u);
     EXPECT_EQ(a2.label, "a2.HDF");
     EXPECT_EQ(a2.workingFolder, "/data/modis/week01");
     ASSERT_EQ(a2.steps.size(), 1u);
-    EXPECT_EQ(a2.steps[0].kind, StepKind::Resample);
-    EXPECT_EQ(a2.steps[0].program, "/opt/mrt/bin/resample");
-    EXPECT_EQ(a2.steps[0].arguments, (std::vector<std::string>{"-p", "/data/modis/week01/A2.prm",
-                                                               "-g", "/data/modis/resample.log"}));
+    EXPECT_TRUE(std::holds_alternative<Resample>(a2.steps[0]));
+    EXPECT_EQ(ProgramOf(a2.steps[0]), "/opt/mrt/bin/resample");
+    EXPECT_EQ(ArgumentsOf(a2.steps[0]),
+              (std::vector<std::string>{"-p", "/data/modis/week01/A2.prm", "-g",
+                                        "/data/modis/resample.log"}));
     EXPECT_EQ(a2.inputs, std::vector<std::string>{"/data/modis/week01/a2.HDF"});
     EXPECT_EQ(a2.expectedOutputs, std::vector<std::string>{"A2_res.*.tif"});
     EXPECT_EQ(a2.logFile, "/data/modis/resample.log");
 
     ASSERT_EQ(CleanupOf(p, 0).size(), 2u);
-    EXPECT_EQ(CleanupOf(p, 0)[1].kind, StepKind::Remove);
-    EXPECT_EQ(CleanupOf(p, 0)[1].arguments, std::vector<std::string>{"/data/modis/week01/A2.prm"});
+    EXPECT_TRUE(std::holds_alternative<Remove>(CleanupOf(p, 0)[1]));
+    EXPECT_EQ(ArgumentsOf(CleanupOf(p, 0)[1]),
+              std::vector<std::string>{"/data/modis/week01/A2.prm"});
 }
 
 TEST_F(PlanTest, MosaicOneJobPerSelectedBandMosaicThenResample) {
@@ -82,15 +87,16 @@ TEST_F(PlanTest, MosaicOneJobPerSelectedBandMosaicThenResample) {
     EXPECT_EQ(Paths(p, 0), (std::vector<std::string>{"/data/modis/week01/files.prm",
                                                      "/data/modis/week01/mosaic_b1.prm",
                                                      "/data/modis/week01/mosaic_b3.prm"}));
-    const Job& band3 = p.jobs[w1.jobs.at(1)];
+    const Job& band3 = p.job(w1.jobs.at(1));
     EXPECT_EQ(band3.label, "band 3");
     ASSERT_EQ(band3.steps.size(), 2u);
-    EXPECT_EQ(band3.steps[0].kind, StepKind::Mosaic);
-    EXPECT_EQ(band3.steps[0].program, "/opt/mrt/bin/mrtmosaic");
-    EXPECT_EQ(band3.steps[0].arguments, (std::vector<std::string>{"-i", "files.prm", "-s", "0 0 1",
-                                                                  "-o", "week01_mos_b3.hdf"}));
-    EXPECT_EQ(band3.steps[1].kind, StepKind::Resample);
-    EXPECT_EQ(band3.steps[1].arguments,
+    EXPECT_TRUE(std::holds_alternative<Mosaic>(band3.steps[0]));
+    EXPECT_EQ(ProgramOf(band3.steps[0]), "/opt/mrt/bin/mrtmosaic");
+    EXPECT_EQ(
+        ArgumentsOf(band3.steps[0]),
+        (std::vector<std::string>{"-i", "files.prm", "-s", "0 0 1", "-o", "week01_mos_b3.hdf"}));
+    EXPECT_TRUE(std::holds_alternative<Resample>(band3.steps[1]));
+    EXPECT_EQ(ArgumentsOf(band3.steps[1]),
               (std::vector<std::string>{"-p", "mosaic_b3.prm", "-g", "/data/modis/resample.log"}));
     EXPECT_EQ(band3.inputs,
               (std::vector<std::string>{"/data/modis/week01/a1.hdf", "/data/modis/week01/a2.HDF"}));
@@ -98,8 +104,8 @@ TEST_F(PlanTest, MosaicOneJobPerSelectedBandMosaicThenResample) {
 
     // The intermediates go once every band of the folder is done: three removals a band.
     ASSERT_EQ(CleanupOf(p, 0).size(), 6u);
-    EXPECT_EQ(CleanupOf(p, 0)[3].arguments, std::vector<std::string>{"files.prm"});
-    EXPECT_EQ(CleanupOf(p, 0)[5].arguments, std::vector<std::string>{"week01_mos_b3.hdf"});
+    EXPECT_EQ(ArgumentsOf(CleanupOf(p, 0)[3]), std::vector<std::string>{"files.prm"});
+    EXPECT_EQ(ArgumentsOf(CleanupOf(p, 0)[5]), std::vector<std::string>{"week01_mos_b3.hdf"});
 }
 
 TEST_F(PlanTest, MosaicKeepingIntermediatesHasNoCleanup) {
@@ -158,16 +164,17 @@ TEST_F(PlanTest, ACopiedMovedOrAssignedPlanMakesItsJobsFromItsOwnFolders) {
     Plan original = plan();
     Plan copy = original;
     original.folders[0].granules[1] = "changed.hdf";
-    EXPECT_EQ(original.jobs[1].label, "changed.hdf");
-    EXPECT_EQ(copy.jobs[1].label, "a2.HDF");
+    EXPECT_EQ(original.job(1).label, "changed.hdf");
+    EXPECT_EQ(copy.job(1).label, "a2.HDF");
 
     Plan moved = std::move(copy);
-    EXPECT_EQ(moved.jobs[1].steps.at(0).arguments.at(1), "/data/modis/week01/A2.prm");
+    EXPECT_EQ(std::get<Resample>(moved.job(1).steps.at(0)).parameterFile,
+              "/data/modis/week01/A2.prm");
     Plan assigned;
     assigned = moved;
     moved.folders.clear();
-    EXPECT_EQ(assigned.jobs.at(2).label, "b1.hdf");
-    EXPECT_EQ(assigned.jobs.at(2).inputs, std::vector<std::string>{"/data/modis/week02/b1.hdf"});
+    EXPECT_EQ(assigned.job(2).label, "b1.hdf");
+    EXPECT_EQ(assigned.job(2).inputs, std::vector<std::string>{"/data/modis/week02/b1.hdf"});
 }
 
 TEST_F(PlanTest, PlanningReadsNoDiskAndRepeatsItself) {
@@ -176,9 +183,9 @@ TEST_F(PlanTest, PlanningReadsNoDiskAndRepeatsItself) {
     const Plan second = plan();
     ASSERT_EQ(first.jobs.size(), second.jobs.size());
     for (std::size_t i = 0; i < first.jobs.size(); ++i) {
-        EXPECT_EQ(first.jobs[i].steps[0].arguments, second.jobs[i].steps[0].arguments);
+        EXPECT_EQ(ArgumentsOf(first.job(i).steps[0]), ArgumentsOf(second.job(i).steps[0]));
     }
-    EXPECT_EQ(FilesOf(first, 1)[1].text, FilesOf(second, 1)[1].text);
+    EXPECT_EQ(WrittenFiles(first, 1)[1].text, WrittenFiles(second, 1)[1].text);
 }
 
 // A script of several mebibytes is written in pieces as it is rendered; one whose lines hold

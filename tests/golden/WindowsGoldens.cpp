@@ -13,6 +13,7 @@
 #include "core/CreateBatch.h"
 #include "core/Defaults.h"
 #include "core/RunSettings.h"
+#include "core/engine/Engines.h"
 #include "tests/core/MemoryFileSystem.h"
 #include "tests/core/RunSetups.h"
 #include "tests/core/TableGranuleReader.h"
@@ -28,6 +29,7 @@
 namespace {
 
 using quarvel::Engine;
+using quarvel::FindEngine;
 using quarvel::Projection;
 using quarvel::RunSettings;
 using quarvel::test::MemoryFileSystem;
@@ -41,7 +43,7 @@ struct Folder {
     std::vector<std::string> granules;
 };
 
-std::vector<Folder> AwkwardTree(Engine engine) {
+std::vector<Folder> AwkwardTree(const Engine* engine) {
     std::vector<Folder> tree = {
         {"week 01",
          {"MOD09Q1.A2009001.h20v02.005.hdf", "MOD09Q1.A2009001.h21v02 (copy) 50%!\xc3\xa9.hdf"}},
@@ -53,7 +55,7 @@ std::vector<Folder> AwkwardTree(Engine engine) {
          "d",
          {"MOD09Q1.A2009001.h20v02.005.hdf", "MOD09Q1.A2009001.h21v02.005.hdf"}},
     };
-    if (engine == Engine::Gdal) {
+    if (engine == FindEngine("gdal")) {
         tree[5].granules.push_back("MOD09Q1.A2009001.h22v02,b=c.hdf");
     }
     return tree;
@@ -135,11 +137,11 @@ void WriteCase(const std::filesystem::path& out, const RunSettings& settings, Me
     WriteFile(out / "files.txt", text);
 }
 
-RunSettings BaseRun(Engine engine, bool mosaic, const Variant& variant) {
+RunSettings BaseRun(const Engine* engine, bool mosaic, const Variant& variant) {
     RunSettings in = quarvel::test::WindowsRun();
     in.scriptType = quarvel::ScriptType::WindowsBatch;
     in.engine = engine;
-    in.gdalFolder = engine == Engine::Gdal ? R"(C:\OSGeo4W\bin\)" : "";
+    in.gdalFolder = engine == FindEngine("gdal") ? R"(C:\OSGeo4W\bin\)" : "";
     in.mosaic = mosaic;
     in.projection = variant.projection;
     in.pixelSize = variant.pixelSize;
@@ -159,14 +161,14 @@ void InstallPrograms(MemoryFileSystem& fs) {
 
 void EngineCases(const std::filesystem::path& out) {
     quarvel::test::TableGranuleReader reader;
-    for (const Engine engine : {Engine::Mrt, Engine::Gdal}) {
+    for (const Engine* engine : {FindEngine("mrt"), FindEngine("gdal")}) {
         for (const Folder& folder : AwkwardTree(engine)) {
             for (const std::string& granule : folder.granules) {
                 reader.granules[granule] = quarvel::test::Mod09q1C5();
             }
         }
     }
-    for (const Engine engine : {Engine::Mrt, Engine::Gdal}) {
+    for (const Engine* engine : {FindEngine("mrt"), FindEngine("gdal")}) {
         for (const bool mosaic : {false, true}) {
             for (const Variant& variant : Variants()) {
                 MemoryFileSystem fs;
@@ -176,11 +178,11 @@ void EngineCases(const std::filesystem::path& out) {
                         fs.addFile(Source + folder.name, granule);
                     }
                 }
-                const std::string name = std::string(engine == Engine::Mrt ? "mrt" : "gdal") +
-                                         (mosaic ? "-mosaic-" : "-granule-") + variant.name;
+                const std::string name =
+                    std::string(engine->key()) + (mosaic ? "-mosaic-" : "-granule-") + variant.name;
                 // MRT's runs read no granule, as in the Windows build, which has no GDAL.
                 WriteCase(out / name, BaseRun(engine, mosaic, variant), fs,
-                          engine == Engine::Gdal ? &reader : nullptr);
+                          engine == FindEngine("gdal") ? &reader : nullptr);
             }
         }
     }
@@ -192,7 +194,7 @@ void RefusalCases(const std::filesystem::path& out) {
     InstallPrograms(fs);
     fs.addFile(Source + "week01", "caf\xc3\xa9.hdf");
     fs.addFile(Source + "week01", "CAF\xc3\x89.hdf");
-    WriteCase(out / "refuse-ntfs-case-clash", BaseRun(Engine::Mrt, false, Variants()[0]), fs,
+    WriteCase(out / "refuse-ntfs-case-clash", BaseRun(FindEngine("mrt"), false, Variants()[0]), fs,
               nullptr);
 }
 

@@ -1,7 +1,7 @@
 // The core's own projection of an area's corners against GDAL's gdaltransform, which projects
 // through PROJ: the two must agree to well under a millimetre.
 
-#include "core/GdalSteps.h"
+#include "core/engine/gdal/GdalSteps.h"
 
 #include <gtest/gtest.h>
 

@@ -31,16 +31,16 @@ protected:
         RunProgress p;
         p.total = 2;
         p.running = 2;
-        progress.jobStarted(plan.jobs[0], p);
+        progress.jobStarted(plan.job(0), p);
         p.elapsed = 1.0;
         p.running = 1;
         p.succeeded = 1;
-        progress.jobFinished(plan.jobs[0], {JobOutcome::Succeeded, "", std::nullopt, "", 1.0}, p);
+        progress.jobFinished(plan.job(0), {JobOutcome::Succeeded, "", std::nullopt, "", 1.0}, p);
         p.elapsed = 1.1;
         p.running = 0;
         p.failed = 1;
         progress.jobFinished(
-            plan.jobs[1], {JobOutcome::Failed, "resample", 18, "resample exited with 18", 1.1}, p);
+            plan.job(1), {JobOutcome::Failed, "resample", 18, "resample exited with 18", 1.1}, p);
         progress.finish();
         return out.str();
     }

@@ -63,14 +63,15 @@ public:
 
     // The job a request belongs to: by the parameter file (-p) or the mosaic (-o) it names.
     Job jobOf(const ProcessRequest& request) const {
-        for (const Job& job : plan_.jobs) {
+        for (const Job& job : JobsOf(plan_)) {
             if (job.workingFolder != request.workingFolder) {
                 continue;
             }
             for (const Step& step : job.steps) {
-                if (step.program == request.program &&
-                    Named(step.arguments, "-p") == Named(request.arguments, "-p") &&
-                    Named(step.arguments, "-o") == Named(request.arguments, "-o")) {
+                const std::vector<std::string> arguments = ArgumentsOf(step);
+                if (ProgramOf(step) == request.program &&
+                    Named(arguments, "-p") == Named(request.arguments, "-p") &&
+                    Named(arguments, "-o") == Named(request.arguments, "-o")) {
                     return job;
                 }
             }

@@ -32,12 +32,12 @@ protected:
 
 TEST_F(JobRecordTest, AWrittenRecordMatchesUntilWhatTheJobRunsOnChanges) {
     const Plan first = plan();
-    const Job& a = first.jobs.at(0);
+    const Job& a = first.job(0);
     EXPECT_FALSE(RecordMatches(first, a, "/", fs));
     WriteRecord(first, a, "/", fs);
     EXPECT_TRUE(RecordMatches(first, a, "/", fs));
     EXPECT_FALSE(fs.hasFile(RecordPathOf(first, a, "/") + ".partial"));
-    EXPECT_FALSE(RecordMatches(first, first.jobs.at(1), "/", fs));
+    EXPECT_FALSE(RecordMatches(first, first.job(1), "/", fs));
 
     // The granule rewritten: its stamp changes, and the record no longer holds.
     fs.write("/data/modis/w1/a.hdf", "granule a, downloaded again", WriteMode::Create);
@@ -46,12 +46,11 @@ TEST_F(JobRecordTest, AWrittenRecordMatchesUntilWhatTheJobRunsOnChanges) {
 
 TEST_F(JobRecordTest, ANewPixelSizeChangesTheParameterFileAndSoTheRecord) {
     const Plan first = plan();
-    WriteRecord(first, first.jobs.at(0), "/", fs);
+    WriteRecord(first, first.job(0), "/", fs);
     in.pixelSize = "500";
     const Plan second = plan();
-    EXPECT_EQ(RecordPathOf(first, first.jobs.at(0), "/"),
-              RecordPathOf(second, second.jobs.at(0), "/"));
-    EXPECT_FALSE(RecordMatches(second, second.jobs.at(0), "/", fs));
+    EXPECT_EQ(RecordPathOf(first, first.job(0), "/"), RecordPathOf(second, second.job(0), "/"));
+    EXPECT_FALSE(RecordMatches(second, second.job(0), "/", fs));
 }
 
 TEST_F(JobRecordTest, AJobKeepsItsKeyWhenOtherGranulesArrive) {
@@ -62,10 +61,10 @@ TEST_F(JobRecordTest, AJobKeepsItsKeyWhenOtherGranulesArrive) {
     in.mosaic = false;
     const Plan second = plan();
     ASSERT_EQ(second.jobs.size(), 3u);
-    EXPECT_EQ(JobKey(first, first.jobs.at(0)), JobKey(second, second.jobs.at(0)));
-    EXPECT_NE(JobKey(second, second.jobs.at(0)), JobKey(second, second.jobs.at(2)));
+    EXPECT_EQ(JobKey(first, first.job(0)), JobKey(second, second.job(0)));
+    EXPECT_NE(JobKey(second, second.job(0)), JobKey(second, second.job(2)));
     // The same folder and label in the other mode is another job.
-    EXPECT_NE(JobKey(mosaic, mosaic.jobs.at(0)), JobKey(first, first.jobs.at(0)));
+    EXPECT_NE(JobKey(mosaic, mosaic.job(0)), JobKey(first, first.job(0)));
 }
 
 TEST_F(JobRecordTest, ARecordOfAFolderOutsideAsciiIsWrittenAsItIsReadBack) {
@@ -75,7 +74,7 @@ TEST_F(JobRecordTest, ARecordOfAFolderOutsideAsciiIsWrittenAsItIsReadBack) {
                "d",
                "c.hdf", "granule c");
     const Plan made = plan();
-    const Job& c = made.jobs.back();
+    const Job c = made.job(made.jobs.size() - 1);
     WriteRecord(made, c, "/", fs);
     EXPECT_EQ(fs.encodingOf(RecordPathOf(made, c, "/")), TextEncoding::Bytes);
     EXPECT_TRUE(RecordMatches(made, c, "/", fs));
@@ -83,7 +82,7 @@ TEST_F(JobRecordTest, ARecordOfAFolderOutsideAsciiIsWrittenAsItIsReadBack) {
 
 TEST_F(JobRecordTest, ARecordCutShortDoesNotMatch) {
     const Plan first = plan();
-    const Job& a = first.jobs.at(0);
+    const Job& a = first.job(0);
     WriteRecord(first, a, "/", fs);
     const std::string whole = *fs.read(RecordPathOf(first, a, "/"));
     fs.write(RecordPathOf(first, a, "/"), whole.substr(0, whole.size() / 2), WriteMode::Create);

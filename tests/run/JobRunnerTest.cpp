@@ -52,7 +52,7 @@ public:
     }
 
     Job jobLabelled(const std::string& label) const {
-        for (const Job& job : plan.jobs) {
+        for (const Job& job : JobsOf(plan)) {
             if (job.label == label) {
                 return job;
             }
@@ -135,7 +135,7 @@ TEST_F(JobRunnerTest, AStepStartsInItsFolderWithMrtsDataFolderAndLogsToItsJobLog
                                            {"MRTDATADIR", "/opt/mrt/data/"}}));
     }
     // The plan itself, which the script was rendered from, keeps the one log.
-    EXPECT_EQ(plan.jobs.at(0).steps.at(0).arguments.at(3), "/data/modis/resample.log");
+    EXPECT_EQ(std::get<Resample>(plan.job(0).steps.at(0)).log, "/data/modis/resample.log");
 }
 
 TEST_F(JobRunnerTest, AMosaicBandMakesItsMosaicBeforeItsResampleStarts) {
@@ -290,8 +290,8 @@ TEST_P(Layers, AJobIsDoneOnlyWithEveryLayerItMustMake) {
         return program;
     };
     const RunReport report = run(launcher);
-    Job job = plan.jobs.at(0);
-    for (const Job& each : plan.jobs) {
+    Job job = plan.job(0);
+    for (const Job& each : JobsOf(plan)) {
         if (each.label == failing && each.workingFolder == "/data/modis/w1") {
             job = each;
         }
@@ -566,7 +566,7 @@ TEST_P(Cancelling, StartsNothingMoreStopsWhatRunsAndLeavesNoRecordOrOutputOfIt) 
     EXPECT_EQ(report.progress.cancelled, c.cancelled);
     EXPECT_EQ(launcher.runningCount(), 0u);
     EXPECT_EQ(launcher.killed, c.ignoresTerminate ? c.cancelled : 0u);
-    for (const Job& job : plan.jobs) {
+    for (const Job& job : JobsOf(plan)) {
         const JobOutcome outcome = report.jobs.at(job.id).outcome;
         EXPECT_EQ(fs.hasFile(RecordPathOf(plan, job, "/")), outcome == JobOutcome::Succeeded)
             << job.label;

@@ -58,10 +58,10 @@ TEST_F(RunTextTest, AJobLineCountsWhatFinishedAndNamesFolderAndGranule) {
     progress.succeeded = 11;
     progress.failed = 1;
     JobResult ok{JobOutcome::Succeeded, "", std::nullopt, "", 3.1};
-    EXPECT_EQ(JobLine(plan, plan.jobs[0], ok, progress),
+    EXPECT_EQ(JobLine(plan, plan.job(0), ok, progress),
               "[12/300] week01 MOD13Q1.A2009001.h20v02.hdf ok 3.1 s");
     JobResult failed{JobOutcome::Failed, "resample", 18, "resample exited with 18", 0.4};
-    EXPECT_EQ(JobLine(plan, plan.jobs[1], failed, progress),
+    EXPECT_EQ(JobLine(plan, plan.job(1), failed, progress),
               "[12/300] week01 MOD13Q1.A2009009.h20v02.hdf failed: resample exited with 18 "
               "(0.4 s)");
 }
@@ -90,7 +90,7 @@ TEST_F(RunTextTest, TheSummaryNamesEachFailedJobWithTheEndOfItsLog) {
     for (int i = 1; i <= 7; ++i) {
         log += "line " + std::to_string(i) + "\n\n";
     }
-    fs.write(JobLogPathOf(plan, plan.jobs[1], "/"), log, WriteMode::Create);
+    fs.write(JobLogPathOf(plan, plan.job(1), "/"), log, WriteMode::Create);
     fs.write(plan.logPath, log, WriteMode::Append);
     EXPECT_EQ(SummaryText(plan, report, fs, "/"),
               "2 jobs: 1 succeeded, 1 failed, 0 done before; 2.5 s\n"

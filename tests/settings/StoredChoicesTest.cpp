@@ -2,6 +2,7 @@
 #include "SettingsTestSupport.h"
 #include "core/Defaults.h"
 #include "core/ProductTypes.h"
+#include "core/engine/Engines.h"
 #include "settings/MemorySettingsStore.h"
 
 #include <QStringList>
@@ -426,25 +427,29 @@ void StoredChoicesTest::scriptType() {
 
 void StoredChoicesTest::engine_data() {
     QTest::addColumn<QString>("stored");
-    QTest::addColumn<int>("expected");
+    QTest::addColumn<QString>("expected"); // the engine's key
     QTest::addColumn<bool>("warned");
-    QTest::newRow("nothing stored: MRT") << QString() << int(Engine::Mrt) << false;
-    QTest::newRow("mrt") << "mrt" << int(Engine::Mrt) << false;
-    QTest::newRow("gdal") << "gdal" << int(Engine::Gdal) << false;
-    QTest::newRow("other letter case: MRT, with a warning") << "GDAL" << int(Engine::Mrt) << true;
-    QTest::newRow("unknown: MRT, with a warning") << "ogr2ogr" << int(Engine::Mrt) << true;
+    QTest::newRow("nothing stored: MRT") << QString() << "mrt" << false;
+    QTest::newRow("mrt") << "mrt"
+                         << "mrt" << false;
+    QTest::newRow("gdal") << "gdal"
+                          << "gdal" << false;
+    QTest::newRow("other letter case: MRT, with a warning") << "GDAL"
+                                                            << "mrt" << true;
+    QTest::newRow("unknown: MRT, with a warning") << "ogr2ogr"
+                                                  << "mrt" << true;
 }
 
 void StoredChoicesTest::engine() {
     QFETCH(QString, stored);
-    QFETCH(int, expected);
+    QFETCH(QString, expected);
     QFETCH(bool, warned);
     MemorySettingsStore store;
     if (!stored.isNull()) {
         store.write(keys::Engine, stored.toStdString());
     }
     std::vector<std::string> warnings;
-    QCOMPARE(int(ReadEngine(store, &warnings)), expected);
+    QCOMPARE(std::string(ReadEngine(store, &warnings).key()), expected.toStdString());
     if (warned) {
         QCOMPARE(warnings, std::vector<std::string>{"The stored engine \"" + stored.toStdString() +
                                                     "\" is neither mrt nor gdal; MRT's programs "
@@ -454,8 +459,8 @@ void StoredChoicesTest::engine() {
     }
 
     MemorySettingsStore written;
-    StoreEngine(written, Engine::Gdal);
-    StoreEngine(written, Engine::Mrt);
+    StoreEngine(written, *FindEngine("gdal"));
+    StoreEngine(written, *FindEngine("mrt"));
     QCOMPARE(ToList(written.log()),
              (QStringList{"write Keys/Engine=gdal", "write Keys/Engine=mrt"}));
 }

@@ -2,6 +2,7 @@
 #include "SettingsTestSupport.h"
 #include "app/CommandLine.h"
 #include "core/Defaults.h"
+#include "core/engine/Engines.h"
 #include "settings/MemorySettingsStore.h"
 #include "settings/QtSettingsStore.h"
 
@@ -237,9 +238,9 @@ void StoredStartingChoicesTest::scriptTypeStoredOrPlatformsAndOptionWins() {
 void StoredStartingChoicesTest::engineStoredOrMrtAndOptionWins_data() {
     QTest::addColumn<QString>("stored"); // null: nothing stored
     QTest::addColumn<QStringList>("options");
-    QTest::addColumn<int>("expected");
-    const int mrt = int(Engine::Mrt);
-    const int gdal = int(Engine::Gdal);
+    QTest::addColumn<QString>("expected"); // the engine's key
+    const QString mrt = QStringLiteral("mrt");
+    const QString gdal = QStringLiteral("gdal");
     QTest::newRow("nothing stored: MRT") << QString() << QStringList{} << mrt;
     QTest::newRow("stored gdal") << "gdal" << QStringList{} << gdal;
     QTest::newRow("option over stored gdal") << "gdal" << QStringList{"--engine", "mrt"} << mrt;
@@ -250,7 +251,7 @@ void StoredStartingChoicesTest::engineStoredOrMrtAndOptionWins_data() {
 void StoredStartingChoicesTest::engineStoredOrMrtAndOptionWins() {
     QFETCH(QString, stored);
     QFETCH(QStringList, options);
-    QFETCH(int, expected);
+    QFETCH(QString, expected);
     MemorySettingsStore store;
     if (!stored.isNull()) {
         store.write(keys::Engine, stored.toStdString());
@@ -260,7 +261,7 @@ void StoredStartingChoicesTest::engineStoredOrMrtAndOptionWins() {
         args.push_back(option.toStdString());
     }
     const RunSettings start = ApplyOptions(ParseCommandLine(args), StartingChoicesFrom(store));
-    QCOMPARE(int(start.engine), expected);
+    QCOMPARE(std::string(start.engine->key()), expected.toStdString());
 }
 
 void StoredStartingChoicesTest::fromSettings_data() {

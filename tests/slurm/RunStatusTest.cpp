@@ -70,7 +70,7 @@ class RunStatusTest : public SlurmPlanTest, public ::testing::WithParamInterface
 TEST_P(RunStatusTest, CountsTheJobAsItsRecordAndLogSay) {
     Plan p = plan();
     fs.makeFolder("/data/modis/.quarvel");
-    const Job& job = p.jobs.at(1);
+    const Job& job = p.job(1);
     const Left left = GetParam().left;
     if (left != Left::Nothing && left != Left::RecordOnly) {
         fs.write(JobLogPathOf(p, job, "/"), "resample log\n", WriteMode::Create);
@@ -146,17 +146,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SlurmPlanTest, TheReportCountsAndNamesEachFailedJobWithItsLog) {
     Plan p = plan();
     fs.makeFolder("/data/modis/.quarvel");
-    LeaveOutputs(fs, p.jobs.at(0));
-    WriteRecord(p, p.jobs.at(0), "/", fs);
-    fs.write(JobLogPathOf(p, p.jobs.at(1), "/"), "log\n", WriteMode::Create);
-    fs.write(JobLogPathOf(p, p.jobs.at(2), "/"), "log\n", WriteMode::Create);
+    LeaveOutputs(fs, p.job(0));
+    WriteRecord(p, p.job(0), "/", fs);
+    fs.write(JobLogPathOf(p, p.job(1), "/"), "log\n", WriteMode::Create);
+    fs.write(JobLogPathOf(p, p.job(2), "/"), "log\n", WriteMode::Create);
     const ListingOutputFinder finder(fs);
     EXPECT_TRUE(SameText("3 jobs: 1 done, 2 failed, 0 not run\n"
                          "failed: week 02: b.hdf (log " +
-                             JobLogPathOf(p, p.jobs.at(1), "/") +
+                             JobLogPathOf(p, p.job(1), "/") +
                              ")\n"
                              "failed: it's: c.hdf (log " +
-                             JobLogPathOf(p, p.jobs.at(2), "/") + ")\n",
+                             JobLogPathOf(p, p.job(2), "/") + ")\n",
                          StatusReport(p, StatusOf(p, fs, &finder))));
 }
 
@@ -168,11 +168,11 @@ TEST_F(SlurmPlanTest, TheReportNamesAMosaicJobByItsBandAndTheSourceFolderAsSuch)
     in.productBandCount = 1;
     Plan p = plan();
     fs.makeFolder("/data/modis/.quarvel");
-    fs.write(JobLogPathOf(p, p.jobs.at(0), "/"), "log\n", WriteMode::Create);
+    fs.write(JobLogPathOf(p, p.job(0), "/"), "log\n", WriteMode::Create);
     const ListingOutputFinder finder(fs);
     EXPECT_TRUE(SameText("1 job: 0 done, 1 failed, 0 not run\n"
                          "failed: (the source folder): band 1 (log " +
-                             JobLogPathOf(p, p.jobs.at(0), "/") + ")\n",
+                             JobLogPathOf(p, p.job(0), "/") + ")\n",
                          StatusReport(p, StatusOf(p, fs, &finder))));
 }
 

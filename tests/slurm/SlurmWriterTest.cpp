@@ -28,18 +28,18 @@ protected:
 
 TEST_F(JobLineTest, AGranuleJobEntersItsFolderRunsResampleIntoItsOwnLogThenWritesItsRecord) {
     const Plan p = plan();
-    const Job& job = p.jobs.at(2); // it's/c.hdf
+    const Job& job = p.job(2); // it's/c.hdf
     const std::string log = JobLogPathOf(p, job, "/");
     EXPECT_TRUE(SameText("cd '/data/modis/it'\\''s' && export MRTDATADIR='/opt/mrt/data/' && "
                          "'/opt/mrt/bin/resample' -p '/data/modis/it'\\''s/C.prm' -g '" +
                              log + "'" + tail(p, job),
-                         JobLine(p, job, Record)));
+                         JobListLine(p, job, Record)));
 }
 
 TEST_F(JobLineTest, AMosaicJobLogsBothStepsToItsOwnLog) {
     in.mosaic = true;
     const Plan p = plan();
-    const Job& job = p.jobs.at(0); // week 02, band 1
+    const Job& job = p.job(0); // week 02, band 1
     ASSERT_EQ(job.label, "band 1");
     const std::string log = JobLogPathOf(p, job, "/");
     EXPECT_TRUE(SameText("cd '/data/modis/week 02' && export MRTDATADIR='/opt/mrt/data/' && "
@@ -47,7 +47,7 @@ TEST_F(JobLineTest, AMosaicJobLogsBothStepsToItsOwnLog) {
                          "'week 02_mos_b1.hdf' -g '" +
                              log + "' && '/opt/mrt/bin/resample' -p 'mosaic_b1.prm' -g '" + log +
                              "'" + tail(p, job),
-                         JobLine(p, job, Record)));
+                         JobListLine(p, job, Record)));
 }
 
 struct FolderCase {
@@ -64,7 +64,7 @@ TEST_P(JobFolderTest, TheCdCannotBeReadAsAnOptionNorGoAlongCdpath) {
     in.sourceFolder = GetParam().source;
     fs.addFile(GetParam().source, "a.hdf");
     const Plan p = plan();
-    const std::string line = JobLine(p, p.jobs.at(0), Record);
+    const std::string line = JobListLine(p, p.job(0), Record);
     EXPECT_EQ(line.substr(0, line.find(" && ")), GetParam().expectedCd);
 }
 
@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(Folders, JobFolderTest,
 
 TEST_F(SlurmPlanTest, ARecordLineHoldingAQuoteStaysOneWord) {
     const Plan p = plan();
-    const std::string line = JobLine(p, p.jobs.at(0), "folder it's\n");
+    const std::string line = JobListLine(p, p.job(0), "folder it's\n");
     EXPECT_NE(line.find("printf '%s\\n' 'folder it'\\''s' > "), std::string::npos) << line;
 }
 
@@ -219,11 +219,11 @@ TEST_F(ResumeTest, JobsWhoseRecordsMatchAreLeftOutAndOverwriteListsThemAgain) {
     Plan p;
     write(p);
     fs.makeFolder("/data/modis/.quarvel");
-    WriteRecord(p, p.jobs.at(0), "/", fs);
-    WriteRecord(p, p.jobs.at(2), "/", fs);
+    WriteRecord(p, p.job(0), "/", fs);
+    WriteRecord(p, p.job(2), "/", fs);
     write(p);
     ASSERT_EQ(lines(jobList()), 1u);
-    EXPECT_NE(jobList().find("'job " + p.jobs.at(1).label + "'"), std::string::npos) << jobList();
+    EXPECT_NE(jobList().find("'job " + p.job(1).label + "'"), std::string::npos) << jobList();
 
     in.overwrite = true;
     write(p);
@@ -233,7 +233,7 @@ TEST_F(ResumeTest, JobsWhoseRecordsMatchAreLeftOutAndOverwriteListsThemAgain) {
 TEST_F(ResumeTest, AGranuleChangedSinceItsRecordIsListedAgain) {
     Plan p;
     write(p);
-    for (const Job& job : p.jobs) {
+    for (const Job& job : JobsOf(p)) {
         WriteRecord(p, job, "/", fs);
     }
     fs.write("/data/modis/week 02/b.hdf", "granule b, downloaded again", WriteMode::Create);
@@ -263,14 +263,14 @@ TEST_F(ResumeTest, TheListedRecordIsTheOneARecordCheckAccepts) {
         at = close + 1;
     }
     fs.makeFolder("/data/modis/.quarvel");
-    fs.write(RecordPathOf(p, p.jobs.at(0), "/"), text, WriteMode::Create);
-    EXPECT_TRUE(RecordMatches(p, p.jobs.at(0), "/", fs)) << text;
+    fs.write(RecordPathOf(p, p.job(0), "/"), text, WriteMode::Create);
+    EXPECT_TRUE(RecordMatches(p, p.job(0), "/", fs)) << text;
 }
 
 TEST_F(ResumeTest, EveryJobDoneWritesNoArrayRemovesAnEarlierOneAndSaysSo) {
     Plan p;
     write(p);
-    for (const Job& job : p.jobs) {
+    for (const Job& job : JobsOf(p)) {
         WriteRecord(p, job, "/", fs);
     }
     const RunSummary summary = write(p);

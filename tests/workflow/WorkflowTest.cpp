@@ -2,6 +2,7 @@
 
 #include "cluster/SlurmWriter.h"
 #include "core/BatchError.h"
+#include "core/engine/Engines.h"
 #include "tests/core/MemoryFileSystem.h"
 #include "tests/core/RunSetups.h"
 #include "tests/core/TableGranuleReader.h"
@@ -26,7 +27,7 @@ enum class Expected { Library, Gdalinfo, None };
 struct ReaderCase {
     std::string name;
     friend void PrintTo(const ReaderCase& c, std::ostream* os) { *os << c.name; }
-    Engine engine;
+    std::string engine; // its key
     bool library;
     bool gdalinfoThere;
     Expected reader;
@@ -38,7 +39,7 @@ TEST_P(RunReaderChoice, IsTheLibrarysElseGdalinfoForAnEngineThatReadsGranules) {
     const ReaderCase& c = GetParam();
     const TableGranuleReader library;
     RunSettings settings = test::PosixRun(ScriptType::PosixShell, "1 0 1", 3);
-    settings.engine = c.engine;
+    settings.engine = FindEngine(c.engine);
     const RunReader reader(settings, GdalAccess(c.library ? &library : nullptr), c.gdalinfoThere);
     switch (c.reader) {
     case Expected::Library:
@@ -59,18 +60,17 @@ TEST_P(RunReaderChoice, IsTheLibrarysElseGdalinfoForAnEngineThatReadsGranules) {
 INSTANTIATE_TEST_SUITE_P(
     PerEngineAndBuild, RunReaderChoice,
     ::testing::Values(
-        ReaderCase{"MrtWithTheLibrary", Engine::Mrt, true, true, Expected::Library},
-        ReaderCase{"MrtWithoutTheLibraryReadsNothing", Engine::Mrt, false, true, Expected::None},
-        ReaderCase{"GdalWithTheLibrary", Engine::Gdal, true, true, Expected::Library},
-        ReaderCase{"GdalWithoutTheLibraryTakesGdalinfo", Engine::Gdal, false, true,
-                   Expected::Gdalinfo},
-        ReaderCase{"GdalWithoutTheLibraryOrGdalinfo", Engine::Gdal, false, false, Expected::None}),
+        ReaderCase{"MrtWithTheLibrary", "mrt", true, true, Expected::Library},
+        ReaderCase{"MrtWithoutTheLibraryReadsNothing", "mrt", false, true, Expected::None},
+        ReaderCase{"GdalWithTheLibrary", "gdal", true, true, Expected::Library},
+        ReaderCase{"GdalWithoutTheLibraryTakesGdalinfo", "gdal", false, true, Expected::Gdalinfo},
+        ReaderCase{"GdalWithoutTheLibraryOrGdalinfo", "gdal", false, false, Expected::None}),
     [](const ::testing::TestParamInfo<ReaderCase>& info) { return info.param.name; });
 
 struct WriteCase {
     std::string name;
     friend void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
-    Engine engine;
+    std::string engine; // its key
     ScriptType output;
     bool library;
     // What the run writes at the source folder's top, or empty when it refuses.
@@ -92,7 +92,7 @@ protected:
 TEST_P(WriteRunComposition, WritesTheOutputWithTheReaderAndMergesTheWarnings) {
     const WriteCase& c = GetParam();
     RunSettings settings = test::PosixRun(c.output, "1 0 1", 3);
-    settings.engine = c.engine;
+    settings.engine = FindEngine(c.engine);
     int checked = 0;
     const GdalAccess gdal(c.library ? &library : nullptr, [&checked] {
         ++checked;
@@ -118,7 +118,7 @@ TEST_P(WriteRunComposition, WritesTheOutputWithTheReaderAndMergesTheWarnings) {
     const std::vector<std::string>& warnings = written.summary.warnings;
     ASSERT_FALSE(warnings.empty());
     EXPECT_EQ(warnings.front(), StoredWarning);
-    const bool gdalEngine = c.engine == Engine::Gdal;
+    const bool gdalEngine = c.engine == "gdal";
     EXPECT_EQ(checked, gdalEngine ? 1 : 0);
     EXPECT_EQ(warnings.back() == InstallationWarning, gdalEngine);
     EXPECT_EQ(written.lock, nullptr);
@@ -130,20 +130,17 @@ TEST_P(WriteRunComposition, WritesTheOutputWithTheReaderAndMergesTheWarnings) {
 INSTANTIATE_TEST_SUITE_P(
     PerEngineOutputAndReader, WriteRunComposition,
     ::testing::Values(
-        WriteCase{"MrtScriptWithTheLibrary", Engine::Mrt, ScriptType::PosixShell, true,
+        WriteCase{"MrtScriptWithTheLibrary", "mrt", ScriptType::PosixShell, true,
                   "!process-modis.sh"},
-        WriteCase{"MrtScriptWithoutAReader", Engine::Mrt, ScriptType::PosixShell, false,
+        WriteCase{"MrtScriptWithoutAReader", "mrt", ScriptType::PosixShell, false,
                   "!process-modis.sh"},
-        WriteCase{"MrtSlurmWithTheLibrary", Engine::Mrt, ScriptType::Slurm, true, SubmitScriptName},
-        WriteCase{"MrtSlurmWithoutAReader", Engine::Mrt, ScriptType::Slurm, false,
-                  SubmitScriptName},
-        WriteCase{"GdalScriptWithTheLibrary", Engine::Gdal, ScriptType::PosixShell, true,
+        WriteCase{"MrtSlurmWithTheLibrary", "mrt", ScriptType::Slurm, true, SubmitScriptName},
+        WriteCase{"MrtSlurmWithoutAReader", "mrt", ScriptType::Slurm, false, SubmitScriptName},
+        WriteCase{"GdalScriptWithTheLibrary", "gdal", ScriptType::PosixShell, true,
                   "!process-modis.sh"},
-        WriteCase{"GdalSlurmWithTheLibrary", Engine::Gdal, ScriptType::Slurm, true,
-                  SubmitScriptName},
-        WriteCase{"GdalScriptWithoutAReaderRefuses", Engine::Gdal, ScriptType::PosixShell, false,
-                  ""},
-        WriteCase{"GdalSlurmWithoutAReaderRefuses", Engine::Gdal, ScriptType::Slurm, false, ""}),
+        WriteCase{"GdalSlurmWithTheLibrary", "gdal", ScriptType::Slurm, true, SubmitScriptName},
+        WriteCase{"GdalScriptWithoutAReaderRefuses", "gdal", ScriptType::PosixShell, false, ""},
+        WriteCase{"GdalSlurmWithoutAReaderRefuses", "gdal", ScriptType::Slurm, false, ""}),
     [](const ::testing::TestParamInfo<WriteCase>& info) { return info.param.name; });
 
 // A run written for its jobs to run next keeps the folder held and has looked for the

@@ -1,4 +1,4 @@
-#include "core/GdalPreflight.h"
+#include "core/engine/gdal/GdalPreflight.h"
 
 #include "core/Preflight.h"
 

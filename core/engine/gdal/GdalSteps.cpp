@@ -1,4 +1,4 @@
-#include "core/GdalSteps.h"
+#include "core/engine/gdal/GdalSteps.h"
 
 #include "core/BatchError.h"
 #include "core/OutputNames.h"

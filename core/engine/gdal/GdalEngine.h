@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/engine/Engine.h"
+
+#include <string>
+
+namespace quarvel {
+
+// The input list gdalbuildvrt reads for the mosaic of `band`, and the mosaic it makes of
+// `stem`: GDAL's intermediates in the folder, removed with the folder's cleanup.
+std::string GdalMosaicListName(int band);
+std::string GdalMosaicName(const std::string& stem);
+
+// GDAL's engine: per granule one gdalwarp per selected layer, or per selected band a
+// gdalbuildvrt over that layer of every granule and a gdalwarp of the mosaic. The layers are
+// those of the folder's first granule, as the listing read them, kept with the folder; each
+// job, list and removal is made from them and the granules' names when asked for.
+class GdalEngine : public Engine {
+public:
+    std::string_view key() const override { return "gdal"; }
+    std::string_view displayName() const override { return "GDAL"; }
+    bool readsGranules() const override { return true; }
+    std::vector<std::string> programs(const RunSettings& settings) const override;
+
+    bool needsBaseNames(bool mosaic) const override;
+    // Throws BatchError when the folder has granules but their layers are unknown.
+    void planFolder(const RunSettings& settings, const ListedFolder& listed,
+                    std::vector<std::string> bases, std::size_t index, Plan& plan) const override;
+    void refuseRunWithoutOutputs(const RunSettings& settings, const Plan& plan) const override;
+
+    void fillJob(const Plan& plan, std::size_t id, Job& job) const override;
+    void steps(const Plan& plan, const JobRef& ref, std::vector<Step>& steps) const override;
+    void expectedOutputs(const Plan& plan, const JobRef& ref,
+                         std::vector<std::string>& outputs) const override;
+    std::size_t folderFileCount(const Plan& plan, std::size_t index) const override;
+    void folderFile(const Plan& plan, std::size_t index, std::size_t k, bool withText,
+                    PlannedFile& file) const override;
+    void cleanup(const Plan& plan, std::size_t index, std::vector<Step>& steps) const override;
+
+    bool stepsMayHoldBang(const Plan& plan) const override;
+    void warnAboutPlan(const RunSettings& settings, const Plan& plan, const FileSystem& fs,
+                       const std::string& searchPath, char listSeparator,
+                       const std::string& separator,
+                       std::vector<std::string>& warnings) const override;
+};
+
+} // namespace quarvel
