@@ -1,7 +1,7 @@
 #include "app/Arguments.h"
 
 #ifdef _WIN32
-#include "core/WindowsText.h"
+#include "core/disk/WindowsText.h"
 
 #include <windows.h>
 

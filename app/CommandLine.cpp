@@ -5,15 +5,15 @@
 
 #include "app/RunFromCommandLine.h"
 #include "core/BatchError.h"
-#include "core/CreateBatch.h"
 #include "core/Defaults.h"
-#include "core/DiskFileSystem.h"
-#include "core/FirstGranule.h"
-#include "core/FolderText.h"
 #include "core/GranuleError.h"
-#include "core/LayerPatterns.h"
 #include "core/MrtLocation.h"
+#include "core/disk/DiskFileSystem.h"
+#include "core/plan/CreateBatch.h"
+#include "core/plan/FirstGranule.h"
 #include "core/target/Target.h"
+#include "core/text/FolderText.h"
+#include "core/text/LayerPatterns.h"
 #include "workflow/Workflow.h"
 
 #include <cstdlib>

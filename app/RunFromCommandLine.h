@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/CommandLine.h"
-#include "core/FileSystem.h"
-#include "core/Plan.h"
 #include "core/RunSettings.h"
+#include "core/disk/FileSystem.h"
+#include "core/plan/Plan.h"
 #include "workflow/Workflow.h"
 
 #include <cstddef>

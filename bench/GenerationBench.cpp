@@ -8,9 +8,9 @@
 #include "GranuleTree.h"
 #include "RatioReporter.h"
 #include "RecordingFileSystem.h"
-#include "core/CreateBatch.h"
 #include "core/Defaults.h"
-#include "core/DiskFileSystem.h"
+#include "core/disk/DiskFileSystem.h"
+#include "core/plan/CreateBatch.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,8 +5,8 @@
 
 #include "GranuleTree.h"
 #include "ModisTileWriter.h"
-#include "core/GranuleChecks.h"
-#include "core/Plan.h"
+#include "core/checks/GranuleChecks.h"
+#include "core/plan/Plan.h"
 #include "granule/GdalGranuleReader.h"
 
 #include <benchmark/benchmark.h>

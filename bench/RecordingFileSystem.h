@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/FileSystem.h"
+#include "core/disk/FileSystem.h"
 
 #include <memory>
 #include <string>

@@ -1,14 +1,14 @@
 #include "cluster/SlurmWriter.h"
 
 #include "core/BatchError.h"
-#include "core/OutputNames.h"
-#include "core/PlanWriter.h"
-#include "core/Preflight.h"
-#include "core/Text.h"
+#include "core/checks/Preflight.h"
 #include "core/output/ReplacingFile.h"
+#include "core/plan/PlanWriter.h"
 #include "core/script/Quoting.h"
 #include "core/script/ScriptWriter.h"
 #include "core/script/ShellScriptWriter.h"
+#include "core/target/OutputNames.h"
+#include "core/text/Text.h"
 #include "run/JobRecord.h"
 
 #include <tuple>

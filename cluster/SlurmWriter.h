@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/FileSystem.h"
-#include "core/Plan.h"
 #include "core/RunSettings.h"
+#include "core/disk/FileSystem.h"
 #include "core/output/PlanOutput.h"
+#include "core/plan/Plan.h"
 
 #include <cstddef>
 #include <string>

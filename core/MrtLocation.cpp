@@ -1,6 +1,6 @@
 #include "core/MrtLocation.h"
 
-#include "core/Text.h"
+#include "core/text/Text.h"
 
 namespace quarvel {
 

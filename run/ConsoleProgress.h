@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Plan.h"
+#include "core/plan/Plan.h"
 #include "run/JobRunner.h"
 
 #include <ostream>

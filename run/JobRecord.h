@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/FileSystem.h"
-#include "core/OutputNames.h"
-#include "core/Plan.h"
+#include "core/disk/FileSystem.h"
+#include "core/plan/Plan.h"
+#include "core/target/OutputNames.h"
 #include "run/OutputFinder.h"
 
 #include <string>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/FileSystem.h"
-#include "core/ParameterFile.h"
-#include "core/Plan.h"
+#include "core/disk/FileSystem.h"
+#include "core/engine/mrt/ParameterFile.h"
+#include "core/plan/Plan.h"
 #include "run/OutputFinder.h"
 #include "run/ProcessLauncher.h"
 

@@ -3,7 +3,7 @@
 #include "run/JobRunner.h"
 #include "run/TiffCheck.h"
 
-#include "core/BandSelection.h"
+#include "core/checks/BandSelection.h"
 
 #include <algorithm>
 

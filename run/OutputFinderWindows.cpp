@@ -1,7 +1,7 @@
 #include "run/OutputFinder.h"
 
 #include "core/BatchError.h"
-#include "core/WindowsText.h"
+#include "core/disk/WindowsText.h"
 #include "run/JobRunner.h"
 #include "run/TiffCheck.h"
 

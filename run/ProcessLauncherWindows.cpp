@@ -1,6 +1,6 @@
 #include "run/ProcessLauncher.h"
 
-#include "core/WindowsText.h"
+#include "core/disk/WindowsText.h"
 #include "run/WindowsCommandLine.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/FileSystem.h"
-#include "core/Plan.h"
+#include "core/disk/FileSystem.h"
+#include "core/plan/Plan.h"
 #include "run/JobRunner.h"
 
 #include <string>

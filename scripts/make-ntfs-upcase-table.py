@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes core/CaseFoldingTable.inc: the upper-case mapping NTFS compares names by.
+"""Writes core/target/CaseFoldingTable.inc: the upper-case mapping NTFS compares names by.
 
 Windows fills a volume's $UpCase table with Unicode's simple upper-case mapping of the Basic
 Multilingual Plane: one code unit to one code unit, nothing for a letter whose capital is
@@ -7,7 +7,7 @@ several letters (German sharp s) or lies beyond the plane. Python's str.upper gi
 mapping; where that is several letters, the simple mapping is the title-case letter whose lower
 case is the letter (the Greek letters with a subscript iota), else none.
 
-    scripts/make-ntfs-upcase-table.py > core/CaseFoldingTable.inc
+    scripts/make-ntfs-upcase-table.py > core/target/CaseFoldingTable.inc
 """
 
 import sys

@@ -2,8 +2,8 @@
 
 #include "core/ChoiceNames.h"
 #include "core/Defaults.h"
-#include "core/Preflight.h"
 #include "core/ProductTypes.h"
+#include "core/checks/Preflight.h"
 #include "core/engine/Engines.h"
 
 namespace quarvel {

@@ -1,7 +1,7 @@
 #include "ui/AreaOfInterestWindow.h"
 
 #include "core/Defaults.h"
-#include "core/ParameterFile.h"
+#include "core/engine/mrt/ParameterFile.h"
 #include "ui/AoiMap.h"
 #include "ui/Controls.h"
 

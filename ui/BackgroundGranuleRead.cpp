@@ -1,9 +1,9 @@
 #include "ui/BackgroundGranuleRead.h"
 
 #include "core/BatchError.h"
-#include "core/DiskFileSystem.h"
-#include "core/FirstGranule.h"
 #include "core/GranuleError.h"
+#include "core/disk/DiskFileSystem.h"
+#include "core/plan/FirstGranule.h"
 
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>

@@ -1,6 +1,6 @@
 #include "ui/LayerList.h"
 
-#include "core/LayerPatterns.h"
+#include "core/text/LayerPatterns.h"
 
 #include <QCheckBox>
 #include <QScrollArea>

@@ -2,9 +2,9 @@
 
 #include "core/ChoiceNames.h"
 #include "core/Defaults.h"
-#include "core/FolderText.h"
 #include "core/MrtLocation.h"
 #include "core/ProductTypes.h"
+#include "core/text/FolderText.h"
 #include "settings/StoredChoices.h"
 #include "ui/AlbersWindow.h"
 #include "ui/AppIcon.h"

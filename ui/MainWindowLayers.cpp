@@ -2,8 +2,8 @@
 // GUI thread when a folder is chosen, shown beside the band pattern with the product they name.
 #include "ui/MainWindow.h"
 
-#include "core/FolderText.h"
 #include "core/ProductTypes.h"
+#include "core/text/FolderText.h"
 #include "ui/BackgroundGranuleRead.h"
 #include "ui/Controls.h"
 #include "ui/LayerList.h"

@@ -1,7 +1,7 @@
 #include "ui/RunLauncher.h"
 
 #include "core/BatchError.h"
-#include "core/DiskFileSystem.h"
+#include "core/disk/DiskFileSystem.h"
 #include "ui/Controls.h"
 #include "ui/OffThread.h"
 #include "ui/RunWindow.h"

@@ -1,8 +1,8 @@
 #include "ui/RunWindow.h"
 
 #include "core/BatchError.h"
-#include "core/DiskFileSystem.h"
-#include "core/PlanWriter.h"
+#include "core/disk/DiskFileSystem.h"
+#include "core/plan/PlanWriter.h"
 #include "run/JobRecord.h"
 #include "run/ProcessLauncher.h"
 #include "run/RunText.h"

@@ -1,6 +1,6 @@
 #include "workflow/GranuleCache.h"
 
-#include "core/OutputNames.h"
+#include "core/target/OutputNames.h"
 
 #include <cstdint>
 #include <cstdlib>

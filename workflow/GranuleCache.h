@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/FileSystem.h"
 #include "core/GranuleError.h"
 #include "core/GranuleReader.h"
+#include "core/disk/FileSystem.h"
 
 #include <map>
 #include <mutex>

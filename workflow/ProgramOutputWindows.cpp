@@ -1,6 +1,6 @@
 #include "workflow/ProgramOutput.h"
 
-#include "core/WindowsText.h"
+#include "core/disk/WindowsText.h"
 #include "core/script/Quoting.h"
 
 #include <windows.h>

@@ -2,9 +2,9 @@
 
 #include "cluster/RunOutput.h"
 #include "core/Defaults.h"
-#include "core/PlanWriter.h"
 #include "core/engine/Engine.h"
 #include "core/output/PlanOutput.h"
+#include "core/plan/PlanWriter.h"
 #include "core/target/Target.h"
 #include "run/OutputFinder.h"
 #include "run/ProcessLauncher.h"

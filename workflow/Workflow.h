@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/CreateBatch.h"
-#include "core/FileSystem.h"
 #include "core/GranuleReader.h"
-#include "core/Plan.h"
 #include "core/RunSettings.h"
+#include "core/disk/FileSystem.h"
+#include "core/plan/CreateBatch.h"
+#include "core/plan/Plan.h"
 #include "run/JobRunner.h"
 
 #include <atomic>

@@ -1,9 +1,9 @@
 #include "core/engine/Engine.h"
 
-#include "core/Plan.h"
-#include "core/SourceListing.h"
-#include "core/Text.h"
+#include "core/plan/Plan.h"
+#include "core/plan/SourceListing.h"
 #include "core/script/ScriptWriter.h"
+#include "core/text/Text.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ParameterFile.h"
+#include "core/engine/mrt/ParameterFile.h"
 #include "core/plan/Step.h"
 
 #include <cstddef>

@@ -1,8 +1,8 @@
 #include "core/output/ScriptOutput.h"
 
 #include "core/BatchError.h"
-#include "core/PlanWriter.h"
 #include "core/output/ReplacingFile.h"
+#include "core/plan/PlanWriter.h"
 
 namespace quarvel {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/FileSystem.h"
-#include "core/Plan.h"
+#include "core/disk/FileSystem.h"
 #include "core/output/PlanOutput.h"
+#include "core/plan/Plan.h"
 #include "core/script/ScriptWriter.h"
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "core/Plan.h"
+#include "core/plan/Plan.h"
 
 #include <stdexcept>
 #include <string>

@@ -1,7 +1,7 @@
 #include "core/script/BatchScriptWriter.h"
 
-#include "core/Text.h"
 #include "core/script/Quoting.h"
+#include "core/text/Text.h"
 
 namespace quarvel {
 

@@ -1,11 +1,11 @@
 #include "core/script/ScriptWriter.h"
 
 #include "core/BatchError.h"
-#include "core/DiskFileSystem.h"
-#include "core/Text.h"
+#include "core/disk/DiskFileSystem.h"
 #include "core/engine/Engine.h"
 #include "core/script/BatchScriptWriter.h"
 #include "core/script/ShellScriptWriter.h"
+#include "core/text/Text.h"
 
 #include <algorithm>
 #include <array>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/FileSystem.h"
-#include "core/ParameterFile.h"
-#include "core/Plan.h"
 #include "core/RunSettings.h"
+#include "core/disk/FileSystem.h"
+#include "core/engine/mrt/ParameterFile.h"
+#include "core/plan/Plan.h"
 #include "core/target/Target.h"
 
 #include <memory>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/FileSystem.h"
-#include "core/ParameterFile.h"
 #include "core/RunSettings.h"
+#include "core/disk/FileSystem.h"
+#include "core/engine/mrt/ParameterFile.h"
 
 #include <string>
 

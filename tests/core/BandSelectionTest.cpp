@@ -1,4 +1,4 @@
-#include "core/BandSelection.h"
+#include "core/checks/BandSelection.h"
 #include "core/ProductTypes.h"
 
 #include "TextDiff.h"

@@ -2,9 +2,9 @@
 #include "TextDiff.h"
 #include "WrittenFiles.h"
 #include "core/BatchError.h"
-#include "core/CreateBatch.h"
 #include "core/Defaults.h"
-#include "core/PlanBuilder.h"
+#include "core/plan/CreateBatch.h"
+#include "core/plan/PlanBuilder.h"
 #include "core/script/ScriptWriter.h"
 #include "tests/common/ScriptCounting.h"
 

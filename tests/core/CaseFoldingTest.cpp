@@ -1,7 +1,7 @@
-#include "core/CaseFolding.h"
+#include "core/target/CaseFolding.h"
 #include "TextDiff.h"
-#include "core/OutputNames.h"
-#include "core/PlanBuilder.h"
+#include "core/plan/PlanBuilder.h"
+#include "core/target/OutputNames.h"
 
 #include <gtest/gtest.h>
 

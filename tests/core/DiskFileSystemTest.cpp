@@ -1,4 +1,4 @@
-#include "core/DiskFileSystem.h"
+#include "core/disk/DiskFileSystem.h"
 #include "TextDiff.h"
 #include "core/BatchError.h"
 

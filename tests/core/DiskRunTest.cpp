@@ -1,9 +1,9 @@
 #include "TextDiff.h"
 #include "app/CommandLine.h"
 #include "core/BatchError.h"
-#include "core/CreateBatch.h"
 #include "core/Defaults.h"
-#include "core/DiskFileSystem.h"
+#include "core/disk/DiskFileSystem.h"
+#include "core/plan/CreateBatch.h"
 #include "tests/common/ScriptCounting.h"
 
 #include <gtest/gtest.h>

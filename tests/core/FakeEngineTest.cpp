@@ -1,9 +1,9 @@
 #include "MemoryFileSystem.h"
 #include "TextDiff.h"
-#include "core/CreateBatch.h"
 #include "core/Defaults.h"
-#include "core/Plan.h"
 #include "core/engine/Engines.h"
+#include "core/plan/CreateBatch.h"
+#include "core/plan/Plan.h"
 
 #include "tests/common/ScriptCounting.h"
 

@@ -1,10 +1,10 @@
 #include "MemoryFileSystem.h"
 #include "TextDiff.h"
 #include "core/BatchError.h"
-#include "core/CreateBatch.h"
 #include "core/Defaults.h"
 #include "core/GranuleError.h"
 #include "core/engine/gdal/GdalSteps.h"
+#include "core/plan/CreateBatch.h"
 #include "core/script/BatchScriptWriter.h"
 #include "core/script/ShellScriptWriter.h"
 

@@ -1,9 +1,9 @@
-#include "core/GranuleChecks.h"
+#include "core/checks/GranuleChecks.h"
 #include "MemoryFileSystem.h"
 #include "RunSetups.h"
 #include "TableGranuleReader.h"
-#include "core/CreateBatch.h"
 #include "core/Defaults.h"
+#include "core/plan/CreateBatch.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 #include "TableGranuleReader.h"
 #include "TextDiff.h"
 #include "core/BatchError.h"
-#include "core/CreateBatch.h"
 #include "core/Defaults.h"
-#include "core/DiskFileSystem.h"
-#include "core/OutputNames.h"
-#include "core/Plan.h"
+#include "core/disk/DiskFileSystem.h"
+#include "core/plan/CreateBatch.h"
+#include "core/plan/Plan.h"
+#include "core/target/OutputNames.h"
 
 #include <gtest/gtest.h>
 

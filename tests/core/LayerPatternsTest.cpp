@@ -1,4 +1,4 @@
-#include "core/LayerPatterns.h"
+#include "core/text/LayerPatterns.h"
 #include "TableGranuleReader.h"
 
 #include <gtest/gtest.h>

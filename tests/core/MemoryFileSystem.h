@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/BatchError.h"
-#include "core/FileSystem.h"
+#include "core/disk/FileSystem.h"
 
 #include <algorithm>
 #include <map>

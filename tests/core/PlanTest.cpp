@@ -1,9 +1,9 @@
 #include "MemoryFileSystem.h"
 #include "WrittenFiles.h"
 #include "core/Defaults.h"
-#include "core/PlanBuilder.h"
-#include "core/PlanWriter.h"
 #include "core/output/ScriptOutput.h"
+#include "core/plan/PlanBuilder.h"
+#include "core/plan/PlanWriter.h"
 #include "core/script/ScriptWriter.h"
 #include "tests/core/RunSetups.h"
 

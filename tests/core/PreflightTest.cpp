@@ -1,8 +1,8 @@
 #include "MemoryFileSystem.h"
 #include "RunSetups.h"
 #include "core/BatchError.h"
-#include "core/CreateBatch.h"
 #include "core/Defaults.h"
+#include "core/plan/CreateBatch.h"
 
 #include "TextDiff.h"
 

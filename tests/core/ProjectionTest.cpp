@@ -1,4 +1,4 @@
-#include "core/ParameterFile.h"
+#include "core/engine/mrt/ParameterFile.h"
 
 #include "TextDiff.h"
 

@@ -1,7 +1,7 @@
 #include "MemoryFileSystem.h"
 #include "TextDiff.h"
-#include "core/CreateBatch.h"
 #include "core/Defaults.h"
+#include "core/plan/CreateBatch.h"
 #include "tests/common/ScriptCounting.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "MemoryFileSystem.h"
 #include "TextDiff.h"
 #include "core/BatchError.h"
-#include "core/CreateBatch.h"
 #include "core/Defaults.h"
+#include "core/plan/CreateBatch.h"
 #include "core/script/ShellScriptWriter.h"
 
 #include <gtest/gtest.h>

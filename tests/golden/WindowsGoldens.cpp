@@ -10,10 +10,10 @@
 // usage: golden-windows OUT
 
 #include "core/BatchError.h"
-#include "core/CreateBatch.h"
 #include "core/Defaults.h"
 #include "core/RunSettings.h"
 #include "core/engine/Engines.h"
+#include "core/plan/CreateBatch.h"
 #include "tests/core/MemoryFileSystem.h"
 #include "tests/core/RunSetups.h"
 #include "tests/core/TableGranuleReader.h"

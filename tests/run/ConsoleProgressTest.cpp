@@ -1,7 +1,7 @@
 #include "run/ConsoleProgress.h"
 
-#include "core/CreateBatch.h"
 #include "core/Defaults.h"
+#include "core/plan/CreateBatch.h"
 #include "tests/core/MemoryFileSystem.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Plan.h"
+#include "core/plan/Plan.h"
 #include "run/OutputFinder.h"
 #include "run/ProcessLauncher.h"
 #include "tests/common/TinyTiff.h"

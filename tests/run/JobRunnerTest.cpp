@@ -1,7 +1,7 @@
 #include "run/JobRunner.h"
 
-#include "core/CreateBatch.h"
 #include "core/Defaults.h"
+#include "core/plan/CreateBatch.h"
 #include "run/JobRecord.h"
 #include "run/TiffCheck.h"
 #include "tests/core/RunSetups.h"

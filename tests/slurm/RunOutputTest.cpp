@@ -1,7 +1,7 @@
 #include "cluster/RunOutput.h"
 
 #include "cluster/SlurmWriter.h"
-#include "core/CreateBatch.h"
+#include "core/plan/CreateBatch.h"
 #include "tests/core/MemoryFileSystem.h"
 #include "tests/core/RunSetups.h"
 

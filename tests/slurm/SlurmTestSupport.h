@@ -2,8 +2,8 @@
 
 #include "cluster/SlurmOutput.h"
 #include "cluster/SlurmWriter.h"
-#include "core/CreateBatch.h"
 #include "core/Defaults.h"
+#include "core/plan/CreateBatch.h"
 #include "tests/core/MemoryFileSystem.h"
 #include "tests/core/RunSetups.h"
 

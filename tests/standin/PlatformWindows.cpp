@@ -1,6 +1,6 @@
 #include "Platform.h"
 
-#include "core/WindowsText.h"
+#include "core/disk/WindowsText.h"
 
 #include <windows.h>
 

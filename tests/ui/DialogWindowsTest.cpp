@@ -1,5 +1,5 @@
 #include "UiTestSupport.h"
-#include "core/ParameterFile.h"
+#include "core/engine/mrt/ParameterFile.h"
 #include "ui/AlbersWindow.h"
 #include "ui/AreaOfInterestWindow.h"
 

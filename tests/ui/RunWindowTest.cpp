@@ -2,7 +2,7 @@
 #include "UiTestSupport.h"
 
 #include "core/BatchError.h"
-#include "core/DiskFileSystem.h"
+#include "core/disk/DiskFileSystem.h"
 
 #include <QCheckBox>
 #include <QDir>

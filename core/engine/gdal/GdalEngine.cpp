@@ -1,13 +1,13 @@
 #include "core/engine/gdal/GdalEngine.h"
 
-#include "core/BandSelection.h"
 #include "core/BatchError.h"
-#include "core/Plan.h"
-#include "core/PlanOutputs.h"
-#include "core/SourceListing.h"
-#include "core/Text.h"
+#include "core/checks/BandSelection.h"
 #include "core/engine/gdal/GdalPreflight.h"
 #include "core/engine/gdal/GdalSteps.h"
+#include "core/plan/Plan.h"
+#include "core/plan/PlanOutputs.h"
+#include "core/plan/SourceListing.h"
+#include "core/text/Text.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "core/engine/gdal/GdalPreflight.h"
 
-#include "core/Preflight.h"
+#include "core/checks/Preflight.h"
 
 namespace quarvel {
 

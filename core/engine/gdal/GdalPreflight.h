@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/FileSystem.h"
-#include "core/Plan.h"
 #include "core/RunSettings.h"
+#include "core/disk/FileSystem.h"
+#include "core/plan/Plan.h"
 
 #include <string>
 #include <vector>

@@ -1,9 +1,9 @@
 #include "core/engine/gdal/GdalSteps.h"
 
 #include "core/BatchError.h"
-#include "core/OutputNames.h"
-#include "core/ParameterFile.h"
-#include "core/Text.h"
+#include "core/engine/mrt/ParameterFile.h"
+#include "core/target/OutputNames.h"
+#include "core/text/Text.h"
 
 #include <algorithm>
 #include <charconv>

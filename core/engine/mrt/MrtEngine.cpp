@@ -1,15 +1,15 @@
 #include "core/engine/mrt/MrtEngine.h"
 
-#include "core/BandSelection.h"
 #include "core/BatchError.h"
-#include "core/FileSystem.h"
-#include "core/OutputNames.h"
-#include "core/Plan.h"
-#include "core/PlanBuilder.h"
-#include "core/PlanOutputs.h"
-#include "core/Preflight.h"
-#include "core/Text.h"
+#include "core/checks/BandSelection.h"
+#include "core/checks/Preflight.h"
+#include "core/disk/FileSystem.h"
+#include "core/plan/Plan.h"
+#include "core/plan/PlanBuilder.h"
+#include "core/plan/PlanOutputs.h"
 #include "core/script/ScriptWriter.h"
+#include "core/target/OutputNames.h"
+#include "core/text/Text.h"
 
 #include <algorithm>
 #include <initializer_list>

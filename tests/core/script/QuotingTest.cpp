@@ -1,5 +1,5 @@
 #include "core/script/Quoting.h"
-#include "core/Text.h"
+#include "core/text/Text.h"
 
 #include <gtest/gtest.h>
 
