@@ -107,7 +107,7 @@ std::map<int, Subdataset> ReadSubdatasets(const std::string& text, std::string& 
     return subdatasets;
 }
 
-// A field of three dimensions is one layer per slice, as MRT lists them.
+// A field of three dimensions gives a layer of each slice, the slice numbered from 1.
 void AddLayers(const Subdataset& entry, GranuleInfo& info) {
     if (std::find(info.grids.begin(), info.grids.end(), entry.grid) == info.grids.end()) {
         info.grids.push_back(entry.grid);
