@@ -114,6 +114,14 @@ RunWindow::RunWindow(Plan plan, RunOptions options, std::unique_ptr<FolderLock> 
       lock_(std::move(lock)), links_(links), notes_(std::move(notes)) {
     setObjectName(QStringLiteral("RunWindow"));
     setWindowTitle(QStringLiteral("Run"));
+    makeControls();
+    layOutControls();
+    lblRunCounts->setText(
+        QStringLiteral("0 done, 0 failed, 0 running of %1").arg(plan_.jobs.size()));
+    connectControls();
+}
+
+void RunWindow::makeControls() {
     lblRunCounts = MakeRunLabel(this, "lblRunCounts");
     lblRunTimes = MakeRunLabel(this, "lblRunTimes");
     lstRunningJobs = new QListWidget(this);
@@ -138,7 +146,9 @@ RunWindow::RunWindow(Plan plan, RunOptions options, std::unique_ptr<FolderLock> 
     lblQuickLook->hide();
     cmdCloseRun = MakeRunButton(this, "cmdCloseRun", "Close");
     cmdCloseRun->setEnabled(false);
+}
 
+void RunWindow::layOutControls() {
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(cmdOpenOutputs);
@@ -157,9 +167,9 @@ RunWindow::RunWindow(Plan plan, RunOptions options, std::unique_ptr<FolderLock> 
     layout->addWidget(lblRunNote);
     layout->addLayout(buttons);
     resize(560, 360);
+}
 
-    lblRunCounts->setText(
-        QStringLiteral("0 done, 0 failed, 0 running of %1").arg(plan_.jobs.size()));
+void RunWindow::connectControls() {
     connect(this, &RunWindow::progressed, this, &RunWindow::showProgress, Qt::QueuedConnection);
     connect(this, &RunWindow::ended, this, &RunWindow::showEnd, Qt::QueuedConnection);
     connect(this, &RunWindow::outputsListed, this, &RunWindow::showOutputs, Qt::QueuedConnection);

@@ -61,6 +61,11 @@ signals:
     void runFinished();
 
 private:
+    // The constructor's parts, in the order it calls them; the controls' tab order is that of
+    // their making.
+    void makeControls();
+    void layOutControls();
+    void connectControls();
     void showProgress(int done, int failed, int running, int total, double elapsed,
                       double remaining, const QStringList& runningJobs);
     void showEnd(const QString& summary, int failed, bool cancelled, double elapsed);

@@ -46,16 +46,45 @@ struct Subdataset {
     std::string type;
 };
 
-} // namespace
+// HDF4_EOS:EOS_GRID:"<file>":<grid>:<field>; the file may hold colons itself. False, the entry
+// untouched, for a subdataset that is not a grid's field.
+bool ReadSubdatasetName(const std::string& value, Subdataset& entry) {
+    const std::size_t fileEnd = value.rfind("\":");
+    if (value.rfind("HDF4_EOS:EOS_GRID:", 0) != 0 || fileEnd == std::string::npos) {
+        return false;
+    }
+    const std::string rest = value.substr(fileEnd + 2);
+    const std::size_t colon = rest.find(':');
+    // GDAL puts a field name that holds a blank in double quotes.
+    entry.grid = Unquoted(rest.substr(0, colon));
+    entry.field = colon == std::string::npos ? std::string() : Unquoted(rest.substr(colon + 1));
+    return true;
+}
 
-GranuleInfo GranuleFromGdalinfo(const std::string& text, const std::string& path) {
-    GranuleInfo info;
+// [<rows>x<columns>(x<slices>)] <field> <grid> (<type>)
+void ReadSubdatasetDescription(const std::string& value, Subdataset& entry) {
+    const std::size_t close = value.find(']');
+    const std::size_t open = value.rfind('(');
+    if (value.empty() || value[0] != '[' || close == std::string::npos) {
+        return;
+    }
+    std::istringstream sizes(value.substr(1, close - 1));
+    for (std::string size; std::getline(sizes, size, 'x');) {
+        entry.dimensions.push_back(std::stoul(size));
+    }
+    if (open != std::string::npos && open > close) {
+        entry.type = TypeNamed(value.substr(open + 1, value.size() - open - 2));
+    }
+}
+
+// The subdatasets by number, and the product's short name into `product` when gdalinfo shows it.
+std::map<int, Subdataset> ReadSubdatasets(const std::string& text, std::string& product) {
     std::map<int, Subdataset> subdatasets;
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
         line = Trimmed(line);
-        if (line.rfind("SHORTNAME=", 0) == 0 && info.product.empty()) {
-            info.product = line.substr(10);
+        if (line.rfind("SHORTNAME=", 0) == 0 && product.empty()) {
+            product = line.substr(10);
             continue;
         }
         int number = 0;
@@ -68,53 +97,45 @@ GranuleInfo GranuleFromGdalinfo(const std::string& text, const std::string& path
         const std::string value = line.substr(static_cast<std::size_t>(used));
         Subdataset& entry = subdatasets[number];
         if (std::string(kind) == "NAME") {
-            // HDF4_EOS:EOS_GRID:"<file>":<grid>:<field>; the file may hold colons itself.
-            const std::size_t fileEnd = value.rfind("\":");
-            if (value.rfind("HDF4_EOS:EOS_GRID:", 0) != 0 || fileEnd == std::string::npos) {
+            if (!ReadSubdatasetName(value, entry)) {
                 subdatasets.erase(number);
-                continue;
             }
-            const std::string rest = value.substr(fileEnd + 2);
-            const std::size_t colon = rest.find(':');
-            // GDAL puts a field name that holds a blank in double quotes.
-            entry.grid = Unquoted(rest.substr(0, colon));
-            entry.field =
-                colon == std::string::npos ? std::string() : Unquoted(rest.substr(colon + 1));
         } else if (std::string(kind) == "DESC") {
-            // [<rows>x<columns>(x<slices>)] <field> <grid> (<type>)
-            const std::size_t close = value.find(']');
-            const std::size_t open = value.rfind('(');
-            if (value.empty() || value[0] != '[' || close == std::string::npos) {
-                continue;
-            }
-            std::istringstream sizes(value.substr(1, close - 1));
-            for (std::string size; std::getline(sizes, size, 'x');) {
-                entry.dimensions.push_back(std::stoul(size));
-            }
-            if (open != std::string::npos && open > close) {
-                entry.type = TypeNamed(value.substr(open + 1, value.size() - open - 2));
-            }
+            ReadSubdatasetDescription(value, entry);
         }
     }
+    return subdatasets;
+}
+
+// A field of three dimensions gives a layer of each slice, the slice numbered from 1.
+void AddLayers(const Subdataset& entry, GranuleInfo& info) {
+    if (std::find(info.grids.begin(), info.grids.end(), entry.grid) == info.grids.end()) {
+        info.grids.push_back(entry.grid);
+    }
+    Layer layer{entry.field, entry.grid, entry.type, entry.dimensions[1], entry.dimensions[0]};
+    const std::size_t slices = entry.dimensions.size() > 2 ? entry.dimensions[2] : 1;
+    if (slices == 1) {
+        info.layers.push_back(layer);
+        return;
+    }
+    for (std::size_t slice = 1; slice <= slices; ++slice) {
+        Layer part = layer;
+        part.name = entry.field + "_" + std::to_string(slice);
+        info.layers.push_back(part);
+    }
+}
+
+} // namespace
+
+GranuleInfo GranuleFromGdalinfo(const std::string& text, const std::string& path) {
+    GranuleInfo info;
+    const std::map<int, Subdataset> subdatasets = ReadSubdatasets(text, info.product);
     for (const auto& [number, entry] : subdatasets) {
         (void)number;
         if (entry.field.empty() || entry.dimensions.size() < 2) {
             continue;
         }
-        if (std::find(info.grids.begin(), info.grids.end(), entry.grid) == info.grids.end()) {
-            info.grids.push_back(entry.grid);
-        }
-        Layer layer{entry.field, entry.grid, entry.type, entry.dimensions[1], entry.dimensions[0]};
-        const std::size_t slices = entry.dimensions.size() > 2 ? entry.dimensions[2] : 1;
-        if (slices == 1) {
-            info.layers.push_back(layer);
-            continue;
-        }
-        for (std::size_t slice = 1; slice <= slices; ++slice) {
-            Layer part = layer;
-            part.name = entry.field + "_" + std::to_string(slice);
-            info.layers.push_back(part);
-        }
+        AddLayers(entry, info);
     }
     if (info.layers.empty()) {
         throw GranuleError(GranuleError::Reason::NotHdfEosGrid, path);

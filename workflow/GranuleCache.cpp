@@ -148,6 +148,58 @@ bool SameEntries(const GranuleCacheEntries& a, const GranuleCacheEntries& b) {
     return true;
 }
 
+// A line's fields as they were before they were escaped; none when one is not well escaped.
+std::optional<std::vector<std::string>> PlainFields(const std::string& line) {
+    std::vector<std::string> fields = Fields(line);
+    for (std::string& field : fields) {
+        std::optional<std::string> plain = Unescaped(field);
+        if (!plain) {
+            return std::nullopt;
+        }
+        field = std::move(*plain);
+    }
+    return fields;
+}
+
+// A "granule" or "error" line into `entries`, `granule` then the entry its "grid" and "layer"
+// lines fill (none after an error); false for a line that is not well formed or a path kept
+// twice.
+bool AddEntry(const std::vector<std::string>& fields, GranuleCacheEntries& entries,
+              CachedRead*& granule) {
+    const std::string& kind = fields[0];
+    const auto size = NumberOf<std::uint64_t>(fields[2]);
+    const auto modified = NumberOf<std::int64_t>(fields[3]);
+    if (!size || !modified || entries.count(fields[1]) != 0) {
+        return false;
+    }
+    CachedRead read;
+    read.stamp = {*size, *modified};
+    if (kind == "granule") {
+        read.info = GranuleInfo{};
+        read.info->product = fields[4];
+    } else {
+        const std::optional<GranuleError::Reason> reason = ReasonOf(fields[4]);
+        if (!reason) {
+            return false;
+        }
+        read.reason = *reason;
+        read.detail = fields[5];
+    }
+    CachedRead& stored = entries[fields[1]] = std::move(read);
+    granule = stored.info ? &stored : nullptr;
+    return true;
+}
+
+bool AddLayer(const std::vector<std::string>& fields, CachedRead& granule) {
+    const auto columns = NumberOf<std::size_t>(fields[4]);
+    const auto rows = NumberOf<std::size_t>(fields[5]);
+    if (!columns || !rows) {
+        return false;
+    }
+    granule.info->layers.push_back({fields[1], fields[2], fields[3], *columns, *rows});
+    return true;
+}
+
 } // namespace
 
 std::string GranuleCacheText(const std::string& readerName, const GranuleCacheEntries& entries) {
@@ -189,45 +241,22 @@ std::optional<GranuleCacheEntries> ParseGranuleCache(const std::string& readerNa
         if (ended) {
             return std::nullopt;
         }
-        std::vector<std::string> fields = Fields(line);
-        for (std::string& field : fields) {
-            std::optional<std::string> plain = Unescaped(field);
-            if (!plain) {
-                return std::nullopt;
-            }
-            field = std::move(*plain);
+        const std::optional<std::vector<std::string>> plain = PlainFields(line);
+        if (!plain) {
+            return std::nullopt;
         }
+        const std::vector<std::string>& fields = *plain;
         const std::string& kind = fields[0];
         if ((kind == "granule" && fields.size() == 5) || (kind == "error" && fields.size() == 6)) {
-            const auto size = NumberOf<std::uint64_t>(fields[2]);
-            const auto modified = NumberOf<std::int64_t>(fields[3]);
-            if (!size || !modified || entries.count(fields[1]) != 0) {
+            if (!AddEntry(fields, entries, granule)) {
                 return std::nullopt;
             }
-            CachedRead read;
-            read.stamp = {*size, *modified};
-            if (kind == "granule") {
-                read.info = GranuleInfo{};
-                read.info->product = fields[4];
-            } else {
-                const std::optional<GranuleError::Reason> reason = ReasonOf(fields[4]);
-                if (!reason) {
-                    return std::nullopt;
-                }
-                read.reason = *reason;
-                read.detail = fields[5];
-            }
-            CachedRead& stored = entries[fields[1]] = std::move(read);
-            granule = stored.info ? &stored : nullptr;
         } else if (kind == "grid" && fields.size() == 2 && granule != nullptr) {
             granule->info->grids.push_back(fields[1]);
         } else if (kind == "layer" && fields.size() == 6 && granule != nullptr) {
-            const auto columns = NumberOf<std::size_t>(fields[4]);
-            const auto rows = NumberOf<std::size_t>(fields[5]);
-            if (!columns || !rows) {
+            if (!AddLayer(fields, *granule)) {
                 return std::nullopt;
             }
-            granule->info->layers.push_back({fields[1], fields[2], fields[3], *columns, *rows});
         } else if (kind == "end" && fields.size() == 2) {
             const auto count = NumberOf<std::size_t>(fields[1]);
             if (!count || *count != entries.size()) {

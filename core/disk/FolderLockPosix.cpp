@@ -252,6 +252,86 @@ bool SameFile(const std::string& native, int fd) {
            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
 }
 
+// The lock file opened, made when there is none (`created`); -1 when it was given back between
+// the two opens, for another attempt. Refuses what is not a regular file.
+int OpenLockFile(const std::string& native, const std::string& lockPath, const std::string& folder,
+                 bool& created) {
+    created = true;
+    int fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == EEXIST) {
+        created = false;
+        fd = ::open(native.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) {
+            return -1; // given back since
+        }
+    }
+    if (fd < 0) {
+        const int cause = errno;
+        struct stat found;
+        if (::lstat(native.c_str(), &found) == 0 && !RefusalFor(found.st_mode).empty()) {
+            throw BatchError(RefusalFor(found.st_mode), lockPath);
+        }
+        throw BatchError("Cannot lock the folder" + Reason(cause), folder);
+    }
+    struct stat opened;
+    if (::fstat(fd, &opened) != 0) {
+        const int cause = errno;
+        ::close(fd);
+        throw BatchError("Cannot lock the folder" + Reason(cause), folder);
+    }
+    if (!S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        throw BatchError(RefusalFor(opened.st_mode), lockPath);
+    }
+    return fd;
+}
+
+// Whether the open lock file is now this process's to hold, by its flock or, on a file system
+// without flocks, by having made it; false, the file closed, for another attempt.
+bool HoldLockFile(int fd, bool created, const std::string& native, const std::string& folder) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int cause = errno;
+        if (cause == EWOULDBLOCK || !created) {
+            const std::string content = ReadHolder(fd);
+            ::close(fd);
+            if (cause == EWOULDBLOCK || !HolderIsGone(content)) {
+                RefuseLock(content, folder);
+            }
+            // No flocks on this file system, and the holder has ended: take it over.
+            StopLeftJobs(content, folder);
+            ::unlink(native.c_str());
+            return false;
+        }
+    } else if (!SameFile(native, fd)) {
+        ::close(fd); // given back and removed between the open and the flock
+        return false;
+    }
+    return true;
+}
+
+// This process's holder line, written over a former holder's once what that one left running
+// is stopped; the file closed and removed when it cannot be written.
+std::string BecomeHolder(int fd, bool created, const std::string& native,
+                         const std::string& folder) {
+    if (!created) {
+        try {
+            StopLeftJobs(ReadHolder(fd), folder);
+        } catch (const BatchError&) {
+            ::close(fd);
+            throw;
+        }
+    }
+    const std::string holder = CurrentHolder();
+    if (::ftruncate(fd, 0) != 0 ||
+        ::pwrite(fd, holder.data(), holder.size(), 0) != static_cast<ssize_t>(holder.size())) {
+        const int cause = errno;
+        ::unlink(native.c_str());
+        ::close(fd);
+        throw BatchError("Cannot lock the folder" + Reason(cause), folder);
+    }
+    return holder;
+}
+
 } // namespace
 
 std::unique_ptr<FolderLock> DiskFileSystem::lockFolder(const std::string& folder) {
@@ -259,65 +339,11 @@ std::unique_ptr<FolderLock> DiskFileSystem::lockFolder(const std::string& folder
     const std::string native = NativePath(lockPath);
     for (int attempt = 0; attempt < 8; ++attempt) {
         bool created = true;
-        int fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd < 0 && errno == EEXIST) {
-            created = false;
-            fd = ::open(native.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-            if (fd < 0 && errno == ENOENT) {
-                continue; // given back since
-            }
-        }
-        if (fd < 0) {
-            const int cause = errno;
-            struct stat found;
-            if (::lstat(native.c_str(), &found) == 0 && !RefusalFor(found.st_mode).empty()) {
-                throw BatchError(RefusalFor(found.st_mode), lockPath);
-            }
-            throw BatchError("Cannot lock the folder" + Reason(cause), folder);
-        }
-        struct stat opened;
-        if (::fstat(fd, &opened) != 0) {
-            const int cause = errno;
-            ::close(fd);
-            throw BatchError("Cannot lock the folder" + Reason(cause), folder);
-        }
-        if (!S_ISREG(opened.st_mode)) {
-            ::close(fd);
-            throw BatchError(RefusalFor(opened.st_mode), lockPath);
-        }
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            const int cause = errno;
-            if (cause == EWOULDBLOCK || !created) {
-                const std::string content = ReadHolder(fd);
-                ::close(fd);
-                if (cause == EWOULDBLOCK || !HolderIsGone(content)) {
-                    RefuseLock(content, folder);
-                }
-                // No flocks on this file system, and the holder has ended: take it over.
-                StopLeftJobs(content, folder);
-                ::unlink(native.c_str());
-                continue;
-            }
-        } else if (!SameFile(native, fd)) {
-            ::close(fd); // given back and removed between the open and the flock
+        const int fd = OpenLockFile(native, lockPath, folder, created);
+        if (fd < 0 || !HoldLockFile(fd, created, native, folder)) {
             continue;
         }
-        if (!created) {
-            try {
-                StopLeftJobs(ReadHolder(fd), folder);
-            } catch (const BatchError&) {
-                ::close(fd);
-                throw;
-            }
-        }
-        const std::string holder = CurrentHolder();
-        if (::ftruncate(fd, 0) != 0 ||
-            ::pwrite(fd, holder.data(), holder.size(), 0) != static_cast<ssize_t>(holder.size())) {
-            const int cause = errno;
-            ::unlink(native.c_str());
-            ::close(fd);
-            throw BatchError("Cannot lock the folder" + Reason(cause), folder);
-        }
+        const std::string holder = BecomeHolder(fd, created, native, folder);
         // Removed while the flock is still held, so that no other run's lock file goes instead.
         return std::make_unique<FolderLock>(
             [fd, native] {

@@ -198,11 +198,87 @@ std::string FolderProcessedItself(const std::string& source) {
     return source.substr(0, source.size() - 1);
 }
 
+// What MRT's jobs are made of when they are asked for.
+MrtFacts MrtFactsFor(const RunSettings& settings, const Target& target) {
+    return {target.host,
+            target.separator,
+            target.lineEnd,
+            settings.bandPattern,
+            settings.pixelSize,
+            ProjectionLinesFor(settings.projection, settings.albers, settings.previousProjection),
+            CornersOf(settings.areaOfInterest),
+            settings.mrtFolder + "resample",
+            settings.mrtFolder + "mrtmosaic",
+            settings.productBandCount,
+            SelectedBands(settings.bandPattern, settings.productBandCount),
+            settings.removeIntermediates};
+}
+
+// Reserved once for the whole plan: a reservation per folder would move every job planned so
+// far at each folder.
+void ReserveJobs(const RunSettings& settings, const SourceListing& listing, Plan& plan) {
+    std::size_t granuleCount = 0;
+    for (const ListedFolder& listed : listing.folders) {
+        granuleCount += listed.files.size();
+    }
+    plan.jobs.reserve(settings.mosaic ? listing.folders.size() * plan.mrt.bands.size()
+                                      : granuleCount);
+}
+
+// The folder's granules, with their base names in `bases` when the engine's names are made of
+// them; refuses a folder whose granules the script cannot carry or whose names would clash.
+FolderPlan PlanFolderGranules(const RunSettings& settings, const ListedFolder& listed,
+                              const Target& target, std::vector<std::string>& bases) {
+    const MrtHost host = target.host;
+    const Engine& engine = *settings.engine;
+    FolderPlan folder;
+    folder.name = listed.name;
+    folder.path = listed.name.empty() ? FolderProcessedItself(settings.sourceFolder)
+                                      : settings.sourceFolder + listed.name;
+    folder.longestLayer = LongestLayer(listed, settings.bandPattern);
+    folder.layerNames = WrittenLayerNames(listed);
+    const std::string prefix = folder.path + target.separator;
+
+    // Only names made of the granules' base names can clash.
+    const bool needsBases = engine.needsBaseNames(settings.mosaic);
+    folder.granules.reserve(listed.files.size());
+    if (needsBases) {
+        bases.reserve(listed.files.size());
+    }
+    for (const std::string& name : listed.files) {
+        if (!IsGranuleName(name)) {
+            continue;
+        }
+        if (IsOwnMosaic(name, listed.name, host)) {
+            folder.skippedMosaics.push_back(name);
+            continue;
+        }
+        if (folder.granules.size() == MaxGranulesPerFolder) {
+            throw BatchError("The folder holds more than " + std::to_string(MaxGranulesPerFolder) +
+                                 " granules",
+                             folder.path);
+        }
+        if (!ScriptCanCarry(name)) {
+            CheckScriptName(name, "The granule file name", prefix + name);
+        }
+        folder.granules.push_back(name);
+        if (needsBases) {
+            bases.push_back(GranuleBaseName(name));
+        }
+    }
+    if (needsBases) {
+        RefuseSharedNames(folder.path, folder.granules, bases, host);
+    }
+    if (!settings.mosaic) {
+        RefuseSharedOutputs(folder.path, folder.granules, bases, engine, host);
+    }
+    return folder;
+}
+
 } // namespace
 
 Plan BuildPlan(const RunSettings& settings, const SourceListing& listing, const Target& target) {
     RefuseUnusableNumbers(settings);
-    const MrtHost host = target.host;
     Plan plan;
     plan.sourceFolder = settings.sourceFolder;
     plan.mrtFolder = settings.mrtFolder;
@@ -211,84 +287,20 @@ Plan BuildPlan(const RunSettings& settings, const SourceListing& listing, const 
     plan.scriptPath = settings.sourceFolder + StartedFileName(settings.scriptType, settings.mosaic);
     plan.mosaic = settings.mosaic;
     plan.engine = settings.engine;
-    const Engine& engine = *settings.engine;
-
-    // What MRT's jobs are made of when they are asked for.
-    plan.mrt = {
-        host,
-        target.separator,
-        target.lineEnd,
-        settings.bandPattern,
-        settings.pixelSize,
-        ProjectionLinesFor(settings.projection, settings.albers, settings.previousProjection),
-        CornersOf(settings.areaOfInterest),
-        settings.mrtFolder + "resample",
-        settings.mrtFolder + "mrtmosaic",
-        settings.productBandCount,
-        SelectedBands(settings.bandPattern, settings.productBandCount),
-        settings.removeIntermediates};
+    plan.mrt = MrtFactsFor(settings, target);
 
     // Nothing is planned before every folder name the script will carry is known to be safe.
     for (const ListedFolder& listed : listing.folders) {
         CheckScriptName(listed.name, "The subfolder name", settings.sourceFolder + listed.name);
     }
 
-    const std::string& separator = target.separator;
     plan.folders.reserve(listing.folders.size());
-    // Reserved once for the whole plan: a reservation per folder would move every job planned
-    // so far at each folder.
-    std::size_t granuleCount = 0;
-    for (const ListedFolder& listed : listing.folders) {
-        granuleCount += listed.files.size();
-    }
-    plan.jobs.reserve(settings.mosaic ? listing.folders.size() * plan.mrt.bands.size()
-                                      : granuleCount);
+    ReserveJobs(settings, listing, plan);
     for (const ListedFolder& listed : listing.folders) {
         const std::size_t folderIndex = plan.folders.size();
-        FolderPlan folder;
-        folder.name = listed.name;
-        folder.path = listed.name.empty() ? FolderProcessedItself(settings.sourceFolder)
-                                          : settings.sourceFolder + listed.name;
-        folder.longestLayer = LongestLayer(listed, settings.bandPattern);
-        folder.layerNames = WrittenLayerNames(listed);
-        const std::string prefix = folder.path + separator;
-
-        // Only names made of the granules' base names can clash.
-        const bool needsBases = engine.needsBaseNames(settings.mosaic);
         std::vector<std::string> bases;
-        folder.granules.reserve(listed.files.size());
-        if (needsBases) {
-            bases.reserve(listed.files.size());
-        }
-        for (const std::string& name : listed.files) {
-            if (!IsGranuleName(name)) {
-                continue;
-            }
-            if (IsOwnMosaic(name, listed.name, host)) {
-                folder.skippedMosaics.push_back(name);
-                continue;
-            }
-            if (folder.granules.size() == MaxGranulesPerFolder) {
-                throw BatchError("The folder holds more than " +
-                                     std::to_string(MaxGranulesPerFolder) + " granules",
-                                 folder.path);
-            }
-            if (!ScriptCanCarry(name)) {
-                CheckScriptName(name, "The granule file name", prefix + name);
-            }
-            folder.granules.push_back(name);
-            if (needsBases) {
-                bases.push_back(GranuleBaseName(name));
-            }
-        }
-        if (needsBases) {
-            RefuseSharedNames(folder.path, folder.granules, bases, host);
-        }
-        if (!settings.mosaic) {
-            RefuseSharedOutputs(folder.path, folder.granules, bases, engine, host);
-        }
-        plan.folders.push_back(std::move(folder));
-        engine.planFolder(settings, listed, std::move(bases), folderIndex, plan);
+        plan.folders.push_back(PlanFolderGranules(settings, listed, target, bases));
+        settings.engine->planFolder(settings, listed, std::move(bases), folderIndex, plan);
     }
     RefuseRunWithoutOutputs(settings, plan);
     return plan;

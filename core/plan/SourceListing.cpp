@@ -25,22 +25,12 @@ bool IsHiddenFolder(const std::string& name) {
 #endif
 }
 
-} // namespace
-
-SourceListing ListSource(const std::string& sourceFolder, FileSystem& fs,
-                         const GranuleReader* reader) {
-    SourceListing listing;
-    // Runs keep their records and job logs there: through a link they would land outside the
-    // source folder, wherever it points.
-    if (fs.isSymbolicLink(sourceFolder + RunFolderName)) {
-        throw BatchError("The folder of the runs' records and logs is a link; remove the link "
-                         "(a run makes the folder itself)",
-                         sourceFolder + RunFolderName);
-    }
+// The subfolders that may hold granules, refused when one carries a backslash: off Windows a
+// backslash is a letter of a name, but the paths the tool makes and MRT both take it for a
+// separator.
+std::vector<std::string> CandidateSubfolders(const std::string& sourceFolder, FileSystem& fs) {
     std::vector<std::string> names = fs.subfolders(sourceFolder);
     names.erase(std::remove_if(names.begin(), names.end(), IsHiddenFolder), names.end());
-    // Off Windows a backslash is a letter of a name, but the paths the tool makes and MRT
-    // both take it for a separator.
     for (const std::string& name : names) {
         if (name.find('\\') != std::string::npos) {
             throw BatchError("The subfolder name holds a backslash, which the tool's paths and "
@@ -48,9 +38,14 @@ SourceListing ListSource(const std::string& sourceFolder, FileSystem& fs,
                              sourceFolder + name);
         }
     }
+    return names;
+}
 
-    // A folder reached under two names (a link such as latest -> week05) is one folder: its
-    // jobs would overwrite each other's files. The real folder is kept, else the first name.
+// A folder reached under two names (a link such as latest -> week05) is one folder: its jobs
+// would overwrite each other's files. The real folder is kept, else the first name.
+std::vector<std::string> EachFolderOnce(const std::string& sourceFolder,
+                                        std::vector<std::string> names, FileSystem& fs,
+                                        std::vector<std::string>& warnings) {
     std::map<std::string, std::size_t> byIdentity;
     std::vector<bool> keep(names.size(), true);
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -65,52 +60,79 @@ SourceListing ListSource(const std::string& sourceFolder, FileSystem& fs,
             it->second = i;
         }
         keep[dropped] = false;
-        listing.warnings.push_back("The subfolder " + Shown(sourceFolder + names[dropped]) +
-                                   " is the folder " + Shown(sourceFolder + names[it->second]) +
-                                   " under another name; it is processed once, as " +
-                                   Shown(names[it->second]));
+        warnings.push_back("The subfolder " + Shown(sourceFolder + names[dropped]) +
+                           " is the folder " + Shown(sourceFolder + names[it->second]) +
+                           " under another name; it is processed once, as " +
+                           Shown(names[it->second]));
     }
-
     std::vector<std::string> kept;
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (keep[i]) {
             kept.push_back(std::move(names[i]));
         }
     }
+    return kept;
+}
+
+// Granules beside subfolders are left out; the user is told rather than left to wonder.
+void WarnOfLooseGranules(const std::string& sourceFolder, FileSystem& fs,
+                         std::vector<std::string>& warnings) {
+    const std::vector<std::string> own = fs.files(sourceFolder);
+    const auto loose =
+        static_cast<std::size_t>(std::count_if(own.begin(), own.end(), IsGranuleName));
+    if (loose > 0) {
+        warnings.push_back(
+            "The source folder holds " + std::to_string(loose) +
+            (loose == 1 ? " granule" : " granules") +
+            " of its own, which are not processed while it has subfolders: " + Shown(sourceFolder));
+    }
+}
+
+// The folder's files, and what the reader makes of its first granule (its own mosaic aside).
+ListedFolder ListFolder(const std::string& sourceFolder, std::string name, FileSystem& fs,
+                        const GranuleReader* reader) {
+    ListedFolder folder;
+    folder.files = fs.files(sourceFolder + name);
+    if (reader != nullptr) {
+        const auto first = std::find_if(
+            folder.files.begin(), folder.files.end(), [&name](const std::string& file) {
+                return IsGranuleName(file) && !IsOwnMosaic(file, name, MrtHost::Windows);
+            });
+        if (first != folder.files.end()) {
+            const std::string path = sourceFolder + name + (name.empty() ? "" : "/") + *first;
+            try {
+                folder.firstGranule = reader->read(path);
+            } catch (const GranuleError& error) {
+                folder.firstGranuleError = error.what();
+            }
+        }
+    }
+    folder.name = std::move(name);
+    return folder;
+}
+
+} // namespace
+
+SourceListing ListSource(const std::string& sourceFolder, FileSystem& fs,
+                         const GranuleReader* reader) {
+    SourceListing listing;
+    // Runs keep their records and job logs there: through a link they would land outside the
+    // source folder, wherever it points.
+    if (fs.isSymbolicLink(sourceFolder + RunFolderName)) {
+        throw BatchError("The folder of the runs' records and logs is a link; remove the link "
+                         "(a run makes the folder itself)",
+                         sourceFolder + RunFolderName);
+    }
+    std::vector<std::string> kept =
+        EachFolderOnce(sourceFolder, CandidateSubfolders(sourceFolder, fs), fs, listing.warnings);
     if (kept.empty()) {
         kept.emplace_back();
     } else {
-        const std::vector<std::string> own = fs.files(sourceFolder);
-        const auto loose =
-            static_cast<std::size_t>(std::count_if(own.begin(), own.end(), IsGranuleName));
-        if (loose > 0) {
-            listing.warnings.push_back(
-                "The source folder holds " + std::to_string(loose) +
-                (loose == 1 ? " granule" : " granules") +
-                " of its own, which are not processed while it has subfolders: " +
-                Shown(sourceFolder));
-        }
+        WarnOfLooseGranules(sourceFolder, fs, listing.warnings);
     }
     listing.folders.reserve(kept.size());
     for (std::string& name : kept) {
-        ListedFolder folder;
-        folder.files = fs.files(sourceFolder + name);
-        if (reader != nullptr) {
-            const auto first = std::find_if(
-                folder.files.begin(), folder.files.end(), [&name](const std::string& file) {
-                    return IsGranuleName(file) && !IsOwnMosaic(file, name, MrtHost::Windows);
-                });
-            if (first != folder.files.end()) {
-                const std::string path = sourceFolder + name + (name.empty() ? "" : "/") + *first;
-                try {
-                    folder.firstGranule = reader->read(path);
-                } catch (const GranuleError& error) {
-                    folder.firstGranuleError = error.what();
-                }
-            }
-        }
-        folder.name = std::move(name);
-        listing.folders.push_back(std::move(folder));
+        listing.folders.push_back(ListFolder(sourceFolder, std::move(name), fs, reader));
     }
     return listing;
 }
