@@ -1,0 +1,333 @@
+#include "warp/GranuleWarp.h"
+
+#include "warp/PixelMap.h"
+
+#include <cpl_conv.h>
+#include <cpl_string.h>
+#include <cpl_vsi.h>
+#include <gdal.h>
+
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <tuple>
+
+#ifdef _WIN32
+#include <process.h>
+#define QUARVEL_PROCESS_ID _getpid
+#else
+#include <unistd.h>
+#define QUARVEL_PROCESS_ID getpid
+#endif
+
+namespace quarvel::warp {
+
+namespace {
+
+std::string GdalMessage() {
+    const char* message = CPLGetLastErrorMsg();
+    return message != nullptr && *message != '\0' ? std::string(": ") + message : "";
+}
+
+struct Dataset {
+    GDALDatasetH handle = nullptr;
+    Dataset() = default;
+    explicit Dataset(GDALDatasetH h) : handle(h) {}
+    Dataset(Dataset&& other) noexcept : handle(other.handle) { other.handle = nullptr; }
+    Dataset& operator=(Dataset&& other) noexcept {
+        std::swap(handle, other.handle);
+        return *this;
+    }
+    ~Dataset() {
+        if (handle != nullptr) {
+            GDALClose(handle);
+        }
+    }
+};
+
+Dataset OpenRaster(const std::string& name) {
+    CPLErrorReset();
+    return Dataset(
+        GDALOpenEx(name.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
+}
+
+// The granule's layers: their subdataset names (HDF4_EOS:EOS_GRID:"file":grid:field).
+std::vector<std::string> SubdatasetsOf(GDALDatasetH granule) {
+    std::vector<std::string> names;
+    char** metadata = GDALGetMetadata(granule, "SUBDATASETS");
+    for (int i = 0; metadata != nullptr && metadata[i] != nullptr; ++i) {
+        const char* item = metadata[i];
+        const char* equals = std::strchr(item, '=');
+        if (equals != nullptr && std::strncmp(item, "SUBDATASET_", 11) == 0 &&
+            std::string(item, equals).size() > 5 &&
+            std::string(item, equals).compare(std::string(item, equals).size() - 5, 5, "_NAME") ==
+                0) {
+            names.emplace_back(equals + 1);
+        }
+    }
+    return names;
+}
+
+// The grid and field a subdataset name ends in: HDF4_EOS:EOS_GRID:"file":GRID:FIELD, the
+// field quoted by GDAL when it has spaces.
+struct GridField {
+    std::string grid;
+    std::string field;
+};
+
+GridField GridFieldOf(const std::string& name) {
+    std::string rest;
+    GridField names;
+    if (name.size() > 1 && name.back() == '"') {
+        const std::size_t open = name.rfind('"', name.size() - 2);
+        if (open == std::string::npos || open == 0) {
+            return {"", name};
+        }
+        names.field = name.substr(open + 1, name.size() - open - 2);
+        rest = name.substr(0, open - 1);
+    } else {
+        const std::size_t colon = name.rfind(':');
+        names.field = colon == std::string::npos ? name : name.substr(colon + 1);
+        rest = colon == std::string::npos ? "" : name.substr(0, colon);
+    }
+    const std::size_t colon = rest.rfind(':');
+    names.grid = colon == std::string::npos ? rest : rest.substr(colon + 1);
+    return names;
+}
+
+// The subdataset a layer argument names: itself, GRID:FIELD or FIELD.
+std::string ResolveLayer(const std::string& layer, const std::vector<std::string>& subdatasets,
+                         const std::string& granule) {
+    std::vector<std::string> found;
+    for (const std::string& name : subdatasets) {
+        const GridField names = GridFieldOf(name);
+        if (name == layer || names.grid + ":" + names.field == layer) {
+            return name;
+        }
+        if (names.field == layer) {
+            found.push_back(name);
+        }
+    }
+    if (found.size() == 1) {
+        return found.front();
+    }
+    if (found.empty()) {
+        std::string known;
+        for (const std::string& name : subdatasets) {
+            known += (known.empty() ? "" : ", ") + GridFieldOf(name).field;
+        }
+        throw WarpError("the granule \"" + granule + "\" has no layer \"" + layer +
+                        "\"; its layers: " + known);
+    }
+    throw WarpError("\"" + layer + "\" is a layer of more than one grid of \"" + granule +
+                    "\"; name it GRID:FIELD");
+}
+
+// The part of a layer's grid that decides its pixel map.
+using GridKey = std::tuple<int, int, std::array<double, 6>, std::string>;
+
+GridKey KeyOf(GDALDatasetH layer) {
+    std::array<double, 6> transform{};
+    GDALGetGeoTransform(layer, transform.data());
+    return {GDALGetRasterXSize(layer), GDALGetRasterYSize(layer), transform,
+            GDALGetProjectionRef(layer)};
+}
+
+template <class T>
+void Gather(const PixelMap& map, const unsigned char* window, unsigned char* output,
+            const unsigned char* fill) {
+    T value;
+    std::memcpy(&value, fill, sizeof(T));
+    const T* in = reinterpret_cast<const T*>(window);
+    T* out = reinterpret_cast<T*>(output);
+    const std::size_t count = map.offsets.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t at = map.offsets[i];
+        out[i] = at == PixelMap::None ? value : in[at];
+    }
+}
+
+void GatherPixels(const PixelMap& map, int bytes, const std::vector<unsigned char>& window,
+                  std::vector<unsigned char>& output, const std::vector<unsigned char>& fill) {
+    switch (bytes) {
+    case 1:
+        return Gather<std::uint8_t>(map, window.data(), output.data(), fill.data());
+    case 2:
+        return Gather<std::uint16_t>(map, window.data(), output.data(), fill.data());
+    case 4:
+        return Gather<std::uint32_t>(map, window.data(), output.data(), fill.data());
+    case 8:
+        return Gather<std::uint64_t>(map, window.data(), output.data(), fill.data());
+    default:
+        break;
+    }
+    struct Wide {
+        unsigned char b[16];
+    };
+    if (bytes == 16) {
+        return Gather<Wide>(map, window.data(), output.data(), fill.data());
+    }
+    throw WarpError("a layer of " + std::to_string(bytes) + " bytes a pixel cannot be warped");
+}
+
+std::string TemporaryName(const std::string& output) {
+    return output + ".part" + std::to_string(QUARVEL_PROCESS_ID()) + ".tif";
+}
+
+// Writes one layer's GeoTIFF, as gdalwarp writes it, under a temporary name, then renames it.
+void WriteLayer(const WarpRequest& request, GDALDatasetH layer, const PixelMap& map,
+                const std::string& layerName, const std::string& output) {
+    GDALRasterBandH band = GDALGetRasterBand(layer, 1);
+    if (band == nullptr || GDALGetRasterCount(layer) != 1) {
+        throw WarpError("the layer \"" + layerName + "\" is not a single band (" +
+                        std::to_string(GDALGetRasterCount(layer)) + " bands)");
+    }
+    const GDALDataType type = GDALGetRasterDataType(band);
+    const int bytes = GDALGetDataTypeSizeBytes(type);
+    int hasNoData = FALSE;
+    const double noData = GDALGetRasterNoDataValue(band, &hasNoData);
+    // Outside the granule gdalwarp writes the nodata value where the layer has one, else 0.
+    std::vector<unsigned char> fill(static_cast<std::size_t>(bytes), 0);
+    if (hasNoData) {
+        GDALCopyWords(&noData, GDT_Float64, 0, fill.data(), type, 0, 1);
+    }
+
+    std::vector<unsigned char> window(static_cast<std::size_t>(map.windowWidth) * map.windowHeight *
+                                      bytes);
+    if (!window.empty()) {
+        CPLErrorReset();
+        if (GDALRasterIO(band, GF_Read, map.windowX, map.windowY, map.windowWidth, map.windowHeight,
+                         window.data(), map.windowWidth, map.windowHeight, type, 0, 0) != CE_None) {
+            throw WarpError("cannot read the layer \"" + layerName + "\"" + GdalMessage());
+        }
+    }
+    std::vector<unsigned char> pixels(map.offsets.size() * static_cast<std::size_t>(bytes));
+    GatherPixels(map, bytes, window, pixels, fill);
+    window.clear();
+    window.shrink_to_fit();
+
+    CPLStringList options;
+    for (const std::string& option : request.creationOptions) {
+        options.AddString(option.c_str());
+    }
+    // gdalwarp keeps a signed byte layer signed (GDAL 3.6 reads int8 as Byte so marked).
+    const char* pixelType = GDALGetMetadataItem(band, "PIXELTYPE", "IMAGE_STRUCTURE");
+    if (pixelType != nullptr && options.FetchNameValue("PIXELTYPE") == nullptr) {
+        options.SetNameValue("PIXELTYPE", pixelType);
+    }
+
+    const std::string temporary = TemporaryName(output);
+    GDALDriverH driver = GDALGetDriverByName("GTiff");
+    if (driver == nullptr) {
+        throw WarpError("GDAL has no GTiff driver");
+    }
+    CPLErrorReset();
+    GDALDatasetH written = GDALCreate(driver, temporary.c_str(), map.grid.width, map.grid.height, 1,
+                                      type, options.List());
+    if (written == nullptr) {
+        VSIUnlink(temporary.c_str());
+        throw WarpError("cannot write \"" + output + "\"" + GdalMessage());
+    }
+    std::array<double, 6> transform = map.grid.geoTransform;
+    GDALSetGeoTransform(written, transform.data());
+    GDALSetProjection(written, map.grid.wkt.c_str());
+    GDALSetMetadata(written, GDALGetMetadata(layer, nullptr), nullptr);
+    GDALRasterBandH out = GDALGetRasterBand(written, 1);
+    GDALSetMetadata(out, GDALGetMetadata(band, nullptr), nullptr);
+    GDALSetDescription(out, GDALGetDescription(band));
+    if (hasNoData) {
+        GDALSetRasterNoDataValue(out, noData);
+    }
+    CPLErr error = GDALRasterIO(out, GF_Write, 0, 0, map.grid.width, map.grid.height, pixels.data(),
+                                map.grid.width, map.grid.height, type, 0, 0);
+    CPLErrorReset();
+    GDALClose(written);
+    if (error == CE_None && CPLGetLastErrorType() >= CE_Failure) {
+        error = CE_Failure;
+    }
+    if (error != CE_None) {
+        const std::string message = GdalMessage();
+        VSIUnlink(temporary.c_str());
+        throw WarpError("cannot write \"" + output + "\"" + message);
+    }
+    std::error_code renamed;
+    std::filesystem::rename(std::filesystem::u8path(temporary), std::filesystem::u8path(output),
+                            renamed);
+    if (renamed) {
+        VSIUnlink(temporary.c_str());
+        throw WarpError("cannot write \"" + output + "\": " + renamed.message());
+    }
+}
+
+} // namespace
+
+void WarpGranule(const WarpRequest& request, std::ostream& progress) {
+    GDALAllRegister();
+    // Each layer in one block: GDAL's HDF4 driver then decodes a layer once, not strip by
+    // strip for every window it is asked for.
+    if (CPLGetConfigOption("HDF4_BLOCK_PIXELS", nullptr) == nullptr) {
+        CPLSetConfigOption("HDF4_BLOCK_PIXELS", "1000000000");
+    }
+    Dataset granule = OpenRaster(request.granule);
+    if (granule.handle == nullptr) {
+        throw WarpError("cannot read the granule \"" + request.granule + "\"" + GdalMessage());
+    }
+    std::vector<std::string> subdatasets = SubdatasetsOf(granule.handle);
+    if (subdatasets.empty()) {
+        throw WarpError("the granule \"" + request.granule + "\" has no layers to warp (" +
+                        GDALGetDriverShortName(GDALGetDatasetDriver(granule.handle)) +
+                        " file without subdatasets)");
+    }
+    std::vector<std::string> known = subdatasets;
+    for (const std::string& name : subdatasets) {
+        const GridField names = GridFieldOf(name);
+        known.push_back(names.grid + ":" + names.field);
+        known.push_back(names.field);
+    }
+
+    // Every layer resolved and opened before anything is written.
+    struct Selected {
+        std::string name;
+        std::string output;
+        Dataset dataset;
+    };
+    std::vector<Selected> selected;
+    for (const LayerOutput& argument : request.layers) {
+        LayerOutput split = argument;
+        if (split.output.empty()) {
+            split = SplitLayerArgument(argument.layer, known);
+        }
+        const std::string subdataset = ResolveLayer(split.layer, subdatasets, request.granule);
+        Dataset dataset = OpenRaster(subdataset);
+        if (dataset.handle == nullptr) {
+            throw WarpError("cannot read the layer \"" + split.layer + "\" of \"" +
+                            request.granule + "\"" + GdalMessage());
+        }
+        selected.push_back({split.layer, split.output, std::move(dataset)});
+    }
+
+    GridOptions options{request.targetSrs,
+                        request.xResolutionText,
+                        request.yResolutionText,
+                        {},
+                        request.errorThreshold};
+    if (request.extent) {
+        options.extent.assign(request.extent->begin(), request.extent->end());
+    }
+    std::map<GridKey, PixelMap> maps;
+    for (Selected& layer : selected) {
+        const GridKey key = KeyOf(layer.dataset.handle);
+        auto found = maps.find(key);
+        if (found == maps.end()) {
+            found = maps.emplace(key, MapPixels(layer.dataset.handle, options)).first;
+        }
+        WriteLayer(request, layer.dataset.handle, found->second, layer.name, layer.output);
+        layer.dataset = Dataset();
+        if (!request.quiet) {
+            progress << layer.output << "\n";
+        }
+    }
+}
+
+} // namespace quarvel::warp
