@@ -171,13 +171,19 @@ void GatherPixels(const PixelMap& map, int bytes, const std::vector<unsigned cha
     throw WarpError("a layer of " + std::to_string(bytes) + " bytes a pixel cannot be warped");
 }
 
+// Kept from one layer to the next, so that each layer does not fault in fresh pages.
+struct Buffers {
+    std::vector<unsigned char> window;
+    std::vector<unsigned char> pixels;
+};
+
 std::string TemporaryName(const std::string& output) {
     return output + ".part" + std::to_string(QUARVEL_PROCESS_ID()) + ".tif";
 }
 
 // Writes one layer's GeoTIFF, as gdalwarp writes it, under a temporary name, then renames it.
 void WriteLayer(const WarpRequest& request, GDALDatasetH layer, const PixelMap& map,
-                const std::string& layerName, const std::string& output) {
+                const std::string& layerName, const std::string& output, Buffers& buffers) {
     GDALRasterBandH band = GDALGetRasterBand(layer, 1);
     if (band == nullptr || GDALGetRasterCount(layer) != 1) {
         throw WarpError("the layer \"" + layerName + "\" is not a single band (" +
@@ -202,10 +208,9 @@ void WriteLayer(const WarpRequest& request, GDALDatasetH layer, const PixelMap& 
             throw WarpError("cannot read the layer \"" + layerName + "\"" + GdalMessage());
         }
     }
-    std::vector<unsigned char> pixels(map.offsets.size() * static_cast<std::size_t>(bytes));
+    std::vector<unsigned char>& pixels = buffers.pixels;
+    pixels.resize(map.offsets.size() * static_cast<std::size_t>(bytes));
     GatherPixels(map, bytes, window, pixels, fill);
-    window.clear();
-    window.shrink_to_fit();
 
     CPLStringList options;
     for (const std::string& option : request.creationOptions) {
@@ -260,22 +265,22 @@ void WriteLayer(const WarpRequest& request, GDALDatasetH layer, const PixelMap& 
     }
 }
 
-} // namespace
+// What the layers of every granule share: the pixel map of each grid, and the buffers.
+struct SharedWork {
+    std::map<GridKey, PixelMap> maps;
+    Buffers buffers;
+};
 
-void WarpGranule(const WarpRequest& request, std::ostream& progress) {
-    GDALAllRegister();
-    // Each layer in one block: GDAL's HDF4 driver then decodes a layer once, not strip by
-    // strip for every window it is asked for.
-    if (CPLGetConfigOption("HDF4_BLOCK_PIXELS", nullptr) == nullptr) {
-        CPLSetConfigOption("HDF4_BLOCK_PIXELS", "1000000000");
-    }
-    Dataset granule = OpenRaster(request.granule);
+void WarpOne(const WarpRequest& request, const GranuleLayers& granuleLayers, SharedWork& work,
+             std::ostream& progress) {
+    const std::string& granuleName = granuleLayers.granule;
+    Dataset granule = OpenRaster(granuleName);
     if (granule.handle == nullptr) {
-        throw WarpError("cannot read the granule \"" + request.granule + "\"" + GdalMessage());
+        throw WarpError("cannot read the granule \"" + granuleName + "\"" + GdalMessage());
     }
     std::vector<std::string> subdatasets = SubdatasetsOf(granule.handle);
     if (subdatasets.empty()) {
-        throw WarpError("the granule \"" + request.granule + "\" has no layers to warp (" +
+        throw WarpError("the granule \"" + granuleName + "\" has no layers to warp (" +
                         GDALGetDriverShortName(GDALGetDatasetDriver(granule.handle)) +
                         " file without subdatasets)");
     }
@@ -293,16 +298,16 @@ void WarpGranule(const WarpRequest& request, std::ostream& progress) {
         Dataset dataset;
     };
     std::vector<Selected> selected;
-    for (const LayerOutput& argument : request.layers) {
+    for (const LayerOutput& argument : granuleLayers.layers) {
         LayerOutput split = argument;
         if (split.output.empty()) {
             split = SplitLayerArgument(argument.layer, known);
         }
-        const std::string subdataset = ResolveLayer(split.layer, subdatasets, request.granule);
+        const std::string subdataset = ResolveLayer(split.layer, subdatasets, granuleName);
         Dataset dataset = OpenRaster(subdataset);
         if (dataset.handle == nullptr) {
-            throw WarpError("cannot read the layer \"" + split.layer + "\" of \"" +
-                            request.granule + "\"" + GdalMessage());
+            throw WarpError("cannot read the layer \"" + split.layer + "\" of \"" + granuleName +
+                            "\"" + GdalMessage());
         }
         selected.push_back({split.layer, split.output, std::move(dataset)});
     }
@@ -315,18 +320,33 @@ void WarpGranule(const WarpRequest& request, std::ostream& progress) {
     if (request.extent) {
         options.extent.assign(request.extent->begin(), request.extent->end());
     }
-    std::map<GridKey, PixelMap> maps;
     for (Selected& layer : selected) {
         const GridKey key = KeyOf(layer.dataset.handle);
-        auto found = maps.find(key);
-        if (found == maps.end()) {
-            found = maps.emplace(key, MapPixels(layer.dataset.handle, options)).first;
+        auto found = work.maps.find(key);
+        if (found == work.maps.end()) {
+            found = work.maps.emplace(key, MapPixels(layer.dataset.handle, options)).first;
         }
-        WriteLayer(request, layer.dataset.handle, found->second, layer.name, layer.output);
+        WriteLayer(request, layer.dataset.handle, found->second, layer.name, layer.output,
+                   work.buffers);
         layer.dataset = Dataset();
         if (!request.quiet) {
             progress << layer.output << "\n";
         }
+    }
+}
+
+} // namespace
+
+void WarpGranules(const WarpRequest& request, std::ostream& progress) {
+    GDALAllRegister();
+    // Each layer in one block: GDAL's HDF4 driver then decodes a layer once, not strip by
+    // strip for every window it is asked for.
+    if (CPLGetConfigOption("HDF4_BLOCK_PIXELS", nullptr) == nullptr) {
+        CPLSetConfigOption("HDF4_BLOCK_PIXELS", "1000000000");
+    }
+    SharedWork work;
+    for (const GranuleLayers& granule : request.granules) {
+        WarpOne(request, granule, work, progress);
     }
 }
 

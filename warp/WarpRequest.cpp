@@ -34,6 +34,7 @@ std::string UsageText() {
     return R"(usage: quarvel-warp -t_srs SRS -tr XRES YRES [-te XMIN YMIN XMAX YMAX] [-r near]
                     [-et ERROR] [-co NAME=VALUE]... [-q]
                     GRANULE LAYER=OUTPUT.tif [LAYER=OUTPUT.tif]...
+                    [+ GRANULE LAYER=OUTPUT.tif [LAYER=OUTPUT.tif]...]...
 
 Warps the selected layers of one MODIS granule to GeoTIFFs in one pass: each output is the
 GeoTIFF that
@@ -41,7 +42,9 @@ GeoTIFF that
              [-co ...] SUBDATASET OUTPUT.tif
 writes for that layer (same size, geotransform, CRS, data type, nodata and pixels), but the
 granule is opened once and the input pixel of every output pixel is found once for all the
-layers of a grid, then each layer is read once and gathered.
+layers of a grid, then each layer is read once and gathered. More granules may follow,
+each after a "+": the map of a grid is kept for the granules after it that have the same
+grid (the same tile), so a season of one tile costs one map.
 
   -t_srs SRS       the output's CRS, in any form GDAL takes (EPSG:4326, a PROJ string, WKT)
   -tr XRES YRES    the output's pixel size, in the units of SRS
@@ -60,8 +63,10 @@ layers of a grid, then each layer is read once and gathered.
                    temporary name and renamed when complete, replacing a file there
 
 HDF4_BLOCK_PIXELS is set (unless it is in the environment) so that each layer is read whole
-in one block. Exits 0 when every output is written, 1 when the granule, a layer or an
-output fails (outputs written before stay, complete), 2 on a bad command line.
+in one block. The granules are done in turn, each layer resolved before its granule's first
+output is written. Exits 0 when every output is written; 1 when a granule, a layer or an
+output fails, which stops the run (the outputs written before stay, complete); 2 on a bad
+command line.
 )";
 }
 
@@ -157,14 +162,30 @@ WarpRequest ParseArguments(const std::vector<std::string>& arguments, bool& help
     if (request.xResolution == 0) {
         throw UsageError("-tr is needed");
     }
-    if (positional.size() < 2) {
-        throw UsageError("a granule and at least one LAYER=OUTPUT.tif are needed");
-    }
-    request.granule = positional.front();
     // Layers are split once the granule's subdataset names are known (see SplitLayerArgument);
     // here each argument is kept whole in `layer`.
-    for (std::size_t i = 1; i < positional.size(); ++i) {
-        request.layers.push_back({positional[i], ""});
+    bool granuleNext = true;
+    for (const std::string& argument : positional) {
+        if (argument == "+") {
+            if (granuleNext) {
+                throw UsageError("\"+\" needs a granule and its layers before it");
+            }
+            granuleNext = true;
+        } else if (granuleNext) {
+            request.granules.push_back({argument, {}});
+            granuleNext = false;
+        } else {
+            request.granules.back().layers.push_back({argument, ""});
+        }
+    }
+    if (request.granules.empty()) {
+        throw UsageError("a granule and at least one LAYER=OUTPUT.tif are needed");
+    }
+    for (const GranuleLayers& granule : request.granules) {
+        if (granule.layers.empty()) {
+            throw UsageError("the granule \"" + granule.granule +
+                             "\" needs at least one LAYER=OUTPUT.tif");
+        }
     }
     return request;
 }

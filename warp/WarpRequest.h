@@ -14,6 +14,12 @@ struct LayerOutput {
     std::string output; // the final name; written under a temporary one first
 };
 
+// One granule and its selected layers.
+struct GranuleLayers {
+    std::string granule;
+    std::vector<LayerOutput> layers;
+};
+
 // What one run of quarvel-warp does: the output grid as gdalwarp takes it, and the layers.
 struct WarpRequest {
     std::string targetSrs;
@@ -25,8 +31,8 @@ struct WarpRequest {
     std::string yResolutionText;
     std::string errorThreshold = "0.001";
     std::vector<std::string> creationOptions;
-    std::string granule;
-    std::vector<LayerOutput> layers;
+    // In the order given; the granules of one tile share their pixel maps.
+    std::vector<GranuleLayers> granules;
     bool quiet = false;
 };
 

@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     CPLSetErrorHandler(ShowWarnings);
     int status = 0;
     try {
-        WarpGranule(request, std::cout);
+        WarpGranules(request, std::cout);
     } catch (const UsageError& error) {
         std::cerr << "quarvel-warp: " << error.what() << "\n";
         status = 2;

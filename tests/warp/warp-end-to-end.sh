@@ -109,4 +109,36 @@ done
 read -r share _ _ <<<"$(arithmetic "$dir/ndvi.tif" column)"
 awk -v s="$share" 'BEGIN { exit !(s >= 0.999) }' || fail "mod13q1 NDVI: share $share"
 
+# Several granules in one run, "+" before each: two of tile h19v04 with one of h20v04 between
+# (another grid, so another map), over a window across both tiles. Each output is checked
+# against its own tile by arithmetic and against gdalwarp's.
+dir="$work/season"
+mkdir -p "$dir"
+second="$dir/MOD09Q1.A2009009.h19v04.005.2009018000000.hdf"
+east="$dir/MOD09Q1.A2009001.h20v04.005.2009010000000.hdf"
+cp "$mod09" "$second"
+"$make_tile" --output "$east" --kind mod09q1 --h 20 --v 4 --size "$size"
+options=(-r near -et 0.001 -t_srs EPSG:4326 -tr 0.02 0.02 -te 22 41 32 45)
+"$warp" -q "${options[@]}" "$mod09" "sur_refl_b01=$dir/1.tif" "sur_refl_b02=$dir/2.tif" \
+    + "$east" "sur_refl_b02=$dir/east.tif" + "$second" "sur_refl_b01=$dir/second.tif" ||
+    fail "season: quarvel-warp failed"
+for entry in "1|$mod09|sur_refl_b01|column|19,4" "2|$mod09|sur_refl_b02|row|19,4" \
+    "east|$east|sur_refl_b02|row|20,4" "second|$second|sur_refl_b01|column|19,4"; do
+    IFS='|' read -r file granule field what hv <<<"$entry"
+    gdalwarp -q -overwrite -of GTiff "${options[@]}" \
+        "HDF4_EOS:EOS_GRID:\"$granule\":MOD_Grid_250m_Surface_Reflectance:$field" \
+        "$dir/$file.gdalwarp.tif"
+    agreement=$("$compare" "$dir/$file.tif" "$dir/$file.gdalwarp.tif" 2>"$dir/$file.differs") ||
+        fail "season $file: not gdalwarp's GeoTIFF: $(tr '\n' ' ' <"$dir/$file.differs")"
+    read -r _ pixels _ equal <<<"$agreement"
+    [ "${pixels:-0}" -gt 0 ] && [ "$pixels" = "$equal" ] ||
+        fail "season $file: $equal of $pixels pixels equal to gdalwarp's"
+    line=$("$check" "$dir/$file.tif" "$what" "$size" "$hv")
+    read -r _ checked _ right _ _ _ _ _ edge <<<"$line"
+    echo "season $file ($hv $what): $line; $agreement"
+    awk -v c="$checked" -v r="$right" -v e="$edge" \
+        'BEGIN { exit !(c > 10000 && r / c >= 0.99 && e <= 0.002) }' ||
+        fail "season $file: $line"
+done
+
 verdict "quarvel-warp end to end"

@@ -24,6 +24,8 @@ cases=(
     "output folder missing|1|cannot write \".*no-such-folder/e.tif\"|\"\$tile\" sur_refl_b01=\$work/no-such-folder/e.tif|no-such-folder"
     "output folder a file|1|cannot write \".*broken.hdf/f.tif\"|\"\$tile\" sur_refl_b01=\$work/broken.hdf/f.tif|broken.hdf/f.tif"
     "not LAYER=OUTPUT|2|is not LAYER=OUTPUT.tif|\"\$tile\" sur_refl_b01|"
+    "granule without layers|2|\"[^\"]*broken.hdf\" needs at least one LAYER|\"\$tile\" sur_refl_b01=\$work/j.tif + \"\$work/broken.hdf\"|j.tif"
+    "second granule unreadable|1|cannot read the granule .*broken.hdf|\"\$tile\" sur_refl_b01=\$work/k.tif + \"\$work/broken.hdf\" sur_refl_b01=\$work/l.tif|l.tif"
     "other resampling|2|nearest neighbour only|-r bilinear \"\$tile\" sur_refl_b01=\$work/g.tif|g.tif"
     "bad CRS|1|output grid|\"\$tile\" sur_refl_b01=\$work/h.tif|h.tif"
 )
