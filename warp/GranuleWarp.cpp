@@ -127,11 +127,12 @@ std::string ResolveLayer(const std::string& layer, const std::vector<std::string
 // The part of a layer's grid that decides its pixel map.
 using GridKey = std::tuple<int, int, std::array<double, 6>, std::string>;
 
-GridKey KeyOf(GDALDatasetH layer) {
+// The grid's CRS is taken once per grid of a granule: exporting it from each layer would cost
+// as much as reading a small layer.
+GridKey KeyOf(GDALDatasetH layer, const std::string& wkt) {
     std::array<double, 6> transform{};
     GDALGetGeoTransform(layer, transform.data());
-    return {GDALGetRasterXSize(layer), GDALGetRasterYSize(layer), transform,
-            GDALGetProjectionRef(layer)};
+    return {GDALGetRasterXSize(layer), GDALGetRasterYSize(layer), transform, wkt};
 }
 
 template <class T>
@@ -294,6 +295,7 @@ void WarpOne(const WarpRequest& request, const GranuleLayers& granuleLayers, Sha
     // Every layer resolved and opened before anything is written.
     struct Selected {
         std::string name;
+        std::string subdataset;
         std::string output;
         Dataset dataset;
     };
@@ -309,7 +311,7 @@ void WarpOne(const WarpRequest& request, const GranuleLayers& granuleLayers, Sha
             throw WarpError("cannot read the layer \"" + split.layer + "\" of \"" + granuleName +
                             "\"" + GdalMessage());
         }
-        selected.push_back({split.layer, split.output, std::move(dataset)});
+        selected.push_back({split.layer, subdataset, split.output, std::move(dataset)});
     }
 
     GridOptions options{request.targetSrs,
@@ -320,8 +322,14 @@ void WarpOne(const WarpRequest& request, const GranuleLayers& granuleLayers, Sha
     if (request.extent) {
         options.extent.assign(request.extent->begin(), request.extent->end());
     }
+    std::map<std::string, std::string> wktOfGrid;
     for (Selected& layer : selected) {
-        const GridKey key = KeyOf(layer.dataset.handle);
+        const std::string grid = GridFieldOf(layer.subdataset).grid;
+        auto wkt = wktOfGrid.find(grid);
+        if (wkt == wktOfGrid.end()) {
+            wkt = wktOfGrid.emplace(grid, GDALGetProjectionRef(layer.dataset.handle)).first;
+        }
+        const GridKey key = KeyOf(layer.dataset.handle, wkt->second);
         auto found = work.maps.find(key);
         if (found == work.maps.end()) {
             found = work.maps.emplace(key, MapPixels(layer.dataset.handle, options)).first;
