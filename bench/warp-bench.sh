@@ -80,7 +80,9 @@ engine() {
         done
     done
 }
-one_vrt() {
+# PROGRAM [OPTIONS...]: per granule, its layers as the bands of one VRT, given to PROGRAM
+# (gdalwarp: GDAL's warper over all layers at once; gdal_translate: the floor in one process).
+all_as_one() {
     local g i layers
     for ((g = 0; g < granules; g++)); do
         layers=()
@@ -88,10 +90,11 @@ one_vrt() {
             layers+=("HDF4_EOS:EOS_GRID:\"${tiles[g]}\":$grid:${fields[i]}")
         done
         gdalbuildvrt -q -separate "$out/$g.vrt" "${layers[@]}"
-        HDF4_BLOCK_PIXELS=1000000000 gdalwarp -q -overwrite -of GTiff "${options[@]}" \
-            "$out/$g.vrt" "$out/$g.tif"
+        # (A TIFF holds one data type: the floor's copy of mixed layers warns, harmlessly.)
+        HDF4_BLOCK_PIXELS=1000000000 "$@" "$out/$g.vrt" "$out/$g.tif" 2>/dev/null
     done
 }
+one_vrt() { all_as_one gdalwarp -q -overwrite -of GTiff "${options[@]}"; }
 floor() {
     local g i
     for ((g = 0; g < granules; g++)); do
@@ -101,18 +104,7 @@ floor() {
         done
     done
 }
-# The floor in one process per granule: all the layers as the bands of one VRT, copied.
-floor_one() {
-    local g i layers
-    for ((g = 0; g < granules; g++)); do
-        layers=()
-        for ((i = 0; i < count; i++)); do
-            layers+=("HDF4_EOS:EOS_GRID:\"${tiles[g]}\":$grid:${fields[i]}")
-        done
-        gdalbuildvrt -q -separate "$out/$g.vrt" "${layers[@]}"
-        HDF4_BLOCK_PIXELS=1000000000 gdal_translate -q -of GTiff "$out/$g.vrt" "$out/$g.tif"
-    done
-}
+floor_one() { all_as_one gdal_translate -q -of GTiff; }
 methods=(ours ours_all engine one_vrt floor floor_one)
 
 echo "seconds per granule, median of $runs runs; $granules granules of one tile"
