@@ -135,12 +135,18 @@ PixelMap MapPixels(GDALDatasetH source, const GridOptions& options) {
     const GridDataset output(map.grid);
     const Transformer transformer(source, output.handle, CPLAtof(options.errorThreshold.c_str()));
 
-    // First the input column and row of every output pixel, -1 where there is none.
-    std::vector<std::int32_t> columns(static_cast<std::size_t>(width) * height, -1);
-    std::vector<std::int32_t> rows(columns.size(), -1);
+    // The input pixel of every output pixel as its index in the whole input, then, once the
+    // rows read are known, as its offset in them. The window is whole rows: the layers are
+    // decoded a row at a time anyway, and an offset is then the index less a constant.
+    if (static_cast<double>(sourceWidth) * sourceHeight >= PixelMap::None) {
+        throw WarpError("the granule's grid is too large for this program (" +
+                        std::to_string(sourceWidth) + " x " + std::to_string(sourceHeight) +
+                        " pixels)");
+    }
+    map.offsets.assign(static_cast<std::size_t>(width) * height, PixelMap::None);
     std::vector<double> x(width), y(width), z(width);
     std::vector<int> success(width);
-    int west = INT_MAX, north = INT_MAX, east = -1, south = -1;
+    int north = INT_MAX, south = -1;
     for (int row = 0; row < height; ++row) {
         for (int column = 0; column < width; ++column) {
             x[column] = column + 0.5;
@@ -148,7 +154,7 @@ PixelMap MapPixels(GDALDatasetH source, const GridOptions& options) {
             z[column] = 0;
         }
         transformer.ToSource(width, x.data(), y.data(), z.data(), success.data());
-        const std::size_t base = static_cast<std::size_t>(row) * width;
+        std::uint32_t* offsets = map.offsets.data() + static_cast<std::size_t>(row) * width;
         for (int column = 0; column < width; ++column) {
             // As GDAL's kernel takes a source position: a point on the far edge of the input
             // still falls in its last pixel.
@@ -160,30 +166,22 @@ PixelMap MapPixels(GDALDatasetH source, const GridOptions& options) {
             }
             const int ix = std::min(static_cast<int>(sx + 1e-10), sourceWidth - 1);
             const int iy = std::min(static_cast<int>(sy + 1e-10), sourceHeight - 1);
-            columns[base + column] = ix;
-            rows[base + column] = iy;
-            west = std::min(west, ix);
-            east = std::max(east, ix);
+            offsets[column] = static_cast<std::uint32_t>(iy) * sourceWidth + ix;
             north = std::min(north, iy);
             south = std::max(south, iy);
         }
     }
-    map.offsets.assign(columns.size(), PixelMap::None);
-    if (east < 0) {
+    if (south < 0) {
         return map; // the output lies wholly outside the granule
     }
-    map.windowX = west;
+    map.windowX = 0;
     map.windowY = north;
-    map.windowWidth = east - west + 1;
+    map.windowWidth = sourceWidth;
     map.windowHeight = south - north + 1;
-    if (static_cast<double>(map.windowWidth) * map.windowHeight >= PixelMap::None) {
-        throw WarpError("the part of the granule to read is too large for one window");
-    }
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        if (columns[i] >= 0) {
-            map.offsets[i] = static_cast<std::uint32_t>(rows[i] - north) *
-                                 static_cast<std::uint32_t>(map.windowWidth) +
-                             static_cast<std::uint32_t>(columns[i] - west);
+    const std::uint32_t first = static_cast<std::uint32_t>(north) * sourceWidth;
+    for (std::uint32_t& offset : map.offsets) {
+        if (offset != PixelMap::None) {
+            offset -= first;
         }
     }
     return map;

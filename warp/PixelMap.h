@@ -18,8 +18,9 @@ struct OutputGrid {
 };
 
 // The input pixel of every output pixel, found once for a grid and kept for all its layers:
-// the window of the input that the output reads, and for each output pixel (row by row) its
-// input pixel as an offset into that window, or None where it has none.
+// the window of the input that the output reads (whole rows), and for each output pixel (row
+// by row) its input pixel as an offset into that window, or None where it has none. Four
+// bytes an output pixel.
 struct PixelMap {
     static constexpr std::uint32_t None = 0xFFFFFFFFu;
     OutputGrid grid;
