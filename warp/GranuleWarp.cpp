@@ -7,6 +7,7 @@
 #include <cpl_vsi.h>
 #include <gdal.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -136,30 +137,32 @@ GridKey KeyOf(GDALDatasetH layer, const std::string& wkt) {
 }
 
 template <class T>
-void Gather(const PixelMap& map, const unsigned char* window, unsigned char* output,
-            const unsigned char* fill) {
+void Gather(const std::uint32_t* offsets, std::size_t count, const unsigned char* window,
+            unsigned char* output, const unsigned char* fill) {
     T value;
     std::memcpy(&value, fill, sizeof(T));
     const T* in = reinterpret_cast<const T*>(window);
     T* out = reinterpret_cast<T*>(output);
-    const std::size_t count = map.offsets.size();
     for (std::size_t i = 0; i < count; ++i) {
-        const std::uint32_t at = map.offsets[i];
+        const std::uint32_t at = offsets[i];
         out[i] = at == PixelMap::None ? value : in[at];
     }
 }
 
-void GatherPixels(const PixelMap& map, int bytes, const std::vector<unsigned char>& window,
-                  std::vector<unsigned char>& output, const std::vector<unsigned char>& fill) {
+// The output pixels [first, first + count) of the map, gathered from the window.
+void GatherPixels(const PixelMap& map, std::size_t first, std::size_t count, int bytes,
+                  const unsigned char* window, unsigned char* output,
+                  const std::vector<unsigned char>& fill) {
+    const std::uint32_t* offsets = map.offsets.data() + first;
     switch (bytes) {
     case 1:
-        return Gather<std::uint8_t>(map, window.data(), output.data(), fill.data());
+        return Gather<std::uint8_t>(offsets, count, window, output, fill.data());
     case 2:
-        return Gather<std::uint16_t>(map, window.data(), output.data(), fill.data());
+        return Gather<std::uint16_t>(offsets, count, window, output, fill.data());
     case 4:
-        return Gather<std::uint32_t>(map, window.data(), output.data(), fill.data());
+        return Gather<std::uint32_t>(offsets, count, window, output, fill.data());
     case 8:
-        return Gather<std::uint64_t>(map, window.data(), output.data(), fill.data());
+        return Gather<std::uint64_t>(offsets, count, window, output, fill.data());
     default:
         break;
     }
@@ -167,7 +170,7 @@ void GatherPixels(const PixelMap& map, int bytes, const std::vector<unsigned cha
         unsigned char b[16];
     };
     if (bytes == 16) {
-        return Gather<Wide>(map, window.data(), output.data(), fill.data());
+        return Gather<Wide>(offsets, count, window, output, fill.data());
     }
     throw WarpError("a layer of " + std::to_string(bytes) + " bytes a pixel cannot be warped");
 }
@@ -200,18 +203,32 @@ void WriteLayer(const WarpRequest& request, GDALDatasetH layer, const PixelMap& 
         GDALCopyWords(&noData, GDT_Float64, 0, fill.data(), type, 0, 1);
     }
 
-    std::vector<unsigned char> window(static_cast<std::size_t>(map.windowWidth) * map.windowHeight *
-                                      bytes);
-    if (!window.empty()) {
+    // The rows the map reads. A layer in one block (HDF4_BLOCK_PIXELS) is read whole, straight
+    // into the buffer rather than through GDAL's block cache: its decoder reads it whole anyway.
+    const unsigned char* window = nullptr;
+    std::vector<unsigned char>& buffer = buffers.window;
+    const int width = GDALGetRasterBandXSize(band);
+    const int height = GDALGetRasterBandYSize(band);
+    int blockWidth = 0, blockHeight = 0;
+    GDALGetBlockSize(band, &blockWidth, &blockHeight);
+    if (map.windowHeight > 0) {
         CPLErrorReset();
-        if (GDALRasterIO(band, GF_Read, map.windowX, map.windowY, map.windowWidth, map.windowHeight,
-                         window.data(), map.windowWidth, map.windowHeight, type, 0, 0) != CE_None) {
+        CPLErr read = CE_None;
+        if (blockWidth == width && blockHeight == height && map.windowWidth == width) {
+            buffer.resize(static_cast<std::size_t>(width) * height * bytes);
+            read = GDALReadBlock(band, 0, 0, buffer.data());
+            window = buffer.data() + static_cast<std::size_t>(map.windowY) * width * bytes;
+        } else {
+            buffer.resize(static_cast<std::size_t>(map.windowWidth) * map.windowHeight * bytes);
+            read = GDALRasterIO(band, GF_Read, map.windowX, map.windowY, map.windowWidth,
+                                map.windowHeight, buffer.data(), map.windowWidth, map.windowHeight,
+                                type, 0, 0);
+            window = buffer.data();
+        }
+        if (read != CE_None) {
             throw WarpError("cannot read the layer \"" + layerName + "\"" + GdalMessage());
         }
     }
-    std::vector<unsigned char>& pixels = buffers.pixels;
-    pixels.resize(map.offsets.size() * static_cast<std::size_t>(bytes));
-    GatherPixels(map, bytes, window, pixels, fill);
 
     CPLStringList options;
     for (const std::string& option : request.creationOptions) {
@@ -245,8 +262,26 @@ void WriteLayer(const WarpRequest& request, GDALDatasetH layer, const PixelMap& 
     if (hasNoData) {
         GDALSetRasterNoDataValue(out, noData);
     }
-    CPLErr error = GDALRasterIO(out, GF_Write, 0, 0, map.grid.width, map.grid.height, pixels.data(),
-                                map.grid.width, map.grid.height, type, 0, 0);
+    // Gathered and written a strip of rows at a time, a million pixels or so each.
+    const int outputWidth = map.grid.width;
+    const int stripRows = std::max(1, (1 << 20) / std::max(1, outputWidth));
+    std::vector<unsigned char>& pixels = buffers.pixels;
+    pixels.resize(static_cast<std::size_t>(stripRows) * outputWidth * bytes);
+    CPLErr error = CE_None;
+    for (int row = 0; row < map.grid.height && error == CE_None; row += stripRows) {
+        const int rows = std::min(stripRows, map.grid.height - row);
+        const std::size_t count = static_cast<std::size_t>(rows) * outputWidth;
+        if (window != nullptr) {
+            GatherPixels(map, static_cast<std::size_t>(row) * outputWidth, count, bytes, window,
+                         pixels.data(), fill);
+        } else {
+            for (std::size_t i = 0; i < count; ++i) {
+                std::memcpy(pixels.data() + i * bytes, fill.data(), fill.size());
+            }
+        }
+        error = GDALRasterIO(out, GF_Write, 0, row, outputWidth, rows, pixels.data(), outputWidth,
+                             rows, type, 0, 0);
+    }
     CPLErrorReset();
     GDALClose(written);
     if (error == CE_None && CPLGetLastErrorType() >= CE_Failure) {

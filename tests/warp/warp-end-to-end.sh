@@ -83,6 +83,18 @@ for entry in "${cases[@]}"; do
     done
 done
 
+# An output wholly beside the granule: no input pixels, every output pixel 0, as gdalwarp's.
+dir="$work/beside"
+mkdir -p "$dir"
+options=(-r near -et 0.001 -t_srs EPSG:4326 -tr 0.02 0.02 -te 100 41 103 45)
+"$warp" -q "${options[@]}" "$mod09" "sur_refl_b02=$dir/b02.tif" || fail "beside: quarvel-warp failed"
+gdalwarp -q -overwrite -of GTiff "${options[@]}" \
+    "HDF4_EOS:EOS_GRID:\"$mod09\":MOD_Grid_250m_Surface_Reflectance:sur_refl_b02" \
+    "$dir/b02.gdalwarp.tif"
+agreement=$("$compare" "$dir/b02.tif" "$dir/b02.gdalwarp.tif" 2>&1) ||
+    fail "beside: not gdalwarp's GeoTIFF: $agreement"
+[ "$agreement" = "pixels 30000 equal 30000" ] || fail "beside: $agreement"
+
 # MOD13Q1's types: int16, uint16 (VI Quality) and int8 (pixel reliability, a signed Byte in
 # GDAL 3.6), all layers of one grid in one run, named by field and by GRID:FIELD.
 dir="$work/mod13q1"
