@@ -1,19 +1,9 @@
 #include "core/MrtLocation.h"
 
+#include "core/text/FolderText.h"
 #include "core/text/Text.h"
 
 namespace quarvel {
-
-namespace {
-
-std::string Completed(const std::string& folder, const std::string& separator) {
-    if (folder.empty() || folder.back() == '/' || folder.back() == '\\') {
-        return folder;
-    }
-    return folder + separator;
-}
-
-} // namespace
 
 std::string MrtProgramsFolder(const std::string& text) {
     const std::size_t separator = text.find_last_of("\\/");
@@ -34,12 +24,12 @@ MrtInstallation MrtFromEnvironment(const std::function<const char*(const char*)>
         return text != nullptr ? std::string(text) : std::string();
     };
     MrtInstallation installation;
-    const std::string home = Completed(value("MRT_HOME"), separator);
+    const std::string home = WithSeparator(value("MRT_HOME"), separator);
     if (!home.empty()) {
         installation.programs = home + "bin" + separator;
         installation.data = home + "data" + separator;
     }
-    const std::string dataDir = Completed(value("MRT_DATA_DIR"), separator);
+    const std::string dataDir = WithSeparator(value("MRT_DATA_DIR"), separator);
     if (!dataDir.empty()) {
         installation.data = dataDir;
     }

@@ -36,13 +36,13 @@ struct Active {
     std::size_t step = 0;
     double started = 0;
     std::optional<ProcessHandle> process;
-    std::optional<std::int64_t> startedOnDisk; // the file system's time as it began
-    bool stopping = false;                     // terminate was sent
-    bool killed = false;                       // kill was sent
+    bool stopping = false; // terminate was sent
+    bool killed = false;   // kill was sent
     double stopSent = 0;
     bool timedOut = false;
     // When the job began, as the file system stamps what is written (its log's modification
-    // once created), so that stopping it removes only what it made or began to rewrite.
+    // once created): stopping it removes only what it made or began to rewrite, and an output
+    // older than this is not its work.
     std::optional<std::int64_t> begun;
 };
 
@@ -129,14 +129,6 @@ private:
         }
     }
 
-    // When the job began, by the file system's own clock (the log's modification just after
-    // it was emptied), so that outputs are compared with a time of the same clock.
-    void noteStart(const Job& job, Active& active) {
-        fs_.remove(StoppedMarkPathOf(plan_, job, options_.separator));
-        const std::optional<FileStamp> log = fs_.stamp(logOf(job));
-        active.startedOnDisk = log ? std::optional<std::int64_t>(log->modified) : std::nullopt;
-    }
-
     // The outputs of a job whose programs all exited with 0, or why they do not count: every
     // output it must make (each selected layer's GeoTIFF) must be there, be a whole TIFF, and
     // have been written since the job began (an output left from before is not this job's
@@ -162,7 +154,7 @@ private:
                     if (!stamp) {
                         return path + " vanished before its record was written";
                     }
-                    if (active.startedOnDisk && stamp->modified + slack < *active.startedOnDisk) {
+                    if (active.begun && stamp->modified + slack < *active.begun) {
                         return path + " is older than the job: it was left by an earlier run, " +
                                "not written by this one";
                     }
@@ -185,7 +177,7 @@ private:
             // An earlier record goes first: a job stopped from here on leaves none.
             fs_.remove(RecordPathOf(plan_, job, options_.separator));
             fs_.write(logOf(job), "", WriteMode::Create);
-            noteStart(job, active);
+            fs_.remove(StoppedMarkPathOf(plan_, job, options_.separator));
         } catch (const BatchError& e) {
             fail(job, active, "", std::nullopt, e.what());
             return;

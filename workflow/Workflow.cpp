@@ -6,6 +6,7 @@
 #include "core/output/PlanOutput.h"
 #include "core/plan/PlanWriter.h"
 #include "core/target/Target.h"
+#include "core/text/FolderText.h"
 #include "run/OutputFinder.h"
 #include "run/ProcessLauncher.h"
 #include "workflow/GdalinfoGranuleReader.h"
@@ -17,10 +18,6 @@
 namespace quarvel {
 
 namespace {
-
-std::string WithSeparator(const std::string& folder) {
-    return folder.empty() || folder.back() == '/' || folder.back() == '\\' ? folder : folder + "/";
-}
 
 // The run's reader answering from the source folder's cache of granule reads, or none when
 // the run reads no granule.
@@ -71,7 +68,8 @@ RunReader::RunReader(const RunSettings& settings, const GdalAccess& gdal, bool g
     // The GDAL engine needs the layer names to plan its jobs; gdalinfo gives them where the
     // build has no library of its own.
     if (reader_ == nullptr && EngineReadsGranules(*settings.engine) && gdalinfoThere) {
-        gdalinfo_ = std::make_unique<GdalinfoGranuleReader>(WithSeparator(settings.gdalFolder));
+        gdalinfo_ =
+            std::make_unique<GdalinfoGranuleReader>(WithSeparator(settings.gdalFolder, "/"));
         reader_ = gdalinfo_.get();
     }
 }

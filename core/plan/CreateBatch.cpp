@@ -9,16 +9,13 @@
 #include "core/plan/PlanWriter.h"
 #include "core/plan/SourceListing.h"
 #include "core/script/ScriptWriter.h"
+#include "core/text/FolderText.h"
 
 #include <cstdlib>
 
 namespace quarvel {
 
 namespace {
-
-bool EndsWithSeparator(const std::string& text) {
-    return !text.empty() && (text.back() == '\\' || text.back() == '/');
-}
 
 // A folder text as the run uses it: ending with a separator, so that names join it. A text
 // that holds only one kind of separator gets that one ("/data/modis" on Linux keeps "/" for a

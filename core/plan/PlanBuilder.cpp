@@ -8,6 +8,7 @@
 #include "core/output/PlanOutput.h"
 #include "core/plan/PlanOutputs.h"
 #include "core/target/OutputNames.h"
+#include "core/text/FolderText.h"
 #include "core/text/Text.h"
 
 #include <algorithm>
@@ -190,8 +191,7 @@ namespace {
 // separator that ends it, as a subfolder is named, so that its names join it with one
 // separator. A root ("/", "D:\\") keeps its separator, as "D:" would name another folder.
 std::string FolderProcessedItself(const std::string& source) {
-    const bool ended = !source.empty() && (source.back() == '\\' || source.back() == '/');
-    if (!ended || source.size() == 1 || source[source.size() - 2] == ':' ||
+    if (!EndsWithSeparator(source) || source.size() == 1 || source[source.size() - 2] == ':' ||
         source[source.size() - 2] == '\\' || source[source.size() - 2] == '/') {
         return source;
     }

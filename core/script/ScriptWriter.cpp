@@ -5,6 +5,7 @@
 #include "core/engine/Engine.h"
 #include "core/script/BatchScriptWriter.h"
 #include "core/script/ShellScriptWriter.h"
+#include "core/text/FolderText.h"
 #include "core/text/Text.h"
 
 #include <algorithm>
@@ -139,8 +140,8 @@ std::string ScriptWriter::head(const Plan& plan, bool linesHoldBang) const {
                                dataDir.find('!') != std::string::npos ||
                                plan.sourceFolder.find('!') != std::string::npos;
     const std::string& source = plan.sourceFolder;
-    const bool ended = !source.empty() && (source.back() == '\\' || source.back() == '/');
-    const std::string lockPath = source + (ended ? "" : separator()) + DiskFileSystem::LockFileName;
+    const std::string lockPath =
+        (EndsWithSeparator(source) ? source : source + separator()) + DiskFileSystem::LockFileName;
     return plan.engine->scriptHeader(*this, plan, namesHoldBang) + startFailureCount() + lineEnd() +
            folderLock(lockPath, source);
 }

@@ -39,4 +39,12 @@ std::string AbsoluteFolderText(const std::string& text) {
     return absolute.lexically_normal().u8string();
 }
 
+bool EndsWithSeparator(const std::string& text) {
+    return !text.empty() && (text.back() == '/' || text.back() == '\\');
+}
+
+std::string WithSeparator(const std::string& folder, const std::string& separator) {
+    return folder.empty() || EndsWithSeparator(folder) ? folder : folder + separator;
+}
+
 } // namespace quarvel
