@@ -3,11 +3,13 @@
 #include "cluster/RunStatus.h"
 #include "cluster/SlurmWriter.h"
 
+#include "app/GranuleProduct.h"
 #include "app/RunFromCommandLine.h"
 #include "core/BatchError.h"
 #include "core/Defaults.h"
 #include "core/GranuleError.h"
 #include "core/MrtLocation.h"
+#include "core/ProductTypes.h"
 #include "core/disk/DiskFileSystem.h"
 #include "core/plan/CreateBatch.h"
 #include "core/plan/FirstGranule.h"
@@ -217,6 +219,16 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     }
     ResolveFolders(settings);
     DiskFileSystem disk;
+    if (const std::optional<std::string> product = options.text("--product");
+        product && FindProductType(*product) == nullptr) {
+        const std::string problem =
+            ApplyGranuleProduct(*product, options.given("--bands") || options.given("--layers"),
+                                settings, disk, reader);
+        if (!problem.empty()) {
+            err << "quarvel-batch: " << problem << "\n\n" << UsageText();
+            return ExitUsage;
+        }
+    }
     if (reader != nullptr && (options.given("--list-layers") || options.given("--layers") ||
                               !options.given("--product"))) {
         if (const std::optional<int> done =

@@ -149,15 +149,13 @@ template <typename Value> std::string ChoiceWords(const std::vector<NamedChoice<
     return words;
 }
 
+// A product the table lacks is looked for in the granules' names once the source is known
+// (GranuleProductProblem).
 std::string KnownProduct(const std::string&, const std::string& value) {
-    if (FindProductType(value) != nullptr) {
+    if (FindProductType(value) != nullptr || LooksLikeProductName(value)) {
         return {};
     }
-    std::string known;
-    for (const char* entry : ProductListEntries) {
-        known += std::string(known.empty() ? "" : ", ") + entry;
-    }
-    return "unknown product \"" + value + "\" (known: " + known + ")";
+    return "unknown product \"" + value + "\" (known: " + KnownProductList() + ")";
 }
 
 std::string JobCountProblem(const std::string& name, const std::string& value) {
@@ -184,17 +182,18 @@ std::vector<std::string> ProductHelp() {
     const std::vector<std::string> products(ProductListEntries.begin(), ProductListEntries.end());
     std::vector<std::string> lines = ListedInLines(products, 50);
     lines.back() += ":";
-    lines.push_back("its band count and default pattern");
+    lines.push_back("its band count and default pattern; another product");
+    lines.push_back("the granules name takes its layers from them");
     return lines;
 }
 
-std::string ProjectionHelp() {
+std::vector<std::string> ProjectionHelp() {
     std::vector<std::string> keys;
     for (const NamedChoice<Projection>& choice : ProjectionChoices()) {
         keys.push_back(std::string(choice.key) +
                        (choice.value == InitialRunSettings().projection ? " (default)" : ""));
     }
-    return ListedWithOr(keys);
+    return ListedInLines(keys, 50);
 }
 
 // The folders, the product and the bands.
@@ -237,7 +236,7 @@ std::vector<CommandLineOption> ProjectionOptions() {
     const AreaOfInterest area = InitialAreaOfInterest();
     return {
         Valued("--projection", "NAME")
-            .explainedBy({ProjectionHelp()})
+            .explainedBy(ProjectionHelp())
             .oneOf(KeysOf(ProjectionChoices()))
             .applying([](RunSettings& s, const std::string& v) {
                 s.projection = FindChoice(ProjectionChoices(), v)->value;
@@ -274,6 +273,62 @@ std::vector<CommandLineOption> ProjectionOptions() {
         Valued("--east", "TEXT")
             .explainedBy({"the area of interest in degrees (default " + area.north + ": none)"})
             .applying([](RunSettings& s, const std::string& v) { s.areaOfInterest.east = v; }),
+    };
+}
+
+std::string UtmZoneProblem(const std::string& name, const std::string& value) {
+    const bool south = !value.empty() && value[0] == '-';
+    const std::optional<std::size_t> zone = ReadWholeNumber(value.substr(south ? 1 : 0), 1, 60);
+    return zone
+               ? std::string()
+               : name + " takes a zone from 1 to 60, negative for the south, not \"" + value + "\"";
+}
+
+// The resampling, the datum, the parameters of the projections beyond Albers' four, and the
+// GDAL engine's own CRS.
+std::vector<CommandLineOption> ProjectionChoiceOptions() {
+    return {
+        Valued("--resampling", ChoiceWords(ResamplingChoices()))
+            .explainedBy({"how output pixels take input values (default nearest);",
+                          "layers of bit fields (QA, state, reliability) keep",
+                          "the nearest pixel"})
+            .oneOf(KeysOf(ResamplingChoices()))
+            .applying([](RunSettings& s, const std::string& v) {
+                s.resampling = FindChoice(ResamplingChoices(), v)->value;
+            }),
+        Valued("--datum", ChoiceWords(DatumChoices()))
+            .explainedBy({"the datum of geographic, Albers, UTM and polar",
+                          "stereographic output (default wgs84)"})
+            .oneOf(KeysOf(DatumChoices()))
+            .applying([](RunSettings& s, const std::string& v) {
+                s.datum = FindChoice(DatumChoices(), v)->value;
+            }),
+        Valued("--latitude-of-origin", "TEXT")
+            .onTheLineOfTheNext()
+            .applying([](RunSettings& s, const std::string& v) {
+                s.projectionParameters.latitudeOfOrigin = v;
+            }),
+        Valued("--false-northing", "TEXT")
+            .explainedBy({"Albers and laea parameters (default 0)"})
+            .applying([](RunSettings& s, const std::string& v) {
+                s.projectionParameters.falseNorthing = v;
+            }),
+        Valued("--utm-zone", "N")
+            .explainedBy({"UTM's zone, 1 to 60, negative for the south (default:",
+                          "the zone of the area of interest's centre)"})
+            .checkedBy(UtmZoneProblem)
+            .applying(
+                [](RunSettings& s, const std::string& v) { s.projectionParameters.utmZone = v; }),
+        Valued("--latitude-of-true-scale", "TEXT")
+            .explainedBy({"polar stereographic, below the pole the central",
+                          "meridian (default 90; negative: the south pole)"})
+            .applying([](RunSettings& s, const std::string& v) {
+                s.projectionParameters.latitudeOfTrueScale = v;
+            }),
+        Valued("--crs", "TEXT")
+            .explainedBy({"with --engine gdal: the output CRS (EPSG:3035, a PROJ",
+                          "text or WKT) in place of the projection's"})
+            .applying([](RunSettings& s, const std::string& v) { s.projectionParameters.crs = v; }),
     };
 }
 
@@ -356,7 +411,8 @@ std::vector<CommandLineOption> RunningOptions() {
 
 std::vector<CommandLineOption> Declared() {
     std::vector<CommandLineOption> table;
-    for (auto group : {InputOptions, ProjectionOptions, ScriptOptions, RunningOptions}) {
+    for (auto group : {InputOptions, ProjectionOptions, ProjectionChoiceOptions, ScriptOptions,
+                       RunningOptions}) {
         for (CommandLineOption& option : group()) {
             table.push_back(std::move(option));
         }

@@ -6,6 +6,7 @@
 #endif
 
 #ifdef QUARVEL_WITH_GRANULE_READER
+#include "granule/GdalCrs.h"
 #include "granule/GdalGranuleReader.h"
 #include "granule/GdalInstallation.h"
 #endif
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     const quarvel::GdalGranuleReader reader;
     gdal.reader = &reader;
     gdal.checks = quarvel::GdalInstallationWarnings;
+    gdal.crsProblem = quarvel::CrsProblem;
 #endif
     return quarvel::RunCommandLine(quarvel::ProgramArguments(argc, argv), std::cout, std::cerr,
                                    loadStored, gdal);

@@ -5,6 +5,7 @@
 #include "ui/QtUserDialogs.h"
 
 #ifdef QUARVEL_WITH_GRANULE_READER
+#include "granule/GdalCrs.h"
 #include "granule/GdalGranuleReader.h"
 #include "granule/GdalInstallation.h"
 #include "granule/GdalRasterReader.h"
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
     const quarvel::GdalGranuleReader granuleReader;
     gdal.reader = &granuleReader;
     gdal.checks = quarvel::GdalInstallationWarnings;
+    gdal.crsProblem = quarvel::CrsProblem;
 #endif
     quarvel::MainWindow window(store, {filePicker, folderPicker, messages, links}, gdal);
 #ifdef QUARVEL_WITH_GRANULE_READER

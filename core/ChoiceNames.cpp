@@ -22,6 +22,28 @@ const std::vector<NamedChoice<Projection>>& ProjectionChoices() {
         {Projection::Geographic, "geographic", "Geographic"},
         {Projection::Albers, "albers", "Albers"},
         {Projection::Sinusoidal, "sinusoidal", "Sinusoidal"},
+        {Projection::Utm, "utm", "UTM"},
+        {Projection::LambertAzimuthal, "laea", "Lambert azimuthal"},
+        {Projection::PolarStereographic, "polar-stereographic", "Polar stereographic"},
+    };
+    return choices;
+}
+
+const std::vector<NamedChoice<Resampling>>& ResamplingChoices() {
+    static const std::vector<NamedChoice<Resampling>> choices = {
+        {Resampling::Nearest, "nearest", "Nearest"},
+        {Resampling::Bilinear, "bilinear", "Bilinear"},
+        {Resampling::Cubic, "cubic", "Cubic"},
+    };
+    return choices;
+}
+
+const std::vector<NamedChoice<Datum>>& DatumChoices() {
+    static const std::vector<NamedChoice<Datum>> choices = {
+        {Datum::Wgs84, "wgs84", "WGS84"},
+        {Datum::Nad83, "nad83", "NAD83"},
+        {Datum::Nad27, "nad27", "NAD27"},
+        {Datum::Wgs72, "wgs72", "WGS72"},
     };
     return choices;
 }

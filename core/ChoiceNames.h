@@ -22,6 +22,9 @@ template <typename Value> struct NamedChoice {
 // when asked.
 const std::vector<NamedChoice<Projection>>& ProjectionChoices();
 const std::vector<NamedChoice<ScriptType>>& ScriptTypeChoices();
+// The resampling methods and the datums, the first of each the default.
+const std::vector<NamedChoice<Resampling>>& ResamplingChoices();
+const std::vector<NamedChoice<Datum>>& DatumChoices();
 std::vector<NamedChoice<const Engine*>> EngineChoices();
 
 // The choice whose key is `key`, or nullptr.

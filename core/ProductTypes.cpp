@@ -40,4 +40,30 @@ bool ApplyProductType(const std::string& name, std::string& bandPattern,
     return true;
 }
 
+std::string KnownProductList() {
+    std::string known;
+    for (const char* entry : ProductListEntries) {
+        known += std::string(known.empty() ? "" : ", ") + entry;
+    }
+    return known;
+}
+
+bool LooksLikeProductName(const std::string& name) {
+    if (name.empty() || name.size() > 32 || name[0] < 'A' || name[0] > 'Z') {
+        return false;
+    }
+    for (const char c : name) {
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string ProductOfGranuleName(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return name.substr(0, name.find('.'));
+}
+
 } // namespace quarvel

@@ -25,4 +25,16 @@ const ProductType* FindProductType(const std::string& name);
 bool ApplyProductType(const std::string& name, std::string& bandPattern,
                       std::size_t& productBandCount);
 
+// The list entries as a message names them: "MOD09Q1, MOD09A1, ...".
+std::string KnownProductList();
+
+// Whether `name` reads as a product's short name: capital letters and digits, a letter first
+// ("MYD13Q1", "VNP13A1"), which a product the table lacks must be to be looked for in the
+// granules' names.
+bool LooksLikeProductName(const std::string& name);
+
+// The product a granule's file name names: the name up to its first "." (the folders left
+// out).
+std::string ProductOfGranuleName(const std::string& path);
+
 } // namespace quarvel

@@ -5,7 +5,22 @@
 
 namespace quarvel {
 
-enum class Projection { None, Geographic, Albers, Sinusoidal };
+enum class Projection {
+    None,
+    Geographic,
+    Albers,
+    Sinusoidal,
+    Utm,
+    LambertAzimuthal,
+    PolarStereographic
+};
+
+// How an output pixel takes its value from the input's; a layer of bit fields always takes
+// the nearest (core/engine/Resampling.h).
+enum class Resampling { Nearest, Bilinear, Cubic };
+
+// The datum of the output's coordinates, where the projection takes one.
+enum class Datum { Wgs84, Nad83, Nad27, Wgs72 };
 
 // Slurm: the POSIX shell's parameter files, with a job list and SLURM array jobs in place of
 // the script.
@@ -31,6 +46,18 @@ struct AlbersParameters {
     std::string falseEasting;
 };
 
+// The parameters of the projections beyond Albers' four, as typed; an empty text is the
+// parameter's default (0, or for the UTM zone the zone of the area of interest's centre).
+// The central meridian of Albers serves the Lambert azimuthal and polar stereographic
+// projections too.
+struct ProjectionParameters {
+    std::string latitudeOfOrigin;    // Albers, Lambert azimuthal
+    std::string falseNorthing;       // Albers, Lambert azimuthal
+    std::string utmZone;             // negative: south
+    std::string latitudeOfTrueScale; // polar stereographic; negative: south pole
+    std::string crs;                 // the GDAL engine's own output CRS; empty: the projection's
+};
+
 // The latitude/longitude window, edges in degrees as typed; "0" edges mean no window.
 struct AreaOfInterest {
     std::string north;
@@ -45,6 +72,7 @@ struct ProjectionLines {
     std::string type;
     std::string parameters;
     std::string datum;
+    std::string zone; // the UTM_ZONE line of a UTM output; empty: none
 };
 
 // Everything a run is asked to do. Texts are taken exactly as typed: nothing checks a band
@@ -58,6 +86,9 @@ struct RunSettings {
     std::string pixelSize;
     Projection projection = Projection::Albers;
     AlbersParameters albers;
+    ProjectionParameters projectionParameters;
+    Resampling resampling = Resampling::Nearest;
+    Datum datum = Datum::Wgs84;
     AreaOfInterest areaOfInterest;
     bool mosaic = false;             // mosaic each folder band by band, then reproject
     bool removeIntermediates = true; // mosaic mode: remove the mosaics and their files after

@@ -1,6 +1,7 @@
 #include "workflow/Workflow.h"
 
 #include "cluster/RunOutput.h"
+#include "core/BatchError.h"
 #include "core/Defaults.h"
 #include "core/engine/Engine.h"
 #include "core/output/PlanOutput.h"
@@ -76,10 +77,25 @@ RunReader::RunReader(const RunSettings& settings, const GdalAccess& gdal, bool g
 
 RunReader::~RunReader() = default;
 
+namespace {
+
+void RefuseUnreadableCrs(const RunSettings& settings, const GdalAccess& gdal) {
+    const std::string& crs = settings.projectionParameters.crs;
+    if (crs.empty() || !gdal.crsProblem) {
+        return;
+    }
+    if (const std::string problem = gdal.crsProblem(crs); !problem.empty()) {
+        throw BatchError("GDAL reads no output CRS in --crs (" + problem + ")", crs);
+    }
+}
+
+} // namespace
+
 WrittenRun WriteRun(const RunSettings& settings, FileSystem& fs, const RunReader& reader,
                     const GdalAccess& gdal, bool forRunning,
                     std::vector<std::string> earlierWarnings) {
     WrittenRun run;
+    RefuseUnreadableCrs(settings, gdal);
     const std::unique_ptr<CachingGranuleReader> cached = CachedReader(settings, fs, reader);
     const std::unique_ptr<PlanOutput> output = OutputFor(settings);
     // The output is written holding the source folder, and the cache after it: every granule of

@@ -32,6 +32,9 @@ struct GdalAccess {
         : reader(granuleReader), checks(std::move(installationChecks)) {}
     const GranuleReader* reader = nullptr;
     std::function<std::vector<std::string>()> checks;
+    // What is wrong with a CRS typed for the GDAL engine (granule/GdalCrs.h); unset where the
+    // build has no GDAL library, and then gdalwarp is the first to read it.
+    std::function<std::string(const std::string&)> crsProblem;
 };
 
 // Whether `engine` plans its jobs from the layers read from the granules.

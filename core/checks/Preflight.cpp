@@ -2,6 +2,8 @@
 
 #include "core/BatchError.h"
 #include "core/engine/Engine.h"
+#include "core/engine/Projections.h"
+#include "core/engine/Resampling.h"
 #include "core/script/ScriptWriter.h"
 #include "core/text/Text.h"
 
@@ -46,6 +48,22 @@ void CheckNumber(const std::string& what, const std::string& text, Range range,
         warnings.push_back(what + " " + Shown(text) + " lies outside -" +
                            std::to_string(static_cast<int>(limit)) + " to " +
                            std::to_string(static_cast<int>(limit)) + " degrees");
+    }
+}
+
+// Layers of bit fields kept at the nearest pixel, and a datum the projection does not use.
+void CheckResamplingAndDatum(const RunSettings& settings, const Plan& plan,
+                             std::vector<std::string>& warnings) {
+    const bool granuleFiles = settings.engine->key() == "mrt" && !settings.mosaic;
+    const std::string nearest =
+        NearestLayersWarning(settings.resampling, plan.bitFieldLayers, granuleFiles);
+    if (!nearest.empty()) {
+        warnings.push_back(nearest);
+    }
+    if (settings.datum != Datum::Wgs84 && settings.projectionParameters.crs.empty() &&
+        settings.projection != Projection::None && !TakesDatum(settings.projection)) {
+        warnings.push_back("The datum is not used: this projection is drawn on MRT's sphere "
+                           "(DATUM = NODATUM with its radius)");
     }
 }
 
@@ -135,8 +153,7 @@ void CheckPixelSize(const RunSettings& settings, std::vector<std::string>& warni
     if (!ReadNumber(settings.pixelSize, pixel)) {
         return;
     }
-    const std::string type =
-        ProjectionLinesFor(settings.projection, settings.albers, settings.previousProjection).type;
+    const std::string type = MrtProjectionLines(settings).type;
     if (type.empty()) {
         return;
     }
@@ -277,6 +294,7 @@ std::vector<std::string> Preflight(const RunSettings& settings, const Plan& plan
                                    const std::string& separator) {
     std::vector<std::string> warnings;
     CheckWholeRun(settings, fs, host, warnings);
+    CheckResamplingAndDatum(settings, plan, warnings);
     for (const FolderPlan& folder : plan.folders) {
         CheckFolder(folder, settings.mosaic, *settings.engine, separator, host, warnings);
     }

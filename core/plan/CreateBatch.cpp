@@ -4,6 +4,7 @@
 #include "core/checks/GranuleChecks.h"
 #include "core/checks/Preflight.h"
 #include "core/engine/Engine.h"
+#include "core/engine/Projections.h"
 #include "core/output/ScriptOutput.h"
 #include "core/plan/PlanBuilder.h"
 #include "core/plan/PlanWriter.h"
@@ -120,8 +121,7 @@ RunSummary CreateBatch(const RunSettings& typed, FileSystem& fs, Plan& plan,
         summary.granules += folder.granules.size();
     }
     summary.batchPath = plan.scriptPath;
-    summary.projection =
-        ProjectionLinesFor(settings.projection, settings.albers, settings.previousProjection);
+    summary.projection = MrtProjectionLines(settings);
     if (held != nullptr) {
         *held = std::move(lock);
     }

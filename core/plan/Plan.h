@@ -86,6 +86,11 @@ struct MrtFacts {
     std::size_t productBandCount = 0;
     std::vector<int> bands; // the bands the pattern selects, for mosaic jobs
     bool removeIntermediates = true;
+    // RESAMPLING_TYPE's word of the method chosen, and the selected bands whose layers hold
+    // bit fields: their mosaic files, and the files of granules that hold one, keep
+    // NEAREST_NEIGHBOR.
+    std::string resampling = "NEAREST_NEIGHBOR";
+    std::vector<int> bitFieldBands;
 };
 
 // What the GDAL engine's jobs share.
@@ -107,6 +112,9 @@ struct Plan {
     const Engine* engine = &DefaultEngine();
     MrtFacts mrt;
     GdalFacts gdal;
+    // The selected layers of the first granule read that hold bit fields and so keep the
+    // nearest pixel, by name, for the warning when another method was chosen.
+    std::vector<std::string> bitFieldLayers;
     std::vector<FolderPlan> folders;
     std::vector<JobRef> jobs;
 

@@ -4,6 +4,8 @@
 #include "core/checks/BandSelection.h"
 #include "core/checks/Preflight.h"
 #include "core/engine/Engine.h"
+#include "core/engine/Projections.h"
+#include "core/engine/Resampling.h"
 #include "core/engine/mrt/ParameterFile.h"
 #include "core/output/PlanOutput.h"
 #include "core/plan/PlanOutputs.h"
@@ -205,13 +207,15 @@ MrtFacts MrtFactsFor(const RunSettings& settings, const Target& target) {
             target.lineEnd,
             settings.bandPattern,
             settings.pixelSize,
-            ProjectionLinesFor(settings.projection, settings.albers, settings.previousProjection),
+            MrtProjectionLines(settings),
             CornersOf(settings.areaOfInterest),
             settings.mrtFolder + "resample",
             settings.mrtFolder + "mrtmosaic",
             settings.productBandCount,
             SelectedBands(settings.bandPattern, settings.productBandCount),
-            settings.removeIntermediates};
+            settings.removeIntermediates,
+            MrtResamplingWord(settings.resampling),
+            {}};
 }
 
 // Reserved once for the whole plan: a reservation per folder would move every job planned so
@@ -279,6 +283,7 @@ FolderPlan PlanFolderGranules(const RunSettings& settings, const ListedFolder& l
 
 Plan BuildPlan(const RunSettings& settings, const SourceListing& listing, const Target& target) {
     RefuseUnusableNumbers(settings);
+    RefuseCrsWithoutGdal(settings);
     Plan plan;
     plan.sourceFolder = settings.sourceFolder;
     plan.mrtFolder = settings.mrtFolder;
@@ -288,6 +293,7 @@ Plan BuildPlan(const RunSettings& settings, const SourceListing& listing, const 
     plan.mosaic = settings.mosaic;
     plan.engine = settings.engine;
     plan.mrt = MrtFactsFor(settings, target);
+    PlanResampling(settings, listing, plan);
 
     // Nothing is planned before every folder name the script will carry is known to be safe.
     for (const ListedFolder& listed : listing.folders) {

@@ -536,7 +536,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"MissingValue", {"--source"}, "--source needs a value"},
         UsageCase{"BadProjection",
                   {"--source", "x", "--projection", "mercator"},
-                  "--projection takes geographic, albers or sinusoidal, not \"mercator\""},
+                  "--projection takes geographic, albers, sinusoidal, utm, laea or "
+                  "polar-stereographic, not \"mercator\""},
         UsageCase{"UnknownProduct",
                   {"--source", "x", "--product", "mod09q1"},
                   "unknown product \"mod09q1\""},

@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
     test::CaseName());
 
 const ProjectionLines Geographic = {
-    "GEO", "  0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 )", "DATUM = WGS84"};
+    "GEO", "  0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 )", "DATUM = WGS84", ""};
 
 std::string Rendered(const ParameterFileContent& content, std::string_view lineEnd) {
     std::string text = "room used before";

@@ -210,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
         PreflightCase{"PreviousProjectionGivesTheUnit",
                       [](CleanSetup& s) {
                           s.in.projection = Projection::None;
-                          s.in.previousProjection = {"GEO", "( 0.0 )", "WGS84"};
+                          s.in.previousProjection = {"GEO", "( 0.0 )", "WGS84", ""};
                           s.in.pixelSize = "1000";
                       },
                       {"The pixel size \"1000\" is implausible for geographic output, whose "

@@ -39,11 +39,13 @@ for option in $valued; do
 done
 
 mkdir "$work/source"
-for option in --projection --script --product --engine; do
+# An area of interest, from whose centre UTM takes its zone.
+area=(--north 10 --west 20 --south 0 --east 30)
+for option in --projection --script --product --engine --resampling --datum; do
     values="$(offered "$option" "")"
     [ -n "$values" ] || fail "nothing offered after $option"
     for value in $values; do
-        "$program" --source "$work/source/" "$option" "$value" >/dev/null 2>"$work/err"
+        "$program" --source "$work/source/" "${area[@]}" "$option" "$value" >/dev/null 2>"$work/err"
         rc=$?
         [ "$rc" -eq 0 ] || fail "$option $value: quarvel-batch exited with $rc: $(head -1 "$work/err")"
     done

@@ -22,6 +22,10 @@ enum ExitCode : int {
     ExitBadInputExtension = 25,
     ExitBadOutputExtension = 26,
     ExitBadInputName = 29,
+    // A datum and the ellipsoid's axes both given, or neither, where the projection needs one
+    // of them.
+    ExitNeitherDatumNorAxes = 35,
+    ExitDatumAndAxes = 62,
 };
 
 class Failure : public std::runtime_error {

@@ -46,6 +46,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -342,12 +343,67 @@ void RequireNumbers(const ParameterFields& fields, const std::string& keyword, s
     }
 }
 
+// The value of a one-word field, upper-cased, which must be one of `words`.
+std::string OneOf(const ParameterFields& fields, const std::string& keyword,
+                  const std::set<std::string>& words) {
+    const std::string value = AsciiUpper(Field(fields, keyword, 1)[0]);
+    if (words.count(value) == 0) {
+        throw Failure(ExitInvalidField, keyword + " holds \"" + value + "\"");
+    }
+    return value;
+}
+
+// MRT's projections, resampling words and datums, and which projections take a datum (or
+// NODATUM with the ellipsoid's axes as parameters 1 and 2) and which are drawn on a sphere
+// (NODATUM with its radius as parameter 1).
+void CheckProjection(const ParameterFields& fields) {
+    OneOf(fields, "RESAMPLING_TYPE",
+          {"NEAREST_NEIGHBOR", "NN", "BILINEAR", "BI", "CUBIC_CONVOLUTION", "CC", "CUBIC", "NONE"});
+    const std::string type = OneOf(fields, "OUTPUT_PROJECTION_TYPE",
+                                   {"AEA", "ER", "GEO", "HAM", "IGH", "ISIN", "LA", "LCC", "MOL",
+                                    "MERCAT", "PS", "SIN", "TM", "UTM"});
+    const std::vector<std::string>& parameters = Field(fields, "OUTPUT_PROJECTION_PARAMETERS", 15);
+    const auto nonZero = [&parameters](std::size_t i) {
+        return std::strtod(parameters[i].c_str(), nullptr) != 0;
+    };
+    std::string datum = "WGS84";
+    if (fields.count("DATUM") != 0) {
+        datum = OneOf(fields, "DATUM", {"WGS84", "NAD83", "NAD27", "WGS66", "WGS72", "NODATUM"});
+    }
+    const bool hasDatum = datum != "NODATUM";
+    const std::set<std::string> datumOrAxes = {"AEA", "LCC", "MERCAT", "PS", "TM"};
+    const std::set<std::string> sphere = {"LA", "SIN", "HAM", "MOL", "IGH", "ISIN"};
+    if (datumOrAxes.count(type) != 0) {
+        const bool axes = nonZero(0) || nonZero(1);
+        if (hasDatum && axes) {
+            throw Failure(ExitDatumAndAxes, type + " has both a datum and the ellipsoid's axes");
+        }
+        if (!hasDatum && !axes) {
+            throw Failure(ExitNeitherDatumNorAxes, type + " has neither a datum nor the axes");
+        }
+    } else if (sphere.count(type) != 0) {
+        if (hasDatum) {
+            throw Failure(ExitDatumAndAxes, type + " takes NODATUM with its sphere's radius");
+        }
+        if (!nonZero(0)) {
+            throw Failure(ExitNeitherDatumNorAxes, type + " has no sphere's radius");
+        }
+    }
+    if (fields.count("UTM_ZONE") != 0) {
+        const std::string& zone = Field(fields, "UTM_ZONE", 1)[0];
+        char* end = nullptr;
+        const long number = std::strtol(zone.c_str(), &end, 10);
+        if (*end != '\0' || number == 0 || number < -60 || number > 60) {
+            throw Failure(ExitInvalidField, "UTM_ZONE holds \"" + zone + "\"");
+        }
+    }
+}
+
 // Everything resample requires of a parameter file besides its two names.
 void CheckSettings(const ParameterFields& fields) {
     Field(fields, "SPECTRAL_SUBSET", 0);
-    Field(fields, "RESAMPLING_TYPE", 1);
-    Field(fields, "OUTPUT_PROJECTION_TYPE", 1);
     RequireNumbers(fields, "OUTPUT_PROJECTION_PARAMETERS", 15);
+    CheckProjection(fields);
     RequireNumbers(fields, "OUTPUT_PIXEL_SIZE", 1);
     if (fields.count("SPATIAL_SUBSET_UL_CORNER") + fields.count("SPATIAL_SUBSET_LR_CORNER") != 0) {
         RequireNumbers(fields, "SPATIAL_SUBSET_UL_CORNER", 2);

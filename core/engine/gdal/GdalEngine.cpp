@@ -27,10 +27,12 @@ const std::vector<Layer>& LayersOf(const ListedFolder& listed, const FolderPlan&
     return listed.firstGranule->layers;
 }
 
-void SetWarp(Step& step, const GdalFacts& gdal, std::string input, std::string output) {
+void SetWarp(Step& step, const GdalFacts& gdal, const std::string& layer, std::string input,
+             std::string output) {
     Command& warp = Become<Command>(step);
     warp.program = gdal.gdalwarp;
     warp.arguments = gdal.warpOptions;
+    WarpOptionsForLayer(warp.arguments, layer);
     warp.arguments.push_back(std::move(input));
     warp.arguments.push_back(std::move(output));
 }
@@ -118,7 +120,7 @@ void GdalEngine::steps(const Plan& plan, const JobRef& ref, std::vector<Step>& s
         steps.resize(folder.layers.size());
         for (std::size_t k = 0; k < folder.layers.size(); ++k) {
             const FolderLayer& layer = folder.layers[k];
-            SetWarp(steps[k], plan.gdal, EosGridLayer(granule, layer.grid, layer.name),
+            SetWarp(steps[k], plan.gdal, layer.name, EosGridLayer(granule, layer.grid, layer.name),
                     FileArgument(GdalOutputName(base, layer.name)));
         }
         return;
@@ -130,7 +132,8 @@ void GdalEngine::steps(const Plan& plan, const JobRef& ref, std::vector<Step>& s
     Command& build = Become<Command>(steps[0]);
     build.program = plan.gdal.gdalbuildvrt;
     build.arguments = {"-overwrite", "-input_file_list", GdalMosaicListName(layer.band), mosaic};
-    SetWarp(steps[1], plan.gdal, mosaic, FileArgument(GdalOutputName(stem, layer.name)));
+    SetWarp(steps[1], plan.gdal, layer.name, mosaic,
+            FileArgument(GdalOutputName(stem, layer.name)));
 }
 
 void GdalEngine::expectedOutputs(const Plan& plan, const JobRef& ref,

@@ -1,6 +1,7 @@
 #include "core/engine/gdal/GdalSteps.h"
 
 #include "core/BatchError.h"
+#include "core/engine/Resampling.h"
 #include "core/engine/mrt/ParameterFile.h"
 #include "core/target/OutputNames.h"
 #include "core/text/Text.h"
@@ -13,47 +14,28 @@ namespace quarvel {
 
 namespace {
 
-constexpr double Pi = 3.14159265358979323846;
-
-double Radians(double degrees) {
-    return degrees * Pi / 180.0;
-}
-
-// Longitudes past the antimeridian come back from the other side, as PROJ takes them.
-double WrappedRadians(double radians) {
-    while (radians > Pi) {
-        radians -= 2 * Pi;
-    }
-    while (radians < -Pi) {
-        radians += 2 * Pi;
-    }
-    return radians;
-}
-
-double Number(const std::string& text, const std::string& what) {
-    const std::size_t start = text.find_first_not_of(" \t");
-    if (start == std::string::npos ||
-        (text[start] == '+' && start == text.find_last_not_of(" \t"))) {
-        throw BatchError(what + " is empty; GDAL's output grid needs a number", text);
-    }
-    double value = 0;
-    if (!ReadNumber(text, value) || !std::isfinite(value)) {
-        throw BatchError(what + " is not a number; GDAL's output grid needs one", text);
-    }
-    return value;
-}
-
 AlbersNumbers AlbersOf(const AlbersParameters& albers) {
-    return {Number(albers.centralMeridian, "The central meridian"),
-            Number(albers.standardParallel1, "The first standard parallel"),
-            Number(albers.standardParallel2, "The second standard parallel"),
-            Number(albers.falseEasting, "The false easting")};
+    return {ProjectionNumber(albers.centralMeridian, "The central meridian"),
+            ProjectionNumber(albers.standardParallel1, "The first standard parallel"),
+            ProjectionNumber(albers.standardParallel2, "The second standard parallel"),
+            ProjectionNumber(albers.falseEasting, "The false easting")};
 }
 
-// Snyder's q and m of the Albers projection on the WGS84 ellipsoid.
+AlbersOrigin AlbersOriginOf(const RunSettings& settings) {
+    const ProjectionParameters& more = settings.projectionParameters;
+    const auto orZero = [](const std::string& text, const char* what) {
+        return text.empty() ? 0.0 : ProjectionNumber(text, what);
+    };
+    return {orZero(more.latitudeOfOrigin, "The latitude of origin"),
+            orZero(more.falseNorthing, "The false northing"), EllipsoidOf(settings.datum)};
+}
+
+// Snyder's q and m of the Albers projection on an ellipsoid.
 struct Ellipsoid {
-    double e2 = Wgs84Flattening * (2 - Wgs84Flattening);
-    double e = std::sqrt(e2);
+    explicit Ellipsoid(const EllipsoidAxes& axes)
+        : e2(axes.flattening * (2 - axes.flattening)), e(std::sqrt(e2)) {}
+    double e2;
+    double e;
 
     double q(double phi) const {
         const double s = std::sin(phi);
@@ -67,8 +49,10 @@ struct Ellipsoid {
 
 } // namespace
 
-PlanePoint AlbersForward(double longitude, double latitude, const AlbersNumbers& albers) {
-    const Ellipsoid ellipsoid;
+PlanePoint AlbersForward(double longitude, double latitude, const AlbersNumbers& albers,
+                         const AlbersOrigin& origin) {
+    const Ellipsoid ellipsoid(origin.ellipsoid);
+    const double a = origin.ellipsoid.semiMajor;
     const double phi1 = Radians(albers.standardParallel1);
     const double phi2 = Radians(albers.standardParallel2);
     const double m1 = ellipsoid.m(phi1);
@@ -78,12 +62,12 @@ PlanePoint AlbersForward(double longitude, double latitude, const AlbersNumbers&
     const double n =
         std::abs(phi1 - phi2) < 1e-10 ? std::sin(phi1) : (m1 * m1 - m2 * m2) / (q2 - q1);
     const double c = m1 * m1 + n * q1;
-    // The latitude of origin is 0, where q is 0.
-    const double rho0 = Wgs84SemiMajorAxis * std::sqrt(c) / n;
-    const double rho =
-        Wgs84SemiMajorAxis * std::sqrt(std::max(0.0, c - n * ellipsoid.q(Radians(latitude)))) / n;
+    const double rho0 =
+        a * std::sqrt(std::max(0.0, c - n * ellipsoid.q(Radians(origin.latitudeOfOrigin)))) / n;
+    const double rho = a * std::sqrt(std::max(0.0, c - n * ellipsoid.q(Radians(latitude)))) / n;
     const double theta = n * WrappedRadians(Radians(longitude - albers.centralMeridian));
-    return {albers.falseEasting + rho * std::sin(theta), rho0 - rho * std::cos(theta)};
+    return {albers.falseEasting + rho * std::sin(theta),
+            origin.falseNorthing + rho0 - rho * std::cos(theta)};
 }
 
 PlanePoint SinusoidalForward(double longitude, double latitude) {
@@ -93,20 +77,22 @@ PlanePoint SinusoidalForward(double longitude, double latitude) {
 }
 
 std::optional<OutputExtent> OutputExtentOf(const RunSettings& settings) {
-    if (!HasWindow(CornersOf(settings.areaOfInterest))) {
+    // GDAL projects the area into a CRS typed for it (WarpOptions).
+    if (!HasWindow(CornersOf(settings.areaOfInterest)) ||
+        !settings.projectionParameters.crs.empty()) {
         return std::nullopt;
     }
     const AreaOfInterest& area = settings.areaOfInterest;
-    const double north = Number(area.north, "The north edge");
-    const double west = Number(area.west, "The west edge");
-    const double south = Number(area.south, "The south edge");
+    const double north = ProjectionNumber(area.north, "The north edge");
+    const double west = ProjectionNumber(area.west, "The west edge");
+    const double south = ProjectionNumber(area.south, "The south edge");
     // A west edge east of the east one is a window across the date line, as MRT reads it
     // (and as the warnings before the run say); the corners are never swapped.
-    double east = Number(area.east, "The east edge");
+    double east = ProjectionNumber(area.east, "The east edge");
     if (west > east && settings.projection == Projection::Geographic) {
         east += 360;
     }
-    const double pixel = Number(settings.pixelSize, "The pixel size");
+    const double pixel = ProjectionNumber(settings.pixelSize, "The pixel size");
     if (pixel <= 0) {
         throw BatchError("The pixel size is not above 0; GDAL's output grid needs one that is",
                          settings.pixelSize);
@@ -116,16 +102,23 @@ std::optional<OutputExtent> OutputExtentOf(const RunSettings& settings) {
     const double longitudes[] = {west, east, west, east};
     const double latitudes[] = {north, north, south, south};
     std::optional<AlbersNumbers> albers;
+    AlbersOrigin origin;
     if (settings.projection == Projection::Albers) {
         albers = AlbersOf(settings.albers);
+        origin = AlbersOriginOf(settings);
     }
     for (int i = 0; i < 4; ++i) {
         switch (settings.projection) {
         case Projection::Albers:
-            corners.push_back(AlbersForward(longitudes[i], latitudes[i], *albers));
+            corners.push_back(AlbersForward(longitudes[i], latitudes[i], *albers, origin));
             break;
         case Projection::Sinusoidal:
             corners.push_back(SinusoidalForward(longitudes[i], latitudes[i]));
+            break;
+        case Projection::Utm:
+        case Projection::LambertAzimuthal:
+        case Projection::PolarStereographic:
+            corners.push_back(ProjectedCorner(settings, longitudes[i], latitudes[i]));
             break;
         case Projection::Geographic:
         case Projection::None:
@@ -146,14 +139,20 @@ std::optional<OutputExtent> OutputExtentOf(const RunSettings& settings) {
     const auto rounded = [scale](double value) { return std::round(value * scale) / scale; };
     extent.west = rounded(extent.west);
     extent.north = rounded(extent.north);
-    // A width a rounding error above a whole number of pixels is that number.
-    const auto pixels = [pixel](double span) { return std::ceil(span / pixel - 1e-9); };
+    // As MRT counts them: a thousandth of a pixel or less past a whole number is dropped.
+    const auto pixels = [pixel](double span) { return std::ceil(span / pixel - 0.001); };
     extent.east = rounded(extent.west + pixels(rounded(extent.east) - extent.west) * pixel);
     extent.south = rounded(extent.north - pixels(extent.north - rounded(extent.south)) * pixel);
     return extent;
 }
 
 std::string TargetSrs(const RunSettings& settings) {
+    if (!settings.projectionParameters.crs.empty()) {
+        return settings.projectionParameters.crs;
+    }
+    if (std::string srs = ProjSrs(settings); !srs.empty()) {
+        return srs;
+    }
     const AlbersParameters& albers = settings.albers;
     switch (settings.projection) {
     case Projection::Geographic:
@@ -165,11 +164,13 @@ std::string TargetSrs(const RunSettings& settings) {
                " +y_0=0 +datum=WGS84 +units=m";
     case Projection::Sinusoidal:
         return "+proj=sinu +lon_0=0 +x_0=0 +y_0=0 +R=6370997 +units=m";
+    case Projection::Utm:
+    case Projection::LambertAzimuthal:
+    case Projection::PolarStereographic: // ProjSrs's
     case Projection::None:
         break;
     }
-    throw BatchError("GDAL needs an output projection; choose geographic, Albers or sinusoidal",
-                     "");
+    throw BatchError("GDAL needs an output projection; choose one or give --crs", "");
 }
 
 std::vector<std::string> WarpOptions(const RunSettings& settings) {
@@ -181,7 +182,7 @@ std::vector<std::string> WarpOptions(const RunSettings& settings) {
                                         "-of",
                                         "GTiff",
                                         "-r",
-                                        "near",
+                                        GdalResamplingWord(settings.resampling),
                                         "-et",
                                         "0.001",
                                         "-t_srs",
@@ -192,8 +193,27 @@ std::vector<std::string> WarpOptions(const RunSettings& settings) {
     if (const std::optional<OutputExtent> extent = OutputExtentOf(settings)) {
         options.insert(options.end(), {"-te", NumberText(extent->west), NumberText(extent->south),
                                        NumberText(extent->east), NumberText(extent->north)});
+    } else if (!settings.projectionParameters.crs.empty() &&
+               HasWindow(CornersOf(settings.areaOfInterest))) {
+        const AreaOfInterest& area = settings.areaOfInterest;
+        options.insert(options.end(),
+                       {"-te", NumberText(ProjectionNumber(area.west, "The west edge")),
+                        NumberText(ProjectionNumber(area.south, "The south edge")),
+                        NumberText(ProjectionNumber(area.east, "The east edge")),
+                        NumberText(ProjectionNumber(area.north, "The north edge")), "-te_srs",
+                        "EPSG:4326"});
     }
     return options;
+}
+
+void WarpOptionsForLayer(std::vector<std::string>& options, const std::string& layer) {
+    if (!HoldsBitFields(layer)) {
+        return;
+    }
+    const auto r = std::find(options.begin(), options.end(), "-r");
+    if (r != options.end() && r + 1 != options.end()) {
+        *(r + 1) = GdalResamplingWord(Resampling::Nearest);
+    }
 }
 
 std::string EosGridLayer(const std::string& file, const std::string& grid,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/RunSettings.h"
+#include "core/engine/Projections.h"
 
 #include <optional>
 #include <string>
@@ -16,11 +17,6 @@ inline constexpr double MrtSinusoidalRadius = 6370997.0;
 inline constexpr double Wgs84SemiMajorAxis = 6378137.0;
 inline constexpr double Wgs84Flattening = 1.0 / 298.257223563;
 
-struct PlanePoint {
-    double x = 0;
-    double y = 0;
-};
-
 // The Albers parameters as numbers, in degrees and metres.
 struct AlbersNumbers {
     double centralMeridian = 0;
@@ -29,10 +25,18 @@ struct AlbersNumbers {
     double falseEasting = 0;
 };
 
-// Forward projections of a longitude and latitude in degrees: Albers Equal Area on the WGS84
-// ellipsoid (latitude of origin 0, no false northing), and the sinusoidal projection on MRT's
-// sphere with central meridian 0.
-PlanePoint AlbersForward(double longitude, double latitude, const AlbersNumbers& albers);
+// The rest of an Albers output: its origin's latitude, false northing and the datum's
+// ellipsoid.
+struct AlbersOrigin {
+    double latitudeOfOrigin = 0;
+    double falseNorthing = 0;
+    EllipsoidAxes ellipsoid;
+};
+
+// Forward projections of a longitude and latitude in degrees: Albers Equal Area on the
+// datum's ellipsoid, and the sinusoidal projection on MRT's sphere with central meridian 0.
+PlanePoint AlbersForward(double longitude, double latitude, const AlbersNumbers& albers,
+                         const AlbersOrigin& origin = {});
 PlanePoint SinusoidalForward(double longitude, double latitude);
 
 // An output grid in the output projection's units: its edges, width and height being whole
@@ -50,12 +54,17 @@ struct OutputExtent {
 // number, or the pixel size is not above 0.
 std::optional<OutputExtent> OutputExtentOf(const RunSettings& settings);
 
-// The output projection as gdalwarp's -t_srs takes it. Throws BatchError when no projection
-// is chosen.
+// The output projection as gdalwarp's -t_srs takes it: the CRS typed for GDAL, else the
+// projection's own with its datum. Throws BatchError when no projection is chosen.
 std::string TargetSrs(const RunSettings& settings);
 
-// The options of every gdalwarp of a run, up to its input and output.
+// The options of every gdalwarp of a run, up to its input and output. A run with its own CRS
+// and an area gives gdalwarp the area in degrees (-te_srs EPSG:4326): GDAL projects it.
 std::vector<std::string> WarpOptions(const RunSettings& settings);
+
+// `options` (WarpOptions) for the layer called `layer`: one of bit fields keeps the nearest
+// pixel whatever method the run chose.
+void WarpOptionsForLayer(std::vector<std::string>& options, const std::string& layer);
 
 // GDAL's name of one layer of an HDF-EOS grid file.
 std::string EosGridLayer(const std::string& file, const std::string& grid,

@@ -4,6 +4,7 @@
 #include "core/checks/BandSelection.h"
 #include "core/checks/Preflight.h"
 #include "core/disk/FileSystem.h"
+#include "core/engine/Resampling.h"
 #include "core/plan/Plan.h"
 #include "core/plan/PlanBuilder.h"
 #include "core/plan/PlanOutputs.h"
@@ -87,7 +88,8 @@ void GranuleParameterFile(const Plan& plan, const FolderPlan& folder, std::size_
     ParameterFileTextInto(
         file.text,
         {InputFileValue(input, std::string_view(input).substr(folderSize), mrt.host),
-         mrt.bandPattern, &mrt.corners, outputValue, &mrt.projection, mrt.pixelSize},
+         mrt.bandPattern, &mrt.corners, outputValue, &mrt.projection, mrt.pixelSize,
+         MrtFileResampling(mrt, nullptr)},
         mrt.lineEnd);
 }
 
@@ -102,10 +104,12 @@ void BandParameterFile(const Plan& plan, const FolderPlan& folder, int band, boo
     const std::string prefix = Prefix(plan, folder);
     const std::string stem = MosaicStem(folder.name, band, mrt.host);
     const std::string mosaicFile = stem + ".hdf";
+    const std::vector<int> bands{band};
     ParameterFileTextInto(file.text,
                           {InputFileValue(prefix + mosaicFile, mosaicFile, mrt.host),
                            SubsetSelecting(mrt.productBandCount, 1), &mrt.corners,
-                           MosaicOutputValue(plan, prefix, stem), &mrt.projection, mrt.pixelSize},
+                           MosaicOutputValue(plan, prefix, stem), &mrt.projection, mrt.pixelSize,
+                           MrtFileResampling(mrt, &bands)},
                           mrt.lineEnd);
 }
 

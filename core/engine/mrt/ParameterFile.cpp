@@ -1,5 +1,6 @@
 #include "core/engine/mrt/ParameterFile.h"
 
+#include "core/engine/Projections.h"
 #include "core/text/Text.h"
 
 #include <cstring>
@@ -63,11 +64,14 @@ void VisitParameterFilePieces(const ParameterFileContent& content, std::string_v
         line({"SPATIAL_SUBSET_LR_CORNER = ( ", content.corners->lowerRight, " )"});
     }
     line({"OUTPUT_FILENAME = ", content.output});
-    line({"RESAMPLING_TYPE = NEAREST_NEIGHBOR"});
+    line({"RESAMPLING_TYPE = ", content.resampling});
     line({"OUTPUT_PROJECTION_TYPE = ", content.projection->type});
     line({"OUTPUT_PROJECTION_PARAMETERS = ( "});
     line({content.projection->parameters});
     line({content.projection->datum});
+    if (!content.projection->zone.empty()) {
+        line({content.projection->zone});
+    }
     line({"OUTPUT_PIXEL_SIZE = ", content.pixelSize});
 }
 
@@ -123,25 +127,11 @@ void AppendMosaicListLine(std::string& list, const std::string& path, const std:
 
 ProjectionLines ProjectionLinesFor(Projection projection, const AlbersParameters& albers,
                                    const ProjectionLines& previous) {
-    switch (projection) {
-    case Projection::Geographic:
-        return {"GEO", "  0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 )",
-                "DATUM = WGS84"};
-    case Projection::Albers:
-        // Positions 3, 4, 5 and 7 of MRT's Albers Equal Area list: the standard parallels,
-        // the central meridian and the false easting.
-        return {"AEA",
-                "  0.0 0.0 " + albers.standardParallel1 + " " + albers.standardParallel2 + " " +
-                    albers.centralMeridian + " 0.0 " + albers.falseEasting +
-                    " 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 )",
-                "DATUM = WGS84"};
-    case Projection::Sinusoidal:
-        return {"SIN", "  6370997.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 )",
-                "DATUM = NODATUM"};
-    case Projection::None:
-        break;
-    }
-    return previous;
+    RunSettings settings;
+    settings.projection = projection;
+    settings.albers = albers;
+    settings.previousProjection = previous;
+    return MrtProjectionLines(settings);
 }
 
 Corners CornersOf(const AreaOfInterest& area) {

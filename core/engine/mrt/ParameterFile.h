@@ -44,7 +44,8 @@ std::string OutputFileValue(const std::string& path, std::string_view fileName, 
 void AppendMosaicListLine(std::string& list, const std::string& path, const std::string& fileName,
                           MrtHost host);
 
-// The projection lines for `projection`; with no projection chosen, `previous` unchanged.
+// The projection lines for `projection` with WGS84 and the other parameters at their defaults
+// (MrtProjectionLines has them all); with no projection chosen, `previous` unchanged.
 ProjectionLines ProjectionLinesFor(Projection projection, const AlbersParameters& albers,
                                    const ProjectionLines& previous);
 
@@ -67,6 +68,7 @@ struct ParameterFileContent {
     std::string_view output; // OUTPUT_FILENAME's value
     const ProjectionLines* projection;
     std::string_view pixelSize;
+    std::string_view resampling = "NEAREST_NEIGHBOR"; // RESAMPLING_TYPE's word
 };
 
 // The resampling parameter file into `text`, whose room is used again: for a run that renders
