@@ -166,6 +166,12 @@ void RefuseCrsWithoutGdal(const RunSettings& settings) {
     }
 }
 
+bool GdalProjectsTheArea(const RunSettings& settings) {
+    const bool shifted = settings.datum == Datum::Nad27 || settings.datum == Datum::Wgs72;
+    return !settings.projectionParameters.crs.empty() ||
+           (shifted && TakesDatum(settings.projection));
+}
+
 ProjectionLines MrtProjectionLines(const RunSettings& settings) {
     const AlbersParameters& albers = settings.albers;
     const ProjectionParameters& more = settings.projectionParameters;

@@ -45,6 +45,11 @@ int UtmZoneOf(const RunSettings& settings);
 // own projections.
 void RefuseCrsWithoutGdal(const RunSettings& settings);
 
+// Whether gdalwarp is given the area of interest in degrees to project itself (-te_srs
+// EPSG:4326) rather than the grid of its four projected corners: with a CRS of the user's own,
+// and with a datum PROJ shifts from WGS84 (NAD27, WGS72), whose shift only PROJ knows.
+bool GdalProjectsTheArea(const RunSettings& settings);
+
 // The projection lines of MRT's parameter file for any projection; with no projection
 // chosen, the previous run's.
 ProjectionLines MrtProjectionLines(const RunSettings& settings);

@@ -1,12 +1,14 @@
 // The core's own projection of an area's corners against GDAL's gdaltransform, which projects
 // through PROJ: the two must agree to well under a millimetre.
 
+#include "core/Defaults.h"
 #include "core/engine/gdal/GdalSteps.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -89,6 +91,98 @@ INSTANTIATE_TEST_SUITE_P(
         CornerCase{"SinusoidalNorthEast", Projection::Sinusoidal, {}, 27, 45},
         CornerCase{"SinusoidalSouthWest", Projection::Sinusoidal, {}, -120.5, -33.25},
         CornerCase{"SinusoidalNearPole", Projection::Sinusoidal, {}, 179.9, 89.5}),
+    [](const auto& info) { return info.param.name; });
+
+// The projections beyond Albers and sinusoidal, and the datums' ellipsoids, as the core
+// projects an area's corners for the text TargetSrs gives gdalwarp.
+struct SettingsCornerCase {
+    std::string name;
+    friend void PrintTo(const SettingsCornerCase& c, std::ostream* os) { *os << c.name; }
+    std::function<void(RunSettings&)> choose;
+    double longitude;
+    double latitude;
+};
+
+class SettingsCornersAgainstGdal : public ::testing::TestWithParam<SettingsCornerCase> {};
+
+TEST_P(SettingsCornersAgainstGdal, AgreeToAMillimetre) {
+    const SettingsCornerCase& c = GetParam();
+    if (std::system("gdaltransform --version >/dev/null 2>&1") != 0) {
+        GTEST_SKIP()
+            << "GDAL PROJECTION TESTS SKIPPED: no gdaltransform (apt-get install gdal-bin)";
+    }
+    RunSettings settings = InitialRunSettings();
+    c.choose(settings);
+    PlanePoint expected;
+    ASSERT_TRUE(GdalTransform(TargetSrs(settings), c.longitude, c.latitude, expected))
+        << "gdaltransform did not run on " << TargetSrs(settings);
+    const PlanePoint ours = settings.projection == Projection::Albers
+                                ? AlbersForward(c.longitude, c.latitude, {45, 52, 64, 8500000},
+                                                {0, 0, EllipsoidOf(settings.datum)})
+                                : ProjectedCorner(settings, c.longitude, c.latitude);
+    EXPECT_NEAR(ours.x, expected.x, 1e-3);
+    EXPECT_NEAR(ours.y, expected.y, 1e-3);
+}
+
+void Utm(RunSettings& s, const char* zone) {
+    s.projection = Projection::Utm;
+    s.projectionParameters.utmZone = zone;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Projections, SettingsCornersAgainstGdal,
+    ::testing::Values(
+        SettingsCornerCase{"UtmInItsZone", [](RunSettings& s) { Utm(s, "35"); }, 22, 45},
+        SettingsCornerCase{"UtmNineDegreesOffItsMeridian", [](RunSettings& s) { Utm(s, "35"); }, 18,
+                           60},
+        SettingsCornerCase{"UtmSouth", [](RunSettings& s) { Utm(s, "-23"); }, -47, -22},
+        SettingsCornerCase{"UtmAcrossTheAntimeridian", [](RunSettings& s) { Utm(s, "1"); }, 179,
+                           10},
+        // PROJ takes NAD83 for WGS84; NAD27 and WGS72 shift the datum, and gdalwarp projects
+        // their areas itself (GdalProjectsTheArea).
+        SettingsCornerCase{"UtmOnNad83sEllipsoid",
+                           [](RunSettings& s) {
+                               Utm(s, "14");
+                               s.datum = Datum::Nad83;
+                           },
+                           -100, 40},
+        SettingsCornerCase{"LambertAzimuthalEurope",
+                           [](RunSettings& s) {
+                               s.projection = Projection::LambertAzimuthal;
+                               s.albers.centralMeridian = "10";
+                               s.projectionParameters.latitudeOfOrigin = "52";
+                               s.projectionParameters.falseNorthing = "3210000";
+                           },
+                           -20, 35},
+        SettingsCornerCase{"LambertAzimuthalPolar",
+                           [](RunSettings& s) {
+                               s.projection = Projection::LambertAzimuthal;
+                               s.albers.centralMeridian = "0";
+                               s.projectionParameters.latitudeOfOrigin = "90";
+                           },
+                           135, 60},
+        SettingsCornerCase{"PolarStereographicNorth",
+                           [](RunSettings& s) {
+                               s.projection = Projection::PolarStereographic;
+                               s.albers.centralMeridian = "-45";
+                               s.projectionParameters.latitudeOfTrueScale = "70";
+                           },
+                           -60, 72},
+        SettingsCornerCase{"PolarStereographicTrueScaleAtThePole",
+                           [](RunSettings& s) {
+                               s.projection = Projection::PolarStereographic;
+                               s.albers.centralMeridian = "10";
+                           },
+                           100, 80},
+        SettingsCornerCase{"PolarStereographicSouth",
+                           [](RunSettings& s) {
+                               s.projection = Projection::PolarStereographic;
+                               s.albers.centralMeridian = "0";
+                               s.projectionParameters.latitudeOfTrueScale = "-71";
+                           },
+                           60, -75},
+        SettingsCornerCase{"AlbersOnNad83sEllipsoid",
+                           [](RunSettings& s) { s.datum = Datum::Nad83; }, 30, 50}),
     [](const auto& info) { return info.param.name; });
 
 } // namespace

@@ -101,6 +101,28 @@ check_output "$out.sur_refl_b01.tif" column 0.99 19,4
 check_output "$out.sur_refl_b02.tif" row 0.99 19,4
 grep -q -- "-te " "$src/!process-modis.sh" || fail "albers: the script passes no -te"
 
+# The same window in UTM (its zone 34 from the window's centre), in Lambert azimuthal on MRT's
+# sphere and in polar stereographic: every pixel is still the input pixel the formulas give.
+declare -A projected=(
+    [utm]="--projection utm"
+    [laea]="--projection laea --central-meridian 24 --latitude-of-origin 43 --false-northing 1000"
+    [polar]="--projection polar-stereographic --central-meridian 24 --latitude-of-true-scale 60"
+)
+for name in utm laea polar; do
+    # shellcheck disable=SC2086
+    run_case "$name" "19,4" ${projected[$name]} --pixel-size 1000 --north 45 --west 22 \
+        --south 41 --east 25 || true
+    out="$src/week01/MOD09Q1.A2009001.H19V04.005.2009010000000_res"
+    check_output "$out.sur_refl_b01.tif" column 0.99 19,4
+    check_output "$out.sur_refl_b02.tif" row 0.99 19,4
+done
+grep -q -- "+proj=utm +zone=34 +datum=WGS84" "$work/utm/src/!process-modis.sh" ||
+    fail "utm: the script does not name zone 34"
+
+# The resampling chosen reaches gdalwarp.
+run_case bilinear "19,4" "${geographic[@]}" --resampling bilinear || true
+grep -q -- "-r bilinear" "$src/!process-modis.sh" || fail "bilinear: no -r bilinear"
+
 # Two neighbouring tiles mosaicked, over a window across their common edge: no seam.
 mosaic=(--mosaic --projection geographic --pixel-size 0.02 --north 45 --west 25 --south 41
         --east 30)

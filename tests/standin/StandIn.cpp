@@ -13,6 +13,13 @@
 // A SPECTRAL_SUBSET (or -s) longer than the layers only warns; a shorter one leaves the rest
 // unselected; one that selects nothing is refused (exit 11).
 //
+// Projections. resample takes MRT's RESAMPLING_TYPE words (NEAREST_NEIGHBOR or NN, BILINEAR
+// or BI, CUBIC_CONVOLUTION, CC or CUBIC, NONE), projection types and DATUM words, any case,
+// and refuses any other (exit 11). AEA, LCC, MERCAT, PS and TM need a datum or NODATUM with
+// the axes as parameters 1 and 2 (both: exit 62; neither: exit 35); LA, SIN, HAM, MOL, IGH
+// and ISIN need NODATUM with the sphere's radius as parameter 1 (a datum: 62; no radius: 35,
+// the codes of the measured case). UTM_ZONE is a zone from 1 to 60, negative south.
+//
 // Outputs. resample writes, for a .tif output, one small whole GeoTIFF "<output without
 // .tif>.<layer>.tif" per selected layer (its ImageDescription "STANDIN <layer>") (every
 // whitespace character of the whole path, the layer's included, turned into '_', those at its ends

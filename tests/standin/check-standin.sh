@@ -185,6 +185,20 @@ CommasBecomeBlanks          | *     | resample | -  | 0  | @OUT@ | @IO@SPECTRAL_
 QuotesOnlyForFileNames      | *     | resample | -  | 11 | -     | @IO@OUTPUT_PIXEL_SIZE = "250"\n@SETTINGS@
 MissingSetting              | *     | resample | -  | 11 | -     | @IO@@SUBSET@RESAMPLING_TYPE = NEAREST_NEIGHBOR\nOUTPUT_PIXEL_SIZE = 0.002\n
 TooFewProjectionParameters  | *     | resample | -  | 11 | -     | @IO@@SUBSET@RESAMPLING_TYPE = NEAREST_NEIGHBOR\nOUTPUT_PROJECTION_TYPE = GEO\nOUTPUT_PROJECTION_PARAMETERS = ( 0.0 )\nOUTPUT_PIXEL_SIZE = 0.002\n
+ResamplingShortWordAnyCase  | *     | resample | -  | 0  | @OUT@ | @IO@RESAMPLING_TYPE = bi\n@SETTINGS@
+ResamplingCubicConvolution  | *     | resample | -  | 0  | @OUT@ | @IO@RESAMPLING_TYPE = CUBIC_CONVOLUTION\n@SETTINGS@
+ResamplingUnknownWord       | *     | resample | -  | 11 | -     | @IO@RESAMPLING_TYPE = LANCZOS\n@SETTINGS@
+UnknownProjection           | *     | resample | -  | 11 | -     | @IO@OUTPUT_PROJECTION_TYPE = LAEA\n@SETTINGS@
+UnknownDatum                | *     | resample | -  | 11 | -     | @IO@DATUM = ED50\n@SETTINGS@
+UtmWithItsZone              | *     | resample | -  | 0  | @OUT@ | @IO@OUTPUT_PROJECTION_TYPE = UTM\nUTM_ZONE = -23\n@SETTINGS@
+UtmZoneOutOfRange           | *     | resample | -  | 11 | -     | @IO@OUTPUT_PROJECTION_TYPE = UTM\nUTM_ZONE = 61\n@SETTINGS@
+LambertAzimuthalOnItsSphere | *     | resample | -  | 0  | @OUT@ | @IO@OUTPUT_PROJECTION_TYPE = LA\nOUTPUT_PROJECTION_PARAMETERS = ( 6371007.181 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 )\nDATUM = NODATUM\n@SETTINGS@
+LambertAzimuthalWithADatum  | *     | resample | -  | 62 | -     | @IO@OUTPUT_PROJECTION_TYPE = LA\nOUTPUT_PROJECTION_PARAMETERS = ( 6371007.181 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 )\n@SETTINGS@
+LambertAzimuthalNoRadius    | *     | resample | -  | 35 | -     | @IO@OUTPUT_PROJECTION_TYPE = LA\nDATUM = NODATUM\n@SETTINGS@
+PolarStereographicOnADatum  | *     | resample | -  | 0  | @OUT@ | @IO@OUTPUT_PROJECTION_TYPE = PS\n@SETTINGS@
+PolarStereographicNeither   | *     | resample | -  | 35 | -     | @IO@OUTPUT_PROJECTION_TYPE = PS\nDATUM = NODATUM\n@SETTINGS@
+AlbersDatumAndAxes          | *     | resample | -  | 62 | -     | @IO@OUTPUT_PROJECTION_TYPE = AEA\nOUTPUT_PROJECTION_PARAMETERS = ( 6378137.0 6356752.3 52 64 45 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 )\n@SETTINGS@
+AlbersAxesWithoutDatum      | *     | resample | -  | 0  | @OUT@ | @IO@OUTPUT_PROJECTION_TYPE = AEA\nOUTPUT_PROJECTION_PARAMETERS = ( 6378137.0 6356752.3 52 64 45 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 )\nDATUM = NODATUM\n@SETTINGS@
 # File names in a parameter file
 QuotedNameKeepsBlanks       | *     | resample | -  | 0  | @OUT@ | INPUT_FILENAME = "in put.hdf"\nOUTPUT_FILENAME = out.tif\n@SETTINGS@
 UnquotedNameEndsAtBlank     | *     | resample | -  | 25 | -     | INPUT_FILENAME = in put.hdf\nOUTPUT_FILENAME = out.tif\n@SETTINGS@

@@ -77,9 +77,9 @@ PlanePoint SinusoidalForward(double longitude, double latitude) {
 }
 
 std::optional<OutputExtent> OutputExtentOf(const RunSettings& settings) {
-    // GDAL projects the area into a CRS typed for it (WarpOptions).
-    if (!HasWindow(CornersOf(settings.areaOfInterest)) ||
-        !settings.projectionParameters.crs.empty()) {
+    // GDAL projects the area itself into a CRS typed for it or on a shifted datum
+    // (WarpOptions).
+    if (!HasWindow(CornersOf(settings.areaOfInterest)) || GdalProjectsTheArea(settings)) {
         return std::nullopt;
     }
     const AreaOfInterest& area = settings.areaOfInterest;
@@ -193,8 +193,7 @@ std::vector<std::string> WarpOptions(const RunSettings& settings) {
     if (const std::optional<OutputExtent> extent = OutputExtentOf(settings)) {
         options.insert(options.end(), {"-te", NumberText(extent->west), NumberText(extent->south),
                                        NumberText(extent->east), NumberText(extent->north)});
-    } else if (!settings.projectionParameters.crs.empty() &&
-               HasWindow(CornersOf(settings.areaOfInterest))) {
+    } else if (GdalProjectsTheArea(settings) && HasWindow(CornersOf(settings.areaOfInterest))) {
         const AreaOfInterest& area = settings.areaOfInterest;
         options.insert(options.end(),
                        {"-te", NumberText(ProjectionNumber(area.west, "The west edge")),
