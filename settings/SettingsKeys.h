@@ -29,9 +29,36 @@ inline constexpr SettingKey Engine{"Keys", "Engine"};
 // The folder of GDAL's programs as typed; empty: they are found on PATH.
 inline constexpr SettingKey GdalDir{"Files", "GDAL"};
 
-inline constexpr std::array<SettingKey, 13> All = {
-    SourceDir,      Resample,  MODType,     Bands,           Subset, AlbersParams, ScriptType,
-    SlurmPartition, SlurmTime, SlurmMemory, SlurmMaxRunning, Engine, GdalDir};
+// The resampling and the datum by their keys (ChoiceNames), and the parameters beyond Albers'
+// four as typed (settings/StoredProjection.h).
+inline constexpr SettingKey Resampling{"Projection", "Resampling"};
+inline constexpr SettingKey Datum{"Projection", "Datum"};
+inline constexpr SettingKey LatitudeOfOrigin{"Projection", "LatitudeOfOrigin"};
+inline constexpr SettingKey FalseNorthing{"Projection", "FalseNorthing"};
+inline constexpr SettingKey UtmZone{"Projection", "UtmZone"};
+inline constexpr SettingKey LatitudeOfTrueScale{"Projection", "LatitudeOfTrueScale"};
+inline constexpr SettingKey Crs{"Projection", "Crs"};
+
+inline constexpr std::array<SettingKey, 20> All = {SourceDir,
+                                                   Resample,
+                                                   MODType,
+                                                   Bands,
+                                                   Subset,
+                                                   AlbersParams,
+                                                   ScriptType,
+                                                   SlurmPartition,
+                                                   SlurmTime,
+                                                   SlurmMemory,
+                                                   SlurmMaxRunning,
+                                                   Engine,
+                                                   GdalDir,
+                                                   Resampling,
+                                                   Datum,
+                                                   LatitudeOfOrigin,
+                                                   FalseNorthing,
+                                                   UtmZone,
+                                                   LatitudeOfTrueScale,
+                                                   Crs};
 } // namespace keys
 
 } // namespace quarvel

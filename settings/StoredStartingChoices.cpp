@@ -4,6 +4,7 @@
 #include "settings/MemorySettingsStore.h"
 #include "settings/QtSettingsStore.h"
 #include "settings/StoredChoices.h"
+#include "settings/StoredProjection.h"
 
 #include <QFileInfo>
 #include <QString>
@@ -45,6 +46,7 @@ RunSettings StartingChoicesFrom(const SettingsStore& store, std::vector<std::str
     AlbersParameters& albers = start.albers;
     LoadDialogFields(copy, keys::AlbersParams, albers.centralMeridian, albers.standardParallel1,
                      albers.standardParallel2, albers.falseEasting);
+    ApplyStoredProjection(copy, start, warnings);
     return start;
 }
 

@@ -27,6 +27,12 @@ QLineEdit* MakeField(QWidget* parent, const char* name, const char* text) {
     return Named(new QLineEdit(QString::fromUtf8(text), parent), name);
 }
 
+QLineEdit* MakeHintedField(QWidget* parent, const char* name, const char* placeholder) {
+    QLineEdit* field = MakeField(parent, name, "");
+    field->setPlaceholderText(QString::fromUtf8(placeholder));
+    return field;
+}
+
 QPushButton* MakeButton(QWidget* parent, const char* name, const char* text) {
     auto* button = Named(new QPushButton(QString::fromUtf8(text), parent), name);
     button->setAutoDefault(false);

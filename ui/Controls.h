@@ -18,6 +18,8 @@ namespace quarvel {
 // Controls carry the names and texts the windows are designed with; tests find them by name.
 QLabel* MakeLabel(QWidget* parent, const char* name, const char* text);
 QLineEdit* MakeField(QWidget* parent, const char* name, const char* text);
+// An empty field showing `placeholder` until something is typed.
+QLineEdit* MakeHintedField(QWidget* parent, const char* name, const char* placeholder);
 QPushButton* MakeButton(QWidget* parent, const char* name, const char* text);
 QCheckBox* MakeCheckBox(QWidget* parent, const char* name, const char* text, bool checked);
 QRadioButton* MakeOption(QWidget* parent, const char* name, const char* text, bool checked);

@@ -13,6 +13,7 @@
 #include "ui/Controls.h"
 #include "ui/Documentation.h"
 #include "ui/LayerList.h"
+#include "ui/ProjectionWindow.h"
 #include "ui/RunLauncher.h"
 #include "ui/SlurmWindow.h"
 
@@ -67,6 +68,7 @@ MainWindow::MainWindow(SettingsStore& store, const UserDialogs& dialogs, GdalAcc
     loadStoredChoices();
     chooseFirstEngine();
     showEngineFields();
+    restoreProjectionChoices();
     launcher_->addStoreWarnings(storeWarnings_);
     storeWarnings_.clear();
 }
@@ -102,6 +104,7 @@ void MainWindow::connectHandlers() {
     connect(cmdRun, &QPushButton::clicked, this, &MainWindow::runBatch);
     connect(cmdAOI, &QPushButton::clicked, this, &MainWindow::openAoiWindow);
     connect(cmdAlbersParams, &QPushButton::clicked, this, &MainWindow::openAlbersWindow);
+    connectProjectionHandlers();
 
     // The boxes and the pattern text follow each other; only a click on a box writes the text.
     connect(txtBands, &QLineEdit::textChanged, lstLayers,
@@ -234,10 +237,7 @@ RunSettings MainWindow::runSettings() {
     settings.sourceFolder = AbsoluteFolderText(TextOf(txtSourceDir));
     settings.bandPattern = TextOf(txtBands);
     settings.pixelSize = cmbRes->currentText().toStdString();
-    settings.projection = optGeogr->isChecked()    ? Projection::Geographic
-                          : optAlbers->isChecked() ? Projection::Albers
-                          : optSin->isChecked()    ? Projection::Sinusoidal
-                                                   : Projection::None;
+    settings.projection = chosenProjection();
     settings.mosaic = AnyTick(chkMosaic);
     settings.removeIntermediates = FullTick(chkRemoveHDFs);
     settings.scriptType = static_cast<ScriptType>(cmbScript->currentData().toInt());
@@ -257,6 +257,7 @@ RunSettings MainWindow::runSettings() {
     settings.albers = {albers[0], albers[1], albers[2], albers[3]};
     const FourFields aoi = aoiWindow().fields();
     settings.areaOfInterest = {aoi[0], aoi[1], aoi[2], aoi[3]};
+    applyProjectionChoices(settings);
     return settings;
 }
 

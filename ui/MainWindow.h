@@ -10,12 +10,16 @@
 
 #include <QWidget>
 
+#include <array>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
+class QLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -29,6 +33,7 @@ class AreaOfInterestWindow;
 class BackgroundGranuleRead;
 class LayerList;
 class AlbersWindow;
+class ProjectionWindow;
 class SlurmWindow;
 
 // "Create batch", the main window: every choice of a run, the pickers that store the two
@@ -165,6 +170,33 @@ private:
     // The folder of GDAL's programs, for the GDAL engine; empty: found on PATH.
     QLabel* lblGdalDir = nullptr;
     QLineEdit* txtGdalDir = nullptr;
+
+    // The projections beyond the designed three, the resampling, the datum and the window of
+    // the other projections' parameters (MainWindowProjection.cpp).
+    void buildProjectionControls();
+    // Puts the options into `choices` from `row` on; returns the first row left free.
+    int layOutProjectionOptions(QGridLayout* choices, int row);
+    QLayout* projectionRow();
+    void connectProjectionHandlers();
+    void restoreProjectionChoices();
+    // Each projection's option, the designed three first.
+    std::array<std::pair<QRadioButton*, Projection>, 6> projectionOptions() const;
+    Projection chosenProjection() const;
+    void applyProjectionChoices(RunSettings& settings);
+    void openProjectionWindow();
+    ProjectionWindow& projectionWindow();
+    QRadioButton* optUtm = nullptr;
+    QRadioButton* optLaea = nullptr;
+    QRadioButton* optPolar = nullptr;
+    QLabel* lblResampling = nullptr;
+    QComboBox* cmbResampling = nullptr;
+    QLabel* lblDatum = nullptr;
+    QComboBox* cmbDatum = nullptr;
+    QPushButton* cmdProjectionParams = nullptr;
+    std::unique_ptr<ProjectionWindow> projectionWindow_;
+
+public:
+    ProjectionWindow* projectionWindowIfCreated() const { return projectionWindow_.get(); }
 };
 
 } // namespace quarvel

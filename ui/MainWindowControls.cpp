@@ -112,6 +112,8 @@ void MainWindow::buildControls() {
         }
     }
 
+    buildProjectionControls();
+
     auto* link = new LinkLabel(QString::fromLatin1(LinkCaption), this);
     link->setObjectName(QStringLiteral("Label2"));
     const QUrl documentation = DocumentationUrl(QCoreApplication::applicationDirPath());
@@ -164,10 +166,11 @@ void MainWindow::layOutControls() {
     choices->addLayout(albersRow, 1, 0);
     choices->addWidget(lblAOI, 1, 1);
     choices->addWidget(optSin, 2, 0);
-    choices->addWidget(Label4, 3, 0);
-    choices->addWidget(Label5, 3, 1);
-    choices->addWidget(cmbRes, 4, 0);
-    choices->addWidget(cmbImgType, 4, 1);
+    const int row = layOutProjectionOptions(choices, 2);
+    choices->addWidget(Label4, row, 0);
+    choices->addWidget(Label5, row, 1);
+    choices->addWidget(cmbRes, row + 1, 0);
+    choices->addWidget(cmbImgType, row + 1, 1);
     choices->setColumnStretch(0, 1);
     choices->setColumnStretch(1, 1);
 
@@ -192,6 +195,7 @@ void MainWindow::layOutControls() {
     window->addWidget(Label1);
     window->addLayout(sourceRow);
     window->addLayout(choices);
+    window->addLayout(projectionRow());
     window->addWidget(Label6);
     window->addWidget(txtBands);
     // The hint holds the list's place until there are layers to show.
@@ -210,11 +214,19 @@ void MainWindow::layOutControls() {
 }
 
 void MainWindow::orderTabs() {
-    QWidget* const order[] = {start,         cmdRun,          txtSourceDir, cmdBrowseSourceDir,
-                              chkOverwrite,  optGeogr,        optAlbers,    chkMosaic,
-                              cmbImgType,    cmbRes,          txtMRTDir,    cmdBrowseMRT,
-                              txtGdalDir,    txtBands,        cmdAOI,       optSin,
-                              chkRemoveHDFs, cmdAlbersParams, cmbScript,    cmbEngine};
+    QWidget* const order[] = {start,         cmdRun,
+                              txtSourceDir,  cmdBrowseSourceDir,
+                              chkOverwrite,  optGeogr,
+                              optAlbers,     chkMosaic,
+                              cmbImgType,    cmbRes,
+                              txtMRTDir,     cmdBrowseMRT,
+                              txtGdalDir,    txtBands,
+                              cmdAOI,        optSin,
+                              chkRemoveHDFs, cmdAlbersParams,
+                              cmbScript,     cmbEngine,
+                              optUtm,        optLaea,
+                              optPolar,      cmbResampling,
+                              cmbDatum,      cmdProjectionParams};
     for (std::size_t i = 1; i < std::size(order); ++i) {
         QWidget::setTabOrder(order[i - 1], order[i]);
     }

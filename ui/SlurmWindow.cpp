@@ -2,6 +2,7 @@
 
 #include "cluster/SlurmWriter.h"
 #include "settings/StoredChoices.h"
+#include "ui/Controls.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -14,24 +15,15 @@
 
 namespace quarvel {
 
-namespace {
-
-QLineEdit* Field(QWidget* parent, const char* name, const char* placeholder) {
-    auto* field = new QLineEdit(parent);
-    field->setObjectName(QString::fromLatin1(name));
-    field->setPlaceholderText(QString::fromLatin1(placeholder));
-    return field;
-}
-
-} // namespace
+namespace {} // namespace
 
 SlurmWindow::SlurmWindow(SettingsStore& store, QWidget* parent) : QDialog(parent), store_(store) {
     setObjectName(QStringLiteral("SlurmWindow"));
     setWindowTitle(QStringLiteral("SLURM options"));
-    txtPartition = Field(this, "txtPartition", "the cluster's default");
-    txtTime = Field(this, "txtTime", "such as 1:00:00");
-    txtMemory = Field(this, "txtMemory", "such as 2G");
-    txtMaxRunning = Field(this, "txtMaxRunning", "no limit");
+    txtPartition = MakeHintedField(this, "txtPartition", "the cluster's default");
+    txtTime = MakeHintedField(this, "txtTime", "such as 1:00:00");
+    txtMemory = MakeHintedField(this, "txtMemory", "such as 2G");
+    txtMaxRunning = MakeHintedField(this, "txtMaxRunning", "no limit");
     lblProblem = new QLabel(this);
     lblProblem->setObjectName(QStringLiteral("lblProblem"));
     lblProblem->setWordWrap(true);

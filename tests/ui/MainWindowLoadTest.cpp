@@ -42,7 +42,8 @@ QStringList LoadLog(const QStringList& productChangeWrites) {
 // GDAL's folder, and whether an engine was ever chosen.
 QStringList StartLog(const QStringList& productChangeWrites) {
     return QStringList{"read Keys/ScriptType", "read Keys/Engine"} + LoadLog(productChangeWrites) +
-           QStringList{"read Files/GDAL", "read Keys/Engine"};
+           QStringList{"read Files/GDAL", "read Keys/Engine", "read Projection/Resampling",
+                       "read Projection/Datum"};
 }
 
 QStringList ProductChangeWrites(const QString& product, const QString& bands) {
