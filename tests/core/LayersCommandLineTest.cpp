@@ -220,5 +220,80 @@ TEST_F(LayersCommandLine, ProductGivenStillWarnsFromTheFile) {
                          "\" have 4 layers: band 4 will be taken as 0 (not selected)\n");
 }
 
+// A product the table lacks: the first granule's name must name it; its layers give the band
+// count and, without a pattern given, every layer is taken.
+struct GranuleProductCase {
+    std::string name;
+    friend void PrintTo(const GranuleProductCase& c, std::ostream* os) { *os << c.name; }
+    std::string granule;
+    std::vector<std::string> options;
+    bool withReader;
+    int code;
+    std::string errStart; // the first line of the error output begins so; empty: no error
+    std::string subset;   // what the script's first mosaic line selects
+};
+
+class GranuleProducts : public LayersCommandLine,
+                        public ::testing::WithParamInterface<GranuleProductCase> {};
+
+TEST_P(GranuleProducts, AreTakenWhenTheGranulesNameThem) {
+    const GranuleProductCase& c = GetParam();
+    const GranuleInfo c6 = Mod09q1C6();
+    add("2009-001", c.granule, &c6);
+    std::vector<std::string> args = {"--mosaic"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const CliResult r = run(args, c.withReader);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    if (c.errStart.empty()) {
+        EXPECT_EQ(r.err, "");
+        const std::string script = Slurp(root / "!process-modis-mosaics.sh");
+        EXPECT_NE(script.find("-s '" + c.subset + "'"), std::string::npos) << script;
+    } else {
+        EXPECT_EQ(firstLine(r.err).substr(0, c.errStart.size()), c.errStart) << r.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Products, GranuleProducts,
+    ::testing::Values(
+        GranuleProductCase{"NamedByTheGranuleTakesEveryLayer",
+                           "MYD09Q1.A2009001.h20v02.006.2015140000000.hdf",
+                           {"--product", "MYD09Q1"},
+                           true,
+                           ExitDone,
+                           "",
+                           "1 0 0 0"},
+        GranuleProductCase{"NamedByTheGranuleWithItsOwnPattern",
+                           "MYD09Q1.A2009001.h20v02.006.2015140000000.hdf",
+                           {"--product", "MYD09Q1", "--bands", "0 0 1 1"},
+                           true,
+                           ExitDone,
+                           "",
+                           "0 0 1 0"},
+        GranuleProductCase{"NamedByOtherGranules",
+                           "MOD09Q1.A2009001.h20v02.006.2015140000000.hdf",
+                           {"--product", "VNP13A1"},
+                           true,
+                           ExitUsage,
+                           "quarvel-batch: unknown product \"VNP13A1\": the product table lacks "
+                           "it and the granules name \"MOD09Q1\" (known: MOD09Q1,",
+                           ""},
+        GranuleProductCase{"WithoutAReaderNeedsAPattern",
+                           "MYD09Q1.A2009001.h20v02.006.2015140000000.hdf",
+                           {"--product", "MYD09Q1"},
+                           false,
+                           ExitUsage,
+                           "quarvel-batch: --product MYD09Q1 is not in the product table, so its "
+                           "band count is read from the first granule",
+                           ""},
+        GranuleProductCase{"WithoutAReaderTheGivenPatternsCount",
+                           "MYD09Q1.A2009001.h20v02.006.2015140000000.hdf",
+                           {"--product", "MYD09Q1", "--bands", "0 1 1"},
+                           false,
+                           ExitDone,
+                           "",
+                           "0 1 0"}),
+    [](const auto& info) { return info.param.name; });
+
 } // namespace
 } // namespace quarvel
