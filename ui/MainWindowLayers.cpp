@@ -39,6 +39,16 @@ void MainWindow::showLayers(const QString& granulePath, const GranuleInfo& info)
         // As if the user had chosen it: its pattern and the stored "MODType" follow.
         cmbImgType->setCurrentIndex(static_cast<int>(entry - ProductListEntries.begin()));
         changeProduct();
+    } else if (LooksLikeProductName(info.product)) {
+        // A product the list lacks is offered as the granule names it, after the list's own.
+        const QString named = QString::fromStdString(info.product);
+        int index = cmbImgType->findText(named);
+        if (index < 0) {
+            cmbImgType->addItem(named);
+            index = cmbImgType->count() - 1;
+        }
+        cmbImgType->setCurrentIndex(index);
+        changeProduct();
     }
     // The file knows its layers better than the product table does.
     productBandCount_ = info.layers.size();

@@ -260,11 +260,22 @@ private slots:
         confirmSource();
         QTRY_COMPARE(find<LayerList>("lstLayers")->count(), std::size_t{3});
         QCOMPARE(w.productBandCount(), std::size_t{3});
-        QCOMPARE(find<QComboBox>("cmbImgType")->currentIndex(), -1);
+        // Offered after the list's own entries, chosen, and stored as a choice of the list is;
+        // the pattern typed stays, as the table has none for it.
+        auto* list = find<QComboBox>("cmbImgType");
+        QCOMPARE(list->count(), 9);
+        QCOMPARE(list->itemText(7), QStringLiteral("MCD45A1"));
+        QCOMPARE(list->currentText(), QStringLiteral("MYD21A2"));
         QCOMPARE(bands(), QStringLiteral("1 0"));
-        QCOMPARE(h.stored(keys::MODType), std::string());
+        QCOMPARE(h.stored(keys::MODType), std::string("MYD21A2"));
         QCOMPARE(TickedBoxes(find<LayerList>("lstLayers")), QStringList({"1", "0", "0"}));
         QCOMPARE(note(), QStringLiteral("MYD21A2: 3 layers, read from X.hdf"));
+        QCOMPARE(w.productBandCount(), std::size_t{3});
+        // Read again, it is offered once.
+        find<QLineEdit>("txtSourceDir")->setText(find<QLineEdit>("txtSourceDir")->text() + "/");
+        confirmSource();
+        QTest::qWait(100);
+        QCOMPARE(list->count(), 9);
     }
 
     void unreadableGranuleLeavesTheWindowWithANote() {
