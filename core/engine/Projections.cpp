@@ -140,7 +140,7 @@ int UtmZoneOf(const RunSettings& settings) {
     if (area.north + " " + area.west == "0 0" || area.south + " " + area.east == "0 0") {
         throw BatchError("UTM needs a zone or an area of interest whose centre gives it; give "
                          "--utm-zone or the area",
-                         "");
+                         "utm");
     }
     const double west = ProjectionNumber(area.west, "The west edge");
     double east = ProjectionNumber(area.east, "The east edge");

@@ -58,6 +58,7 @@ private slots:
 
     void startingChoicesFrom_data();
     void startingChoicesFrom();
+    void projectionChoicesFromTheStoreAndOptionsOverThem();
     void scriptTypeStoredOrPlatformsAndOptionWins_data();
     void scriptTypeStoredOrPlatformsAndOptionWins();
     void engineStoredOrMrtAndOptionWins_data();
@@ -393,6 +394,34 @@ void StoredStartingChoicesTest::builtProgramReadsTheStoreAndLeavesItAlone() {
         LineStartingWith(ReadAll(SourceDir() + "a/" + GranuleBase + ".prm"), "SPECTRAL_SUBSET"),
         "SPECTRAL_SUBSET = (1 0 1)");
     QCOMPARE(ReadAll(ini), storedBefore);
+}
+
+void StoredStartingChoicesTest::projectionChoicesFromTheStoreAndOptionsOverThem() {
+    const MemorySettingsStore store{{keys::Resampling, "cubic"},  {keys::Datum, "nad27"},
+                                    {keys::UtmZone, "-23"},       {keys::LatitudeOfOrigin, "52"},
+                                    {keys::FalseNorthing, "100"}, {keys::LatitudeOfTrueScale, "70"},
+                                    {keys::Crs, "EPSG:3035"}};
+    std::vector<std::string> warnings;
+    const RunSettings in = StartingChoicesFrom(store, &warnings);
+    QCOMPARE(int(in.resampling), int(Resampling::Cubic));
+    QCOMPARE(int(in.datum), int(Datum::Nad27));
+    const ProjectionParameters& p = in.projectionParameters;
+    QCOMPARE((QStringList{Q(p.latitudeOfOrigin), Q(p.falseNorthing), Q(p.utmZone),
+                          Q(p.latitudeOfTrueScale), Q(p.crs)}),
+             (QStringList{"52", "100", "-23", "70", "EPSG:3035"}));
+    QVERIFY(warnings.empty());
+
+    const std::vector<std::string> args = {"--resampling", "bilinear", "--utm-zone", "33"};
+    const RunSettings start = ApplyOptions(ParseCommandLine(args), in);
+    QCOMPARE(int(start.resampling), int(Resampling::Bilinear));
+    QCOMPARE(Q(start.projectionParameters.utmZone), QStringLiteral("33"));
+    QCOMPARE(int(start.datum), int(Datum::Nad27));
+
+    // A stored word of no list is the list's first, with a warning.
+    const MemorySettingsStore odd{{keys::Datum, "ed50"}};
+    warnings.clear();
+    QCOMPARE(int(StartingChoicesFrom(odd, &warnings).datum), int(Datum::Wgs84));
+    QCOMPARE(int(warnings.size()), 1);
 }
 
 QTEST_GUILESS_MAIN(StoredStartingChoicesTest)
