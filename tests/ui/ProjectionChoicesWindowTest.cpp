@@ -24,13 +24,9 @@ class ProjectionChoicesWindowTest : public QObject {
 private:
     ProjectionWindow* dialog() const { return h.window->projectionWindowIfCreated(); }
     void typeInDialog(const char* field, const QString& text) const {
-        auto* edit = dialog()->findChild<QLineEdit*>(field);
-        edit->clear();
-        QTest::keyClicks(edit, text);
+        TypeInto(dialog(), field, text);
     }
-    void clickInDialog(const char* button) const {
-        QTest::mouseClick(dialog()->findChild<QPushButton*>(button), Qt::LeftButton);
-    }
+    void clickInDialog(const char* button) const { ClickButton(dialog(), button); }
     // A source folder of one granule, the window on it with MOD14 (two bands) chosen.
     void startOnSourceFolder() {
         QDir(temp->path()).mkpath(QStringLiteral("2009-001"));
