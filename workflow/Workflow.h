@@ -32,6 +32,8 @@ struct GdalAccess {
         : reader(granuleReader), checks(std::move(installationChecks)) {}
     const GranuleReader* reader = nullptr;
     std::function<std::vector<std::string>()> checks;
+    // quarvel-quality beside the running program, where it is; empty: found on PATH.
+    std::string qualityProgram;
 };
 
 // Whether `engine` plans its jobs from the layers read from the granules.

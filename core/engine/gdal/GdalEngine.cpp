@@ -4,6 +4,7 @@
 #include "core/checks/BandSelection.h"
 #include "core/engine/gdal/GdalPreflight.h"
 #include "core/engine/gdal/GdalSteps.h"
+#include "core/engine/gdal/QualitySteps.h"
 #include "core/plan/Plan.h"
 #include "core/plan/PlanOutputs.h"
 #include "core/plan/SourceListing.h"
@@ -83,6 +84,7 @@ void GdalEngine::planFolder(const RunSettings& settings, const ListedFolder& lis
         const Layer& layer = layers[static_cast<std::size_t>(band) - 1];
         folder.layers.push_back({band, layer.name, layer.grid});
     }
+    PlanQuality(settings, listed.firstGranule->product, layers, plan, folder);
     if (!settings.mosaic) {
         folder.bases = std::move(bases);
         for (std::size_t i = 0; i < folder.granules.size(); ++i) {
@@ -121,6 +123,7 @@ void GdalEngine::steps(const Plan& plan, const JobRef& ref, std::vector<Step>& s
             SetWarp(steps[k], plan.gdal, EosGridLayer(granule, layer.grid, layer.name),
                     FileArgument(GdalOutputName(base, layer.name)));
         }
+        AppendQualitySteps(plan, folder, granule, base, steps);
         return;
     }
     const FolderLayer& layer = folder.layers.at(ref.item);
@@ -146,6 +149,7 @@ void GdalEngine::expectedOutputs(const Plan& plan, const JobRef& ref,
     for (std::size_t k = 0; k < folder.layers.size(); ++k) {
         outputs[k] = GdalOutputName(base, folder.layers[k].name);
     }
+    AppendQualityOutputs(plan, base, outputs);
 }
 
 void GdalEngine::fillJob(const Plan& plan, std::size_t id, Job& job) const {
@@ -207,7 +211,7 @@ bool GdalEngine::stepsMayHoldBang(const Plan& plan) const {
     // GDAL's jobs are made of the folders' and granules' names, the programs, the warp
     // options and the layers' names and grids.
     const auto holds = [](const std::string& text) { return text.find('!') != std::string::npos; };
-    if (holds(plan.gdal.gdalwarp) || holds(plan.gdal.gdalbuildvrt) ||
+    if (holds(plan.gdal.gdalwarp) || holds(plan.gdal.gdalbuildvrt) || holds(plan.quality.program) ||
         std::any_of(plan.gdal.warpOptions.begin(), plan.gdal.warpOptions.end(), holds)) {
         return true;
     }
