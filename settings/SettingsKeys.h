@@ -28,10 +28,16 @@ inline constexpr SettingKey SlurmMaxRunning{"Slurm", "MaxRunning"};
 inline constexpr SettingKey Engine{"Keys", "Engine"};
 // The folder of GDAL's programs as typed; empty: they are found on PATH.
 inline constexpr SettingKey GdalDir{"Files", "GDAL"};
+// The GDAL engine's quality step: the mask ("good", "good-marginal", a rule or empty),
+// physical values ("1" or empty) and the indices (separated by commas).
+inline constexpr SettingKey QualityMask{"Quality", "Mask"};
+inline constexpr SettingKey QualityPhysical{"Quality", "Physical"};
+inline constexpr SettingKey QualityIndices{"Quality", "Indices"};
 
-inline constexpr std::array<SettingKey, 13> All = {
-    SourceDir,      Resample,  MODType,     Bands,           Subset, AlbersParams, ScriptType,
-    SlurmPartition, SlurmTime, SlurmMemory, SlurmMaxRunning, Engine, GdalDir};
+inline constexpr std::array<SettingKey, 16> All = {
+    SourceDir,  Resample,       MODType,         Bands,         Subset,          AlbersParams,
+    ScriptType, SlurmPartition, SlurmTime,       SlurmMemory,   SlurmMaxRunning, Engine,
+    GdalDir,    QualityMask,    QualityPhysical, QualityIndices};
 } // namespace keys
 
 } // namespace quarvel

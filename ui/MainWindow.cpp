@@ -13,6 +13,7 @@
 #include "ui/Controls.h"
 #include "ui/Documentation.h"
 #include "ui/LayerList.h"
+#include "ui/QualityRow.h"
 #include "ui/RunLauncher.h"
 #include "ui/SlurmWindow.h"
 
@@ -141,6 +142,7 @@ void MainWindow::loadStoredChoices() {
     txtSourceDir->setText(QString::fromStdString(choices.sourceFolder));
     txtMRTDir->setText(QString::fromStdString(choices.mrtFolder));
     txtGdalDir->setText(QString::fromStdString(store_.read(keys::GdalDir)));
+    qualityRow->load(store_);
     {
         // Qt selects entry 0 by itself when an empty list gets entries; only the stored
         // entry may be selected.
@@ -222,6 +224,7 @@ void MainWindow::openSlurmWindow() {
 void MainWindow::storeRunChoices() {
     StoreRunChoices(
         store_, {TextOf(txtSourceDir), TextOf(txtMRTDir), TextOf(txtGdalDir), TextOf(txtBands)});
+    qualityRow->store(store_);
 }
 
 RunSettings MainWindow::runSettings() {
@@ -246,6 +249,8 @@ RunSettings MainWindow::runSettings() {
     if (!txtGdalDir->text().isEmpty()) {
         settings.gdalFolder = AbsoluteFolderText(TextOf(txtGdalDir));
     }
+    settings.quality = qualityRow->choices();
+    settings.quality.program = launcher_->qualityProgram();
     settings.productBandCount = productBandCount_;
     if (settings.scriptType == ScriptType::Slurm) {
         settings.cluster = ReadClusterOptions(store_);
