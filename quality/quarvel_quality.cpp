@@ -4,6 +4,7 @@
 #include "quality/ApplyQuality.h"
 #include "quality/QualityRequest.h"
 
+#include <cpl_conv.h>
 #include <cpl_error.h>
 #include <gdal.h>
 
@@ -37,6 +38,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     CPLSetErrorHandler(ShowWarnings);
+    // The step reads and writes each strip of rows once: GDAL's block cache need not hold
+    // the outputs whole (its default, a share of the machine's memory, lets it).
+    if (CPLGetConfigOption("GDAL_CACHEMAX", nullptr) == nullptr) {
+        CPLSetConfigOption("GDAL_CACHEMAX", "64");
+    }
     int status = 0;
     try {
         ApplyQuality(request, std::cerr);

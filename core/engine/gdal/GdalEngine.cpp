@@ -209,16 +209,21 @@ void GdalEngine::cleanup(const Plan& plan, std::size_t index, std::vector<Step>&
 
 bool GdalEngine::stepsMayHoldBang(const Plan& plan) const {
     // GDAL's jobs are made of the folders' and granules' names, the programs, the warp
-    // options and the layers' names and grids.
+    // options and the layers' names and grids (with those warped for the quality step).
     const auto holds = [](const std::string& text) { return text.find('!') != std::string::npos; };
     if (holds(plan.gdal.gdalwarp) || holds(plan.gdal.gdalbuildvrt) || holds(plan.quality.program) ||
         std::any_of(plan.gdal.warpOptions.begin(), plan.gdal.warpOptions.end(), holds)) {
         return true;
     }
     return std::any_of(plan.folders.begin(), plan.folders.end(), [&holds](const FolderPlan& f) {
-        return std::any_of(f.layers.begin(), f.layers.end(), [&holds](const FolderLayer& layer) {
-            return holds(layer.name) || holds(layer.grid);
-        });
+        const std::vector<QualityLayer>& extras = f.quality.extraLayers;
+        return std::any_of(f.layers.begin(), f.layers.end(),
+                           [&holds](const FolderLayer& layer) {
+                               return holds(layer.name) || holds(layer.grid);
+                           }) ||
+               std::any_of(extras.begin(), extras.end(), [&holds](const QualityLayer& layer) {
+                   return holds(layer.name) || holds(layer.grid);
+               });
     });
 }
 
