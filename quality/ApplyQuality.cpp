@@ -25,8 +25,14 @@ struct DatasetCloser {
 };
 using Dataset = std::unique_ptr<void, DatasetCloser>;
 
+// The name an output is written under before it is renamed: no longer than the final one (whose
+// length the plan checked), and matching no output's pattern ("*.tif").
 std::string TemporaryName(const std::string& file) {
-    return file + ".quality-tmp.tif";
+    const std::string tif = ".tif";
+    if (file.size() > tif.size() && file.compare(file.size() - tif.size(), tif.size(), tif) == 0) {
+        return file.substr(0, file.size() - tif.size()) + ".tmp";
+    }
+    return file + ".tmp";
 }
 
 // One layer as read: its file, its band, and what the step does with it.

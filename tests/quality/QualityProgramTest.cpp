@@ -45,6 +45,11 @@ std::string Work(const std::string& name) {
     return dir.string();
 }
 
+// The name an output is written under before it is renamed.
+std::string TemporaryOf(const std::string& file) {
+    return file.substr(0, file.size() - 4) + ".tmp";
+}
+
 std::string FileNameOf(const std::string& layer) {
     std::string name = layer;
     for (char& c : name) {
@@ -192,9 +197,9 @@ TEST_P(MaskTest, KeepsExactlyThePixelsWhoseBitsPass) {
     EXPECT_GT(kept, 0u);
     EXPECT_GT(masked, 0u);
     for (const std::string& qa : c.qaLayers) {
-        EXPECT_FALSE(fs::exists(files.at(qa) + ".quality-tmp.tif"));
+        EXPECT_FALSE(fs::exists(TemporaryOf(files.at(qa))));
     }
-    EXPECT_FALSE(fs::exists(files.at(c.layer) + ".quality-tmp.tif"));
+    EXPECT_FALSE(fs::exists(TemporaryOf(files.at(c.layer))));
 }
 
 long Bits(long value, int first, int last) {
@@ -527,7 +532,30 @@ TEST(QualityFailureTest, LayersOffTheGridLeaveEveryOutputUntouched) {
     EXPECT_THROW(RunStep(request), QualityError);
     EXPECT_EQ(bytes(files.at("250m 16 days NDVI")), ndvi);
     for (const auto& entry : fs::directory_iterator(dir)) {
-        EXPECT_EQ(entry.path().string().find("quality-tmp"), std::string::npos) << entry.path();
+        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+    }
+}
+
+TEST(QualityFailureTest, AnOutputThatCannotBeWrittenLeavesTheOthersUntouched) {
+    const std::string dir = Work("unwritable");
+    const auto files = TileLayers(dir, Mod09, {"sur_refl_b01", "sur_refl_b02"});
+    const auto bytes = [](const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string red = bytes(files.at("sur_refl_b01"));
+    QualityRequest request;
+    request.product = "MOD09A1";
+    request.physical = true;
+    request.layers.push_back({"sur_refl_b01", files.at("sur_refl_b01"), true});
+    request.layers.push_back({"sur_refl_b02", files.at("sur_refl_b02"), true});
+    // The index comes after the layers: their temporaries are written when it fails.
+    request.indices.push_back({"ndvi", dir + "/no such folder/NDVI.tif"});
+    EXPECT_THROW(RunStep(request), QualityError);
+    EXPECT_EQ(bytes(files.at("sur_refl_b01")), red);
+    EXPECT_EQ(ReadBand(files.at("sur_refl_b02")).type, GDT_Int16);
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
     }
 }
 

@@ -109,7 +109,7 @@ setup intermediate
 if write intermediate --layers "250m 16 days NDVI" --quality good --run --quiet; then
     [ -f "$src/week01/$ndvi" ] || fail "intermediate: no $ndvi"
     [ ! -e "$src/week01/$qa" ] || fail "intermediate: the QA layer warped for the step stayed"
-    ls "$src/week01" | grep -q quality-tmp && fail "intermediate: a temporary file stayed"
+    ls "$src/week01" | grep -q '\.tmp$' && fail "intermediate: a temporary file stayed"
     wrong=$(pixels "$src/week01/$ndvi" | awk '$1 != -3000 && ($1 % 4 != 0 || $1 % 16 == 15) { n++ } END { print n + 0 }')
     [ "$wrong" -eq 0 ] || fail "intermediate: $wrong pixels kept whose column's bits fail"
     # A second run finds the job done by its outputs and runs nothing.
