@@ -249,8 +249,11 @@ RunSettings MainWindow::runSettings() {
     if (!txtGdalDir->text().isEmpty()) {
         settings.gdalFolder = AbsoluteFolderText(TextOf(txtGdalDir));
     }
-    settings.quality = qualityRow->choices();
-    settings.quality.program = launcher_->qualityProgram();
+    // A greyed row (another engine than GDAL) asks for nothing.
+    if (qualityRow->isEnabled()) {
+        settings.quality = qualityRow->choices();
+        settings.quality.program = launcher_->qualityProgram();
+    }
     settings.productBandCount = productBandCount_;
     if (settings.scriptType == ScriptType::Slurm) {
         settings.cluster = ReadClusterOptions(store_);

@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                         s.engine = FindEngine("mrt");
                         s.quality.quality = "good";
                     },
-                    "choose --engine gdal (MRT has no such step)"},
+                    "do not have; choose --engine gdal: \"--engine mrt\""},
         RefusalCase{"Mosaic",
                     [](RunSettings& s, Mod09a1Reader&) {
                         s.mosaic = true;

@@ -86,12 +86,14 @@ private slots:
         QCOMPARE(h.find<QComboBox>("cmbIndex")->currentText(), QStringLiteral("No index"));
     }
 
-    void greyedForMrt() {
-        h.start({{keys::Engine, "mrt"}});
+    void greyedForMrtAndThenAsksForNothing() {
+        MainWindow& w = h.start({{keys::Engine, "mrt"}, {keys::QualityMask, "good"}});
         QVERIFY(!h.find<QComboBox>("cmbQuality")->isEnabled());
+        QVERIFY(!w.runSettings().quality.any());
         h.choose("cmbEngine", QStringLiteral("GDAL"));
         QVERIFY(h.find<QComboBox>("cmbQuality")->isEnabled());
         QVERIFY(h.find<QCheckBox>("chkPhysical")->isEnabled());
+        QCOMPARE(QString::fromStdString(w.runSettings().quality.quality), QStringLiteral("good"));
     }
 
 private:

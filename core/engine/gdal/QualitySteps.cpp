@@ -31,9 +31,9 @@ std::vector<std::string> NearestWarpOptions(const std::vector<std::string>& opti
 void RefuseQualityWithout(const RunSettings& settings, const std::string& engine) {
     if (settings.quality.any()) {
         throw BatchError("--quality, --physical and --index are made by the GDAL engine's "
-                         "quality step; choose --engine gdal (" +
-                             engine + " has no such step)",
-                         "");
+                         "quality step, which the chosen engine's jobs do not have; choose "
+                         "--engine gdal",
+                         "--engine " + engine);
     }
 }
 

@@ -32,7 +32,8 @@ void AppendQualitySteps(const Plan& plan, const FolderPlan& folder, const std::s
 void AppendQualityOutputs(const Plan& plan, const std::string& base,
                           std::vector<std::string>& outputs);
 
-// The refusal of the quality choices by an engine that has no quality step.
+// The refusal of the quality choices by an engine that has no quality step; `engine` is its
+// key.
 void RefuseQualityWithout(const RunSettings& settings, const std::string& engine);
 
 } // namespace quarvel

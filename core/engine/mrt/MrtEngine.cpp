@@ -155,7 +155,7 @@ std::string MrtEngine::outputBaseName(const std::string& base, MrtHost host) con
 
 void MrtEngine::planFolder(const RunSettings& settings, const ListedFolder&,
                            std::vector<std::string> bases, std::size_t index, Plan& plan) const {
-    RefuseQualityWithout(settings, "MRT");
+    RefuseQualityWithout(settings, "mrt");
     FolderPlan& folder = plan.folders.at(index);
     if (settings.mosaic) {
         // Each band's job, parameter file and removals are made from the folder's name when
