@@ -211,6 +211,9 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     }
     const CommandLineOptions& options = read.options;
     RunSettings settings = ApplyOptions(options, read.start);
+    if (settings.quality.program.empty()) {
+        settings.quality.program = gdal.qualityProgram;
+    }
     if (settings.sourceFolder.empty()) {
         err << "quarvel-batch: no source folder given; pass --source or store one in the "
                "window\n\n"

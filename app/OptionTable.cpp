@@ -4,6 +4,7 @@
 #include "core/ChoiceNames.h"
 #include "core/Defaults.h"
 #include "core/ProductTypes.h"
+#include "core/quality/QualityRules.h"
 
 #include <cerrno>
 #include <cmath>
@@ -379,6 +380,38 @@ std::vector<CommandLineOption> ScriptOptions() {
     };
 }
 
+// The GDAL engine's quality step: masks by QA layers, physical values, spectral indices.
+std::string IndexListProblem(const std::string& name, const std::string& value) {
+    return IndexList(value)
+               ? std::string()
+               : name + " takes ndvi, evi or ndwi, separated by commas, not \"" + value + "\"";
+}
+
+std::vector<CommandLineOption> QualityOptions() {
+    return {
+        Valued("--quality", "good|good-marginal|BITS")
+            .explainedBy({"with GDAL: mask each layer by its QA layer, keeping",
+                          "good pixels, good and marginal ones, or those whose",
+                          "bits pass a rule such as 0-1=0,2-5<=2"})
+            .oneOf({QualityGood, QualityGoodMarginal})
+            .checkedBy([](const std::string& name, const std::string& value) {
+                const std::string problem = QualityChoiceProblem(value);
+                return problem.empty() ? problem : name + ": " + problem;
+            })
+            .applying([](RunSettings& s, const std::string& v) { s.quality.quality = v; }),
+        Flag("--physical")
+            .explainedBy({"with GDAL: write Float32 values in the layer's units,",
+                          "fill and out-of-range values as NaN"})
+            .applying([](RunSettings& s, const std::string&) { s.quality.physical = true; }),
+        Valued("--index", "ndvi|evi|ndwi")
+            .explainedBy({"with GDAL: write these indices of MOD09A1/Q1,",
+                          "separated by commas, as <base>_res.NDVI.tif ..."})
+            .oneOf({"ndvi", "evi", "ndwi"})
+            .checkedBy(IndexListProblem)
+            .applying([](RunSettings& s, const std::string& v) { s.quality.indices = v; }),
+    };
+}
+
 // Running the jobs, the stored settings, and the program itself.
 std::vector<CommandLineOption> RunningOptions() {
     return {
@@ -412,7 +445,7 @@ std::vector<CommandLineOption> RunningOptions() {
 std::vector<CommandLineOption> Declared() {
     std::vector<CommandLineOption> table;
     for (auto group : {InputOptions, ProjectionOptions, ProjectionChoiceOptions, ScriptOptions,
-                       RunningOptions}) {
+                       QualityOptions, RunningOptions}) {
         for (CommandLineOption& option : group()) {
             table.push_back(std::move(option));
         }

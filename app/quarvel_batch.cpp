@@ -1,5 +1,6 @@
 #include "app/Arguments.h"
 #include "app/CommandLine.h"
+#include "app/QualityProgram.h"
 
 #ifdef QUARVEL_WITH_STORED_SETTINGS
 #include "settings/StoredStartingChoices.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     const quarvel::StoredChoicesLoader loadStored;
 #endif
     quarvel::GdalAccess gdal;
+    gdal.qualityProgram = quarvel::QualityProgramBeside(argc > 0 ? argv[0] : nullptr);
 #ifdef QUARVEL_WITH_GRANULE_READER
     const quarvel::GdalGranuleReader reader;
     gdal.reader = &reader;

@@ -1,3 +1,4 @@
+#include "app/QualityProgram.h"
 #include "app/WindowOptions.h"
 #include "settings/QtSettingsStore.h"
 #include "ui/AppIcon.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
     quarvel::QtMessageBoxes messages;
     quarvel::DesktopLinkOpener links;
     quarvel::GdalAccess gdal;
+    gdal.qualityProgram = quarvel::QualityProgramBeside(argc > 0 ? argv[0] : nullptr);
 #ifdef QUARVEL_WITH_GRANULE_READER
     const quarvel::GdalGranuleReader granuleReader;
     gdal.reader = &granuleReader;

@@ -68,6 +68,18 @@ struct AreaOfInterest {
 
 // The three projection lines of a parameter file: OUTPUT_PROJECTION_TYPE's value, the line of
 // fifteen parameters, and the datum line.
+// The GDAL engine's quality step (quarvel-quality), run after the warp: each data layer masked
+// by its QA layers, values made physical, spectral indices written. All empty or false: no step.
+struct QualityChoices {
+    std::string quality; // "good", "good-marginal" or a rule of bits such as "0-1=0,2-5<=2"
+    bool physical = false;
+    std::string indices; // "ndvi", "evi", "ndwi", separated by commas
+    // The program, with its folder; empty: quarvel-quality, found on PATH.
+    std::string program;
+
+    bool any() const { return !quality.empty() || physical || !indices.empty(); }
+};
+
 struct ProjectionLines {
     std::string type;
     std::string parameters;
@@ -103,6 +115,7 @@ struct RunSettings {
     ProjectionLines previousProjection;
     const Engine* engine = &DefaultEngine(); // one of AllEngines()
     std::string gdalFolder;                  // the folder of GDAL's programs; empty: found on PATH
+    QualityChoices quality;
 };
 
 } // namespace quarvel

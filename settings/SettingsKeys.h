@@ -28,6 +28,11 @@ inline constexpr SettingKey SlurmMaxRunning{"Slurm", "MaxRunning"};
 inline constexpr SettingKey Engine{"Keys", "Engine"};
 // The folder of GDAL's programs as typed; empty: they are found on PATH.
 inline constexpr SettingKey GdalDir{"Files", "GDAL"};
+// The GDAL engine's quality step: the mask ("good", "good-marginal", a rule or empty),
+// physical values ("1" or empty) and the indices (separated by commas).
+inline constexpr SettingKey QualityMask{"Quality", "Mask"};
+inline constexpr SettingKey QualityPhysical{"Quality", "Physical"};
+inline constexpr SettingKey QualityIndices{"Quality", "Indices"};
 
 // The resampling and the datum by their keys (ChoiceNames), and the parameters beyond Albers'
 // four as typed (settings/StoredProjection.h).
@@ -39,7 +44,7 @@ inline constexpr SettingKey UtmZone{"Projection", "UtmZone"};
 inline constexpr SettingKey LatitudeOfTrueScale{"Projection", "LatitudeOfTrueScale"};
 inline constexpr SettingKey Crs{"Projection", "Crs"};
 
-inline constexpr std::array<SettingKey, 20> All = {SourceDir,
+inline constexpr std::array<SettingKey, 23> All = {SourceDir,
                                                    Resample,
                                                    MODType,
                                                    Bands,
@@ -52,6 +57,9 @@ inline constexpr std::array<SettingKey, 20> All = {SourceDir,
                                                    SlurmMaxRunning,
                                                    Engine,
                                                    GdalDir,
+                                                   QualityMask,
+                                                   QualityPhysical,
+                                                   QualityIndices,
                                                    Resampling,
                                                    Datum,
                                                    LatitudeOfOrigin,

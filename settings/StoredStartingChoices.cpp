@@ -5,6 +5,7 @@
 #include "settings/QtSettingsStore.h"
 #include "settings/StoredChoices.h"
 #include "settings/StoredProjection.h"
+#include "settings/StoredQuality.h"
 
 #include <QFileInfo>
 #include <QString>
@@ -40,6 +41,7 @@ RunSettings StartingChoicesFrom(const SettingsStore& store, std::vector<std::str
     start.cluster = ReadClusterOptions(copy);
     start.engine = &ReadEngine(copy, warnings);
     start.gdalFolder = copy.read(keys::GdalDir);
+    start.quality = ReadQualityChoices(copy);
     start.productBandCount = main.productBandCount;
     AreaOfInterest& area = start.areaOfInterest;
     LoadDialogFields(copy, keys::Subset, area.north, area.east, area.south, area.west);

@@ -14,6 +14,7 @@
 #include "ui/Documentation.h"
 #include "ui/LayerList.h"
 #include "ui/ProjectionWindow.h"
+#include "ui/QualityRow.h"
 #include "ui/RunLauncher.h"
 #include "ui/SlurmWindow.h"
 
@@ -144,6 +145,7 @@ void MainWindow::loadStoredChoices() {
     txtSourceDir->setText(QString::fromStdString(choices.sourceFolder));
     txtMRTDir->setText(QString::fromStdString(choices.mrtFolder));
     txtGdalDir->setText(QString::fromStdString(store_.read(keys::GdalDir)));
+    qualityRow->load(store_);
     {
         // Qt selects entry 0 by itself when an empty list gets entries; only the stored
         // entry may be selected.
@@ -225,6 +227,7 @@ void MainWindow::openSlurmWindow() {
 void MainWindow::storeRunChoices() {
     StoreRunChoices(
         store_, {TextOf(txtSourceDir), TextOf(txtMRTDir), TextOf(txtGdalDir), TextOf(txtBands)});
+    qualityRow->store(store_);
 }
 
 RunSettings MainWindow::runSettings() {
@@ -245,6 +248,11 @@ RunSettings MainWindow::runSettings() {
         FindChoice(EngineChoices(), cmbEngine->currentData().toString().toStdString())->value;
     if (!txtGdalDir->text().isEmpty()) {
         settings.gdalFolder = AbsoluteFolderText(TextOf(txtGdalDir));
+    }
+    // A greyed row (another engine than GDAL) asks for nothing.
+    if (qualityRow->isEnabled()) {
+        settings.quality = qualityRow->choices();
+        settings.quality.program = launcher_->qualityProgram();
     }
     settings.productBandCount = productBandCount_;
     if (settings.scriptType == ScriptType::Slurm) {

@@ -27,6 +27,7 @@ class QRadioButton;
 
 namespace quarvel {
 
+class QualityRow;
 class RunLauncher;
 class RunWindow;
 class AreaOfInterestWindow;
@@ -167,6 +168,8 @@ private:
     // The programs the script calls: MRT's, or GDAL's.
     QLabel* lblEngine = nullptr;
     QComboBox* cmbEngine = nullptr;
+    // The GDAL engine's quality step.
+    QualityRow* qualityRow = nullptr;
     // The folder of GDAL's programs, for the GDAL engine; empty: found on PATH.
     QLabel* lblGdalDir = nullptr;
     QLineEdit* txtGdalDir = nullptr;

@@ -10,6 +10,7 @@
 #include "ui/Documentation.h"
 #include "ui/LayerList.h"
 #include "ui/LinkLabel.h"
+#include "ui/QualityRow.h"
 #include "ui/RunLauncher.h"
 
 #include <QCheckBox>
@@ -83,6 +84,7 @@ void MainWindow::buildControls() {
     lblGdalDir = MakeLabel(this, "lblGdalDir", "Path to GDAL programs (gdalwarp)");
     txtGdalDir = MakeField(this, "txtGdalDir", "");
     txtGdalDir->setPlaceholderText(QStringLiteral("optional: PATH"));
+    qualityRow = new QualityRow(this);
 
     lstLayers = new LayerList(this);
     lstLayers->setObjectName(QStringLiteral("lstLayers"));
@@ -208,6 +210,7 @@ void MainWindow::layOutControls() {
     window->addWidget(chkMosaic);
     window->addWidget(chkRemoveHDFs);
     window->addLayout(scriptRow);
+    window->addWidget(qualityRow);
     window->addLayout(startRow);
     // The window takes its size from its controls, and the user cannot change it.
     window->setSizeConstraint(QLayout::SetFixedSize);
@@ -230,6 +233,10 @@ void MainWindow::orderTabs() {
     for (std::size_t i = 1; i < std::size(order); ++i) {
         QWidget::setTabOrder(order[i - 1], order[i]);
     }
+    // The quality row after the engine it belongs to.
+    QWidget::setTabOrder(cmbEngine, qualityRow->cmbQuality);
+    QWidget::setTabOrder(qualityRow->cmbQuality, qualityRow->chkPhysical);
+    QWidget::setTabOrder(qualityRow->chkPhysical, qualityRow->cmbIndex);
 }
 
 } // namespace quarvel

@@ -28,6 +28,7 @@ public:
     ~RunLauncher();
 
     const GranuleReader* granuleReader() const { return gdal_.reader; }
+    const std::string& qualityProgram() const { return gdal_.qualityProgram; }
     void setGranuleReader(const GranuleReader* reader) { gdal_.reader = reader; }
     void setRasterReader(const RasterReader* reader) { rasterReader_ = reader; }
 

@@ -35,6 +35,8 @@ struct GdalAccess {
     // What is wrong with a CRS typed for the GDAL engine (granule/GdalCrs.h); unset where the
     // build has no GDAL library, and then gdalwarp is the first to read it.
     std::function<std::string(const std::string&)> crsProblem;
+    // quarvel-quality beside the running program, where it is; empty: found on PATH.
+    std::string qualityProgram;
 };
 
 // Whether `engine` plans its jobs from the layers read from the granules.

@@ -4,6 +4,7 @@
 #include "core/engine/Engines.h"
 #include "core/engine/mrt/ParameterFile.h"
 #include "core/plan/Step.h"
+#include "core/quality/QualityPlan.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -68,6 +69,7 @@ struct FolderPlan {
     // granules, and the bands it selects that the granule does not hold.
     std::vector<FolderLayer> layers;
     std::vector<int> missingBands;
+    FolderQuality quality;
 };
 
 // What the jobs of a run share. A plan of a hundred thousand granules keeps only this and
@@ -115,6 +117,7 @@ struct Plan {
     // The selected layers of the first granule read that hold bit fields and so keep the
     // nearest pixel, by name, for the warning when another method was chosen.
     std::vector<std::string> bitFieldLayers;
+    QualityFacts quality;
     std::vector<FolderPlan> folders;
     std::vector<JobRef> jobs;
 

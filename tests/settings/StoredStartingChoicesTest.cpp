@@ -63,6 +63,8 @@ private slots:
     void scriptTypeStoredOrPlatformsAndOptionWins();
     void engineStoredOrMrtAndOptionWins_data();
     void engineStoredOrMrtAndOptionWins();
+    void qualityStoredAndOptionsWin_data();
+    void qualityStoredAndOptionsWin();
     void fromSettings_data();
     void fromSettings();
     void unusableSettingsFileIsAUsageError_data();
@@ -263,6 +265,35 @@ void StoredStartingChoicesTest::engineStoredOrMrtAndOptionWins() {
     }
     const RunSettings start = ApplyOptions(ParseCommandLine(args), StartingChoicesFrom(store));
     QCOMPARE(std::string(start.engine->key()), expected.toStdString());
+}
+
+void StoredStartingChoicesTest::qualityStoredAndOptionsWin_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("quality");
+    QTest::addColumn<QString>("indices");
+    QTest::newRow("stored") << QStringList{} << "0-1=0,2-5<=2"
+                            << "ndvi";
+    QTest::newRow("options over stored")
+        << QStringList{"--quality", "good", "--index", "evi,ndwi"} << "good"
+        << "evi,ndwi";
+}
+
+void StoredStartingChoicesTest::qualityStoredAndOptionsWin() {
+    QFETCH(QStringList, options);
+    QFETCH(QString, quality);
+    QFETCH(QString, indices);
+    MemorySettingsStore store;
+    store.write(keys::QualityMask, "0-1=0,2-5<=2");
+    store.write(keys::QualityPhysical, "1");
+    store.write(keys::QualityIndices, "ndvi");
+    std::vector<std::string> args;
+    for (const QString& option : options) {
+        args.push_back(option.toStdString());
+    }
+    const RunSettings start = ApplyOptions(ParseCommandLine(args), StartingChoicesFrom(store));
+    QCOMPARE(QString::fromStdString(start.quality.quality), quality);
+    QVERIFY(start.quality.physical);
+    QCOMPARE(QString::fromStdString(start.quality.indices), indices);
 }
 
 void StoredStartingChoicesTest::fromSettings_data() {

@@ -479,10 +479,12 @@ void CreateBatchWindowTest::bandsStoredAsTypedBeforeTheRun() {
 
     runAndExpectDone();
 
-    // The pattern and the folders, as typed, for the next start.
+    // The pattern, the folders and the quality step's choices, as typed, for the next start.
     QStringList writes = h.log().filter(QStringLiteral("write "));
     QCOMPARE(writes, (QStringList{"write Keys/Bands=1  0", "write Directories/Source Dir=" + source,
-                                  "write Files/Resample=/opt/mrt/bin/", "write Files/GDAL="}));
+                                  "write Files/Resample=/opt/mrt/bin/",
+                                  "write Files/GDAL=", "write Quality/Mask=",
+                                  "write Quality/Physical=", "write Quality/Indices="}));
     VerifySameText(read("2009-001/A1.prm"),
                    GranuleParameters(source, "1  0", NoWindow, "AEA", DefaultAlbers, "250"));
 }

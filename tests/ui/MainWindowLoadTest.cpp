@@ -39,10 +39,11 @@ QStringList LoadLog(const QStringList& productChangeWrites) {
 }
 
 // A start reads the kind of script and the engine for their lists, then the stored choices,
-// GDAL's folder, and whether an engine was ever chosen.
+// GDAL's folder, the quality step's choices, and whether an engine was ever chosen.
 QStringList StartLog(const QStringList& productChangeWrites) {
     return QStringList{"read Keys/ScriptType", "read Keys/Engine"} + LoadLog(productChangeWrites) +
-           QStringList{"read Files/GDAL", "read Keys/Engine", "read Projection/Resampling",
+           QStringList{"read Files/GDAL", "read Quality/Mask", "read Quality/Physical",
+                       "read Quality/Indices", "read Keys/Engine", "read Projection/Resampling",
                        "read Projection/Datum"};
 }
 

@@ -4,6 +4,7 @@
 #include "core/checks/BandSelection.h"
 #include "core/engine/gdal/GdalPreflight.h"
 #include "core/engine/gdal/GdalSteps.h"
+#include "core/engine/gdal/QualitySteps.h"
 #include "core/plan/Plan.h"
 #include "core/plan/PlanOutputs.h"
 #include "core/plan/SourceListing.h"
@@ -85,6 +86,7 @@ void GdalEngine::planFolder(const RunSettings& settings, const ListedFolder& lis
         const Layer& layer = layers[static_cast<std::size_t>(band) - 1];
         folder.layers.push_back({band, layer.name, layer.grid});
     }
+    PlanQuality(settings, listed.firstGranule->product, layers, plan, folder);
     if (!settings.mosaic) {
         folder.bases = std::move(bases);
         for (std::size_t i = 0; i < folder.granules.size(); ++i) {
@@ -123,6 +125,7 @@ void GdalEngine::steps(const Plan& plan, const JobRef& ref, std::vector<Step>& s
             SetWarp(steps[k], plan.gdal, layer.name, EosGridLayer(granule, layer.grid, layer.name),
                     FileArgument(GdalOutputName(base, layer.name)));
         }
+        AppendQualitySteps(plan, folder, granule, base, steps);
         return;
     }
     const FolderLayer& layer = folder.layers.at(ref.item);
@@ -149,6 +152,7 @@ void GdalEngine::expectedOutputs(const Plan& plan, const JobRef& ref,
     for (std::size_t k = 0; k < folder.layers.size(); ++k) {
         outputs[k] = GdalOutputName(base, folder.layers[k].name);
     }
+    AppendQualityOutputs(plan, base, outputs);
 }
 
 void GdalEngine::fillJob(const Plan& plan, std::size_t id, Job& job) const {
@@ -208,16 +212,21 @@ void GdalEngine::cleanup(const Plan& plan, std::size_t index, std::vector<Step>&
 
 bool GdalEngine::stepsMayHoldBang(const Plan& plan) const {
     // GDAL's jobs are made of the folders' and granules' names, the programs, the warp
-    // options and the layers' names and grids.
+    // options and the layers' names and grids (with those warped for the quality step).
     const auto holds = [](const std::string& text) { return text.find('!') != std::string::npos; };
-    if (holds(plan.gdal.gdalwarp) || holds(plan.gdal.gdalbuildvrt) ||
+    if (holds(plan.gdal.gdalwarp) || holds(plan.gdal.gdalbuildvrt) || holds(plan.quality.program) ||
         std::any_of(plan.gdal.warpOptions.begin(), plan.gdal.warpOptions.end(), holds)) {
         return true;
     }
     return std::any_of(plan.folders.begin(), plan.folders.end(), [&holds](const FolderPlan& f) {
-        return std::any_of(f.layers.begin(), f.layers.end(), [&holds](const FolderLayer& layer) {
-            return holds(layer.name) || holds(layer.grid);
-        });
+        const std::vector<QualityLayer>& extras = f.quality.extraLayers;
+        return std::any_of(f.layers.begin(), f.layers.end(),
+                           [&holds](const FolderLayer& layer) {
+                               return holds(layer.name) || holds(layer.grid);
+                           }) ||
+               std::any_of(extras.begin(), extras.end(), [&holds](const QualityLayer& layer) {
+                   return holds(layer.name) || holds(layer.grid);
+               });
     });
 }
 

@@ -1,5 +1,7 @@
 #include "core/engine/mrt/MrtEngine.h"
 
+#include "core/engine/gdal/QualitySteps.h"
+
 #include "core/BatchError.h"
 #include "core/checks/BandSelection.h"
 #include "core/checks/Preflight.h"
@@ -157,6 +159,7 @@ std::string MrtEngine::outputBaseName(const std::string& base, MrtHost host) con
 
 void MrtEngine::planFolder(const RunSettings& settings, const ListedFolder&,
                            std::vector<std::string> bases, std::size_t index, Plan& plan) const {
+    RefuseQualityWithout(settings, "mrt");
     FolderPlan& folder = plan.folders.at(index);
     if (settings.mosaic) {
         // Each band's job, parameter file and removals are made from the folder's name when
