@@ -137,6 +137,7 @@ void ResolveFolders(RunSettings& settings) {
     settings.mrtFolder = AbsoluteFolderText(mrt.programs);
     settings.mrtDataFolder = AbsoluteFolderText(mrt.data);
     settings.gdalFolder = AbsoluteFolderText(settings.gdalFolder);
+    settings.outputs.folder = AbsoluteFolderText(settings.outputs.folder);
 }
 
 // What the first granule gives: the layers to print (--list-layers), the band count and the

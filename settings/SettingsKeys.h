@@ -28,10 +28,18 @@ inline constexpr SettingKey SlurmMaxRunning{"Slurm", "MaxRunning"};
 inline constexpr SettingKey Engine{"Keys", "Engine"};
 // The folder of GDAL's programs as typed; empty: they are found on PATH.
 inline constexpr SettingKey GdalDir{"Files", "GDAL"};
+// The outputs (settings/StoredOutputChoices.h): the output folder as typed (empty: beside the
+// granules), the format's and the compression's keys (empty: GeoTIFF, the engine's default),
+// and "1" for a stack of dates.
+inline constexpr SettingKey OutputDir{"Directories", "Output Dir"};
+inline constexpr SettingKey OutputFormat{"Keys", "OutputFormat"};
+inline constexpr SettingKey Compression{"Keys", "Compression"};
+inline constexpr SettingKey Stack{"Keys", "Stack"};
 
-inline constexpr std::array<SettingKey, 13> All = {
-    SourceDir,      Resample,  MODType,     Bands,           Subset, AlbersParams, ScriptType,
-    SlurmPartition, SlurmTime, SlurmMemory, SlurmMaxRunning, Engine, GdalDir};
+inline constexpr std::array<SettingKey, 17> All = {
+    SourceDir,      Resample,    MODType,     Bands,           Subset, AlbersParams, ScriptType,
+    SlurmPartition, SlurmTime,   SlurmMemory, SlurmMaxRunning, Engine, GdalDir,      OutputDir,
+    OutputFormat,   Compression, Stack};
 } // namespace keys
 
 } // namespace quarvel

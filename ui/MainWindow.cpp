@@ -4,6 +4,7 @@
 #include "core/Defaults.h"
 #include "core/MrtLocation.h"
 #include "core/ProductTypes.h"
+#include "core/engine/Engine.h"
 #include "core/text/FolderText.h"
 #include "settings/StoredChoices.h"
 #include "ui/AlbersWindow.h"
@@ -13,6 +14,7 @@
 #include "ui/Controls.h"
 #include "ui/Documentation.h"
 #include "ui/LayerList.h"
+#include "ui/OutputRows.h"
 #include "ui/RunLauncher.h"
 #include "ui/SlurmWindow.h"
 
@@ -141,6 +143,7 @@ void MainWindow::loadStoredChoices() {
     txtSourceDir->setText(QString::fromStdString(choices.sourceFolder));
     txtMRTDir->setText(QString::fromStdString(choices.mrtFolder));
     txtGdalDir->setText(QString::fromStdString(store_.read(keys::GdalDir)));
+    outputRows->restore();
     {
         // Qt selects entry 0 by itself when an empty list gets entries; only the stored
         // entry may be selected.
@@ -222,6 +225,7 @@ void MainWindow::openSlurmWindow() {
 void MainWindow::storeRunChoices() {
     StoreRunChoices(
         store_, {TextOf(txtSourceDir), TextOf(txtMRTDir), TextOf(txtGdalDir), TextOf(txtBands)});
+    outputRows->storeChoices();
 }
 
 RunSettings MainWindow::runSettings() {
@@ -245,6 +249,10 @@ RunSettings MainWindow::runSettings() {
         FindChoice(EngineChoices(), cmbEngine->currentData().toString().toStdString())->value;
     if (!txtGdalDir->text().isEmpty()) {
         settings.gdalFolder = AbsoluteFolderText(TextOf(txtGdalDir));
+    }
+    settings.outputs = outputRows->choices(settings.engine->writesOutputFormats());
+    if (!settings.outputs.folder.empty()) {
+        settings.outputs.folder = AbsoluteFolderText(settings.outputs.folder);
     }
     settings.productBandCount = productBandCount_;
     if (settings.scriptType == ScriptType::Slurm) {

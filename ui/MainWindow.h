@@ -30,6 +30,7 @@ class BackgroundGranuleRead;
 class LayerList;
 class AlbersWindow;
 class SlurmWindow;
+class OutputRows;
 
 // "Create batch", the main window: every choice of a run, the pickers that store the two
 // folders, the product list that proposes a band pattern, and the "Create Batch" button. It
@@ -165,6 +166,8 @@ private:
     // The folder of GDAL's programs, for the GDAL engine; empty: found on PATH.
     QLabel* lblGdalDir = nullptr;
     QLineEdit* txtGdalDir = nullptr;
+    // The output folder, format, compression and stack rows (ui/OutputRows.h).
+    OutputRows* outputRows = nullptr;
 };
 
 } // namespace quarvel

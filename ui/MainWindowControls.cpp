@@ -10,6 +10,7 @@
 #include "ui/Documentation.h"
 #include "ui/LayerList.h"
 #include "ui/LinkLabel.h"
+#include "ui/OutputRows.h"
 #include "ui/RunLauncher.h"
 
 #include <QCheckBox>
@@ -83,6 +84,7 @@ void MainWindow::buildControls() {
     lblGdalDir = MakeLabel(this, "lblGdalDir", "Path to GDAL programs (gdalwarp)");
     txtGdalDir = MakeField(this, "txtGdalDir", "");
     txtGdalDir->setPlaceholderText(QStringLiteral("optional: PATH"));
+    outputRows = new OutputRows(store_, dialogs_.folderPicker, this);
 
     lstLayers = new LayerList(this);
     lstLayers->setObjectName(QStringLiteral("lstLayers"));
@@ -191,6 +193,7 @@ void MainWindow::layOutControls() {
     window->addLayout(gdalRow);
     window->addWidget(Label1);
     window->addLayout(sourceRow);
+    window->addWidget(outputRows);
     window->addLayout(choices);
     window->addWidget(Label6);
     window->addWidget(txtBands);

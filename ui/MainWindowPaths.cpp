@@ -5,6 +5,7 @@
 #include "core/ChoiceNames.h"
 #include "settings/StoredChoices.h"
 #include "ui/Controls.h"
+#include "ui/OutputRows.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -35,6 +36,7 @@ void MainWindow::showEngineFields() {
     }
     lblGdalDir->setEnabled(gdal);
     txtGdalDir->setEnabled(gdal);
+    outputRows->showEngine(gdal);
 }
 
 QString MainWindow::findProgram(const QString& program) const {

@@ -42,7 +42,9 @@ QStringList LoadLog(const QStringList& productChangeWrites) {
 // GDAL's folder, and whether an engine was ever chosen.
 QStringList StartLog(const QStringList& productChangeWrites) {
     return QStringList{"read Keys/ScriptType", "read Keys/Engine"} + LoadLog(productChangeWrites) +
-           QStringList{"read Files/GDAL", "read Keys/Engine"};
+           QStringList{"read Files/GDAL",        "read Directories/Output Dir",
+                       "read Keys/OutputFormat", "read Keys/Compression",
+                       "read Keys/Stack",        "read Keys/Engine"};
 }
 
 QStringList ProductChangeWrites(const QString& product, const QString& bands) {
