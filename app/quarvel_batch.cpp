@@ -8,6 +8,7 @@
 #ifdef QUARVEL_WITH_GRANULE_READER
 #include "granule/GdalGranuleReader.h"
 #include "granule/GdalInstallation.h"
+#include "stack/StackVrt.h"
 #endif
 
 #include <iostream>
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     const quarvel::GdalGranuleReader reader;
     gdal.reader = &reader;
     gdal.checks = quarvel::GdalInstallationWarnings;
+    gdal.writeStack = quarvel::WriteStackVrt;
 #endif
     return quarvel::RunCommandLine(quarvel::ProgramArguments(argc, argv), std::cout, std::cerr,
                                    loadStored, gdal);

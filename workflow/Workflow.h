@@ -26,12 +26,17 @@ namespace quarvel {
 // What the build can do with GDAL: a reader of granules through the GDAL library, and checks
 // of the GDAL installation that a run of the GDAL engine adds to its warnings. A build without
 // the library leaves both empty; the GDAL engine then reads layers through GDAL's gdalinfo.
+struct Stack;
+
 struct GdalAccess {
     GdalAccess(const GranuleReader* granuleReader = nullptr,
                std::function<std::vector<std::string>()> installationChecks = {})
         : reader(granuleReader), checks(std::move(installationChecks)) {}
     const GranuleReader* reader = nullptr;
     std::function<std::vector<std::string>()> checks;
+    // Writes a stack of dates (stack/StackVrt.h), throwing std::runtime_error; none where the
+    // build has no GDAL, which leaves --stack to the scripts' quarvel-stack.
+    std::function<void(const Stack&)> writeStack;
 };
 
 // Whether `engine` plans its jobs from the layers read from the granules.

@@ -120,6 +120,8 @@ struct Plan {
     GdalFacts gdal;
     std::vector<FolderPlan> folders;
     std::vector<JobRef> jobs;
+    // With a stack of dates: the program the script's last steps call (core/plan/Stacks.h).
+    std::string stackProgram;
 
     // Adds a job of the folder at `folder`, of its engine's `item`.
     void addJob(std::size_t folder, std::size_t item);

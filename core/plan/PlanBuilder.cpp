@@ -8,6 +8,7 @@
 #include "core/output/PlanOutput.h"
 #include "core/plan/OutputFolder.h"
 #include "core/plan/PlanOutputs.h"
+#include "core/plan/Stacks.h"
 #include "core/target/OutputNames.h"
 #include "core/text/FolderText.h"
 #include "core/text/Text.h"
@@ -296,6 +297,9 @@ Plan BuildPlan(const RunSettings& settings, const SourceListing& listing, const 
     plan.logPath = plan.sourceFolder + LogName;
     plan.scriptPath = plan.sourceFolder + StartedFileName(settings.scriptType, settings.mosaic);
     plan.mosaic = settings.mosaic;
+    if (settings.outputs.stack) {
+        plan.stackProgram = StackProgram;
+    }
     plan.engine = settings.engine;
     plan.mrt = MrtFactsFor(settings, target);
 
