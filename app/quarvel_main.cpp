@@ -8,6 +8,7 @@
 #include "granule/GdalGranuleReader.h"
 #include "granule/GdalInstallation.h"
 #include "granule/GdalRasterReader.h"
+#include "stack/StackVrt.h"
 #endif
 
 #include <QApplication>
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
     const quarvel::GdalGranuleReader granuleReader;
     gdal.reader = &granuleReader;
     gdal.checks = quarvel::GdalInstallationWarnings;
+    gdal.writeStack = quarvel::WriteStackVrt;
 #endif
     quarvel::MainWindow window(store, {filePicker, folderPicker, messages, links}, gdal);
 #ifdef QUARVEL_WITH_GRANULE_READER
