@@ -2,6 +2,7 @@
 
 #include "cluster/RunStatus.h"
 #include "cluster/SlurmWriter.h"
+#include "core/plan/Stacks.h"
 
 #include "app/GranuleProduct.h"
 #include "app/RunFromCommandLine.h"
@@ -139,6 +140,7 @@ void ResolveFolders(RunSettings& settings) {
     settings.mrtFolder = AbsoluteFolderText(mrt.programs);
     settings.mrtDataFolder = AbsoluteFolderText(mrt.data);
     settings.gdalFolder = AbsoluteFolderText(settings.gdalFolder);
+    settings.outputs.folder = AbsoluteFolderText(settings.outputs.folder);
 }
 
 // What the first granule gives: the layers to print (--list-layers), the band count and the
@@ -200,6 +202,26 @@ int WriteAndReport(const RunSettings& settings, FileSystem& fs, const RunReader&
     }
 }
 
+// After a run whose jobs all succeeded, the stacks of dates of its outputs.
+int WriteStacks(const Plan& plan, const GdalAccess& gdal, std::ostream& out, std::ostream& err) {
+    if (!gdal.writeStack) {
+        err << "quarvel-batch: this build has no GDAL to write the stacks of dates with\n";
+        return ExitFailed;
+    }
+    int status = ExitDone;
+    for (const Stack& stack : StacksOf(plan)) {
+        try {
+            gdal.writeStack(stack);
+            out << "stack " << stack.path << ": " << stack.bands.size()
+                << (stack.bands.size() == 1 ? " date\n" : " dates\n");
+        } catch (const std::runtime_error& e) {
+            err << "quarvel-batch: " << e.what() << "\n";
+            status = ExitFailed;
+        }
+    }
+    return status;
+}
+
 } // namespace
 
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
@@ -253,7 +275,11 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     if (status != ExitDone || !forRunning) {
         return status;
     }
-    return RunPlannedJobs(written, settings, options, disk, out, err);
+    const int ran = RunPlannedJobs(written, settings, options, disk, out, err);
+    if (ran != ExitDone || !settings.outputs.stack) {
+        return ran;
+    }
+    return WriteStacks(written.plan, gdal, out, err);
 }
 
 } // namespace quarvel

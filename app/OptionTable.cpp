@@ -3,6 +3,7 @@
 #include "cluster/SlurmWriter.h"
 #include "core/ChoiceNames.h"
 #include "core/Defaults.h"
+#include "core/OutputChoiceNames.h"
 #include "core/ProductTypes.h"
 #include "core/quality/QualityRules.h"
 
@@ -412,6 +413,34 @@ std::vector<CommandLineOption> QualityOptions() {
     };
 }
 
+// Where the outputs go, what they are, and the stacks of dates made of them.
+std::vector<CommandLineOption> OutputOptions() {
+    return {
+        Valued("--output", "FOLDER")
+            .explainedBy({"write the outputs (and the run's own files) into",
+                          "subfolders of FOLDER named as the source folder's,",
+                          "leaving the source folder untouched"})
+            .completing(ValueCompletion::Folder)
+            .applying([](RunSettings& s, const std::string& v) { s.outputs.folder = v; }),
+        Valued("--format", ChoiceWords(OutputFormatChoices()))
+            .explainedBy({"with GDAL: GeoTIFF (default) or cloud-optimised", "GeoTIFF"})
+            .oneOf(KeysOf(OutputFormatChoices()))
+            .applying([](RunSettings& s, const std::string& v) {
+                s.outputs.format = FindChoice(OutputFormatChoices(), v)->value;
+            }),
+        Valued("--compress", ChoiceWords(OutputCompressionChoices()))
+            .explainedBy({"with GDAL: the outputs' compression (default deflate,",
+                          "tiled, predictor 2; none: as gdalwarp writes it)"})
+            .oneOf(KeysOf(OutputCompressionChoices()))
+            .applying([](RunSettings& s, const std::string& v) {
+                s.outputs.compression = FindChoice(OutputCompressionChoices(), v)->value;
+            }),
+        Flag("--stack")
+            .explainedBy({"after the run, per layer a VRT of every folder's", "outputs by date"})
+            .applying([](RunSettings& s, const std::string&) { s.outputs.stack = true; }),
+    };
+}
+
 // Running the jobs, the stored settings, and the program itself.
 std::vector<CommandLineOption> RunningOptions() {
     return {
@@ -445,7 +474,7 @@ std::vector<CommandLineOption> RunningOptions() {
 std::vector<CommandLineOption> Declared() {
     std::vector<CommandLineOption> table;
     for (auto group : {InputOptions, ProjectionOptions, ProjectionChoiceOptions, ScriptOptions,
-                       QualityOptions, RunningOptions}) {
+                       OutputOptions, QualityOptions, RunningOptions}) {
         for (CommandLineOption& option : group()) {
             table.push_back(std::move(option));
         }

@@ -10,6 +10,7 @@
 #include "granule/GdalCrs.h"
 #include "granule/GdalGranuleReader.h"
 #include "granule/GdalInstallation.h"
+#include "stack/StackVrt.h"
 #endif
 
 #include <iostream>
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
     gdal.reader = &reader;
     gdal.checks = quarvel::GdalInstallationWarnings;
     gdal.crsProblem = quarvel::CrsProblem;
+    gdal.writeStack = quarvel::WriteStackVrt;
 #endif
     return quarvel::RunCommandLine(quarvel::ProgramArguments(argc, argv), std::cout, std::cerr,
                                    loadStored, gdal);

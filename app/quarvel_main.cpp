@@ -10,6 +10,7 @@
 #include "granule/GdalGranuleReader.h"
 #include "granule/GdalInstallation.h"
 #include "granule/GdalRasterReader.h"
+#include "stack/StackVrt.h"
 #endif
 
 #include <QApplication>
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
     gdal.reader = &granuleReader;
     gdal.checks = quarvel::GdalInstallationWarnings;
     gdal.crsProblem = quarvel::CrsProblem;
+    gdal.writeStack = quarvel::WriteStackVrt;
 #endif
     quarvel::MainWindow window(store, {filePicker, folderPicker, messages, links}, gdal);
 #ifdef QUARVEL_WITH_GRANULE_READER

@@ -4,6 +4,7 @@
 #include "core/checks/Preflight.h"
 #include "core/output/ReplacingFile.h"
 #include "core/plan/PlanWriter.h"
+#include "core/plan/Stacks.h"
 #include "core/script/Quoting.h"
 #include "core/script/ScriptWriter.h"
 #include "core/script/ShellScriptWriter.h"
@@ -141,6 +142,10 @@ std::string CleanupScriptText(const Plan& plan, const ClusterOptions& options) {
         for (const Step& step : cleanup) {
             text += shell.step(step) + "\n";
         }
+    }
+    // The stacks of dates, once every task has made its outputs.
+    for (const Step& step : StackSteps(plan)) {
+        text += shell.step(step) + " || exit 1\n";
     }
     return text;
 }

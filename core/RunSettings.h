@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/OutputChoices.h"
+
 #include <cstddef>
 #include <string>
 
@@ -116,6 +118,8 @@ struct RunSettings {
     const Engine* engine = &DefaultEngine(); // one of AllEngines()
     std::string gdalFolder;                  // the folder of GDAL's programs; empty: found on PATH
     QualityChoices quality;
+    // Where the outputs go, their format and compression, and the stacks of dates.
+    OutputChoices outputs;
 };
 
 } // namespace quarvel

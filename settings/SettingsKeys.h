@@ -28,6 +28,14 @@ inline constexpr SettingKey SlurmMaxRunning{"Slurm", "MaxRunning"};
 inline constexpr SettingKey Engine{"Keys", "Engine"};
 // The folder of GDAL's programs as typed; empty: they are found on PATH.
 inline constexpr SettingKey GdalDir{"Files", "GDAL"};
+// The outputs (settings/StoredOutputChoices.h): the output folder as typed (empty: beside the
+// granules), the format's and the compression's keys (empty: GeoTIFF, the engine's default),
+// and "1" for a stack of dates.
+inline constexpr SettingKey OutputDir{"Directories", "Output Dir"};
+inline constexpr SettingKey OutputFormat{"Keys", "OutputFormat"};
+inline constexpr SettingKey Compression{"Keys", "Compression"};
+inline constexpr SettingKey Stack{"Keys", "Stack"};
+
 // The GDAL engine's quality step: the mask ("good", "good-marginal", a rule or empty),
 // physical values ("1" or empty) and the indices (separated by commas).
 inline constexpr SettingKey QualityMask{"Quality", "Mask"};
@@ -44,7 +52,7 @@ inline constexpr SettingKey UtmZone{"Projection", "UtmZone"};
 inline constexpr SettingKey LatitudeOfTrueScale{"Projection", "LatitudeOfTrueScale"};
 inline constexpr SettingKey Crs{"Projection", "Crs"};
 
-inline constexpr std::array<SettingKey, 23> All = {SourceDir,
+inline constexpr std::array<SettingKey, 27> All = {SourceDir,
                                                    Resample,
                                                    MODType,
                                                    Bands,
@@ -66,7 +74,11 @@ inline constexpr std::array<SettingKey, 23> All = {SourceDir,
                                                    FalseNorthing,
                                                    UtmZone,
                                                    LatitudeOfTrueScale,
-                                                   Crs};
+                                                   Crs,
+                                                   OutputDir,
+                                                   OutputFormat,
+                                                   Compression,
+                                                   Stack};
 } // namespace keys
 
 } // namespace quarvel

@@ -6,6 +6,7 @@
 #include "settings/StoredChoices.h"
 #include "settings/StoredProjection.h"
 #include "settings/StoredQuality.h"
+#include "settings/StoredOutputChoices.h"
 
 #include <QFileInfo>
 #include <QString>
@@ -42,6 +43,7 @@ RunSettings StartingChoicesFrom(const SettingsStore& store, std::vector<std::str
     start.engine = &ReadEngine(copy, warnings);
     start.gdalFolder = copy.read(keys::GdalDir);
     start.quality = ReadQualityChoices(copy);
+    start.outputs = ReadOutputChoices(copy, warnings);
     start.productBandCount = main.productBandCount;
     AreaOfInterest& area = start.areaOfInterest;
     LoadDialogFields(copy, keys::Subset, area.north, area.east, area.south, area.west);

@@ -4,6 +4,7 @@
 #include "core/Defaults.h"
 #include "core/MrtLocation.h"
 #include "core/ProductTypes.h"
+#include "core/engine/Engine.h"
 #include "core/text/FolderText.h"
 #include "settings/StoredChoices.h"
 #include "ui/AlbersWindow.h"
@@ -13,6 +14,7 @@
 #include "ui/Controls.h"
 #include "ui/Documentation.h"
 #include "ui/LayerList.h"
+#include "ui/OutputRows.h"
 #include "ui/ProjectionWindow.h"
 #include "ui/QualityRow.h"
 #include "ui/RunLauncher.h"
@@ -146,6 +148,7 @@ void MainWindow::loadStoredChoices() {
     txtMRTDir->setText(QString::fromStdString(choices.mrtFolder));
     txtGdalDir->setText(QString::fromStdString(store_.read(keys::GdalDir)));
     qualityRow->load(store_);
+    outputRows->restore();
     {
         // Qt selects entry 0 by itself when an empty list gets entries; only the stored
         // entry may be selected.
@@ -228,6 +231,7 @@ void MainWindow::storeRunChoices() {
     StoreRunChoices(
         store_, {TextOf(txtSourceDir), TextOf(txtMRTDir), TextOf(txtGdalDir), TextOf(txtBands)});
     qualityRow->store(store_);
+    outputRows->storeChoices();
 }
 
 RunSettings MainWindow::runSettings() {
@@ -253,6 +257,10 @@ RunSettings MainWindow::runSettings() {
     if (qualityRow->isEnabled()) {
         settings.quality = qualityRow->choices();
         settings.quality.program = launcher_->qualityProgram();
+    }
+    settings.outputs = outputRows->choices(settings.engine->writesOutputFormats());
+    if (!settings.outputs.folder.empty()) {
+        settings.outputs.folder = AbsoluteFolderText(settings.outputs.folder);
     }
     settings.productBandCount = productBandCount_;
     if (settings.scriptType == ScriptType::Slurm) {

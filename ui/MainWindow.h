@@ -36,6 +36,7 @@ class LayerList;
 class AlbersWindow;
 class ProjectionWindow;
 class SlurmWindow;
+class OutputRows;
 
 // "Create batch", the main window: every choice of a run, the pickers that store the two
 // folders, the product list that proposes a band pattern, and the "Create Batch" button. It
@@ -200,6 +201,8 @@ private:
 
 public:
     ProjectionWindow* projectionWindowIfCreated() const { return projectionWindow_.get(); }
+    // The output folder, format, compression and stack rows (ui/OutputRows.h).
+    OutputRows* outputRows = nullptr;
 };
 
 } // namespace quarvel

@@ -11,6 +11,7 @@
 #include "ui/LayerList.h"
 #include "ui/LinkLabel.h"
 #include "ui/QualityRow.h"
+#include "ui/OutputRows.h"
 #include "ui/RunLauncher.h"
 
 #include <QCheckBox>
@@ -85,6 +86,7 @@ void MainWindow::buildControls() {
     txtGdalDir = MakeField(this, "txtGdalDir", "");
     txtGdalDir->setPlaceholderText(QStringLiteral("optional: PATH"));
     qualityRow = new QualityRow(this);
+    outputRows = new OutputRows(store_, dialogs_.folderPicker, this);
 
     lstLayers = new LayerList(this);
     lstLayers->setObjectName(QStringLiteral("lstLayers"));
@@ -196,6 +198,7 @@ void MainWindow::layOutControls() {
     window->addLayout(gdalRow);
     window->addWidget(Label1);
     window->addLayout(sourceRow);
+    window->addWidget(outputRows);
     window->addLayout(choices);
     window->addLayout(projectionRow());
     window->addWidget(Label6);

@@ -6,6 +6,7 @@
 #include "settings/StoredChoices.h"
 #include "ui/Controls.h"
 #include "ui/QualityRow.h"
+#include "ui/OutputRows.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -37,6 +38,7 @@ void MainWindow::showEngineFields() {
     lblGdalDir->setEnabled(gdal);
     txtGdalDir->setEnabled(gdal);
     qualityRow->setEnabled(gdal);
+    outputRows->showEngine(gdal);
 }
 
 QString MainWindow::findProgram(const QString& program) const {

@@ -137,6 +137,7 @@ void RunLauncher::run(const RunSettings& settings, bool overwrite) {
     runWindow_ = std::make_unique<RunWindow>(std::move(written->plan), RunOptionsFor(choices),
                                              std::move(written->lock), dialogs_.links, notes);
     runWindow_->setRasterReader(rasterReader_);
+    runWindow_->setStackWriter(gdal_.writeStack);
     runWindow_->show();
     runWindow_->start();
 }

@@ -1,5 +1,7 @@
 #include "ui/RunWindow.h"
 
+#include "core/plan/Stacks.h"
+
 #include "core/BatchError.h"
 #include "core/disk/DiskFileSystem.h"
 #include "core/plan/PlanWriter.h"
@@ -198,6 +200,23 @@ void RunWindow::start() {
     }
 }
 
+std::string RunWindow::stacksWritten(bool everyJobSucceeded) const {
+    if (plan_.stackProgram.empty() || !stackWriter_ || !everyJobSucceeded) {
+        return {};
+    }
+    std::string text;
+    for (const Stack& stack : StacksOf(plan_)) {
+        try {
+            stackWriter_(stack);
+            text += "Stack " + stack.path + ": " + std::to_string(stack.bands.size()) +
+                    (stack.bands.size() == 1 ? " date\n" : " dates\n");
+        } catch (const std::runtime_error& e) {
+            text += std::string("Stack not written: ") + e.what() + "\n";
+        }
+    }
+    return text;
+}
+
 void RunWindow::work() {
     DiskFileSystem disk;
     SignalObserver observer(*this, plan_);
@@ -216,7 +235,8 @@ void RunWindow::work() {
                     }
                 }
             });
-        emit ended(Text(SummaryText(plan_, end.report, disk, options_.separator) + end.scriptNote),
+        emit ended(Text(SummaryText(plan_, end.report, disk, options_.separator) + end.scriptNote +
+                        stacksWritten(!end.report.cancelled && end.report.progress.failed == 0)),
                    static_cast<int>(end.report.progress.failed), end.report.cancelled,
                    end.report.progress.elapsed);
     } catch (const BatchError& e) {

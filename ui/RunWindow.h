@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "core/disk/FileSystem.h"
 #include "core/plan/Plan.h"
 #include "granule/RasterBand.h"
@@ -21,6 +23,8 @@ class QPushButton;
 
 namespace quarvel {
 
+struct Stack;
+
 class ProcessLauncher;
 
 // "Run": the progress of a plan's jobs (counts, elapsed and remaining time, the jobs running)
@@ -41,6 +45,10 @@ public:
 
     // What reads an output for the summary's quick look; none by default. Before start().
     void setRasterReader(const RasterReader* reader) { rasterReader_ = reader; }
+    // What writes the plan's stacks of dates after a run whose every job succeeded.
+    void setStackWriter(std::function<void(const Stack&)> writer) {
+        stackWriter_ = std::move(writer);
+    }
 
     // Starts the run; once.
     void start();
@@ -71,6 +79,9 @@ private:
     void showEnd(const QString& summary, int failed, bool cancelled, double elapsed);
     void cancel();
     void work();
+    // After the jobs, when every one succeeded: the stacks of dates written, a line each, for
+    // the summary.
+    std::string stacksWritten(bool everyJobSucceeded) const;
     void showOutputs(const QStringList& outputs, int total);
     void showQuickLook(const QImage& image, const QString& path);
     // Opens `path` in the desktop's program for it, or says in the window why not.
@@ -97,6 +108,7 @@ private:
     QLabel* lblRunNote = nullptr;
     QLabel* lblQuickLook = nullptr;
     const RasterReader* rasterReader_ = nullptr;
+    std::function<void(const Stack&)> stackWriter_;
     QPushButton* cmdCloseRun = nullptr;
 };
 

@@ -181,6 +181,44 @@ struct Buffers {
     std::vector<unsigned char> pixels;
 };
 
+// Replaces the GTiff at `temporary` by its copy through GDAL's COG driver with `creation`.
+void CopyAsCog(const std::string& temporary, const std::vector<std::string>& creation) {
+    GDALDriverH driver = GDALGetDriverByName("COG");
+    if (driver == nullptr) {
+        VSIUnlink(temporary.c_str());
+        throw WarpError("GDAL has no COG driver");
+    }
+    CPLStringList options;
+    for (const std::string& option : creation) {
+        options.AddString(option.c_str());
+    }
+    const std::string copy = temporary + ".cog";
+    CPLErrorReset();
+    GDALDatasetH plain = GDALOpen(temporary.c_str(), GA_ReadOnly);
+    GDALDatasetH written = plain != nullptr ? GDALCreateCopy(driver, copy.c_str(), plain, FALSE,
+                                                             options.List(), nullptr, nullptr)
+                                            : nullptr;
+    const std::string message = GdalMessage();
+    if (written != nullptr) {
+        GDALClose(written);
+    }
+    if (plain != nullptr) {
+        GDALClose(plain);
+    }
+    VSIUnlink(temporary.c_str());
+    if (written == nullptr) {
+        VSIUnlink(copy.c_str());
+        throw WarpError("cannot write the COG of \"" + temporary + "\"" + message);
+    }
+    std::error_code renamed;
+    std::filesystem::rename(std::filesystem::u8path(copy), std::filesystem::u8path(temporary),
+                            renamed);
+    if (renamed) {
+        VSIUnlink(copy.c_str());
+        throw WarpError("cannot write \"" + temporary + "\": " + renamed.message());
+    }
+}
+
 std::string TemporaryName(const std::string& output) {
     return output + ".part" + std::to_string(QUARVEL_PROCESS_ID()) + ".tif";
 }
@@ -230,9 +268,13 @@ void WriteLayer(const WarpRequest& request, GDALDatasetH layer, const PixelMap& 
         }
     }
 
+    // A COG is copied from a plain GTiff; the creation options are the COG driver's.
+    const bool cog = request.format == "COG";
     CPLStringList options;
     for (const std::string& option : request.creationOptions) {
-        options.AddString(option.c_str());
+        if (!cog) {
+            options.AddString(option.c_str());
+        }
     }
     // gdalwarp keeps a signed byte layer signed (GDAL 3.6 reads int8 as Byte so marked).
     const char* pixelType = GDALGetMetadataItem(band, "PIXELTYPE", "IMAGE_STRUCTURE");
@@ -291,6 +333,9 @@ void WriteLayer(const WarpRequest& request, GDALDatasetH layer, const PixelMap& 
         const std::string message = GdalMessage();
         VSIUnlink(temporary.c_str());
         throw WarpError("cannot write \"" + output + "\"" + message);
+    }
+    if (cog) {
+        CopyAsCog(temporary, request.creationOptions);
     }
     std::error_code renamed;
     std::filesystem::rename(std::filesystem::u8path(temporary), std::filesystem::u8path(output),

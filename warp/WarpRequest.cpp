@@ -32,7 +32,7 @@ void CheckNumber(const std::string& text, const std::string& option) {
 
 std::string UsageText() {
     return R"(usage: quarvel-warp -t_srs SRS -tr XRES YRES [-te XMIN YMIN XMAX YMAX] [-r near]
-                    [-et ERROR] [-co NAME=VALUE]... [-q]
+                    [-et ERROR] [-of GTiff|COG] [-co NAME=VALUE]... [-q]
                     GRANULE LAYER=OUTPUT.tif [LAYER=OUTPUT.tif]...
                     [+ GRANULE LAYER=OUTPUT.tif [LAYER=OUTPUT.tif]...]...
 
@@ -54,7 +54,9 @@ grid (the same tile), so a season of one tile costs one map.
   -r near          nearest neighbour, the only resampling there is
   -et ERROR        the largest error, in input pixels, of the interpolated transformation
                    (default 0.001, as the GDAL engine passes; 0 transforms every pixel)
-  -co NAME=VALUE   a creation option of GDAL's GTiff driver (also --co); may repeat
+  -of GTiff|COG    the output format (default GTiff); COG is warped to a GTiff, then
+                   copied by GDAL's COG driver, as gdalwarp -of COG does
+  -co NAME=VALUE   a creation option of the format's driver (also --co); may repeat
   -q               no progress lines
   GRANULE          the granule (an HDF-EOS file)
   LAYER=OUTPUT     a layer of the granule: its field name (sur_refl_b01), GRID:FIELD when
@@ -148,6 +150,11 @@ WarpRequest ParseArguments(const std::vector<std::string>& arguments, bool& help
                 throw UsageError(option + " needs NAME=VALUE, not \"" + value + "\"");
             }
             request.creationOptions.push_back(value);
+        } else if (option == "-of") {
+            request.format = values(i, 1)[0];
+            if (request.format != "GTiff" && request.format != "COG") {
+                throw UsageError("-of " + request.format + ": quarvel-warp writes GTiff or COG");
+            }
         } else if (option == "-q" || option == "--quiet") {
             request.quiet = true;
         } else if (option.size() > 1 && option.front() == '-' && positional.empty()) {

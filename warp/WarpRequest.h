@@ -31,6 +31,9 @@ struct WarpRequest {
     std::string yResolutionText;
     std::string errorThreshold = "0.001";
     std::vector<std::string> creationOptions;
+    // -of: "GTiff", or "COG" (written as a GTiff first, then copied by GDAL's COG driver, which
+    // takes the creation options).
+    std::string format = "GTiff";
     // In the order given; the granules of one tile share their pixel maps.
     std::vector<GranuleLayers> granules;
     bool quiet = false;

@@ -27,7 +27,9 @@ std::unique_ptr<CachingGranuleReader> CachedReader(const RunSettings& settings,
     if (reader.get() == nullptr) {
         return nullptr;
     }
-    const std::string& source = settings.sourceFolder;
+    // Kept where the run writes, in the output folder where there is one.
+    const std::string& source =
+        settings.outputs.folder.empty() ? settings.sourceFolder : settings.outputs.folder;
     const bool backslashes =
         source.find('\\') != std::string::npos && source.find('/') == std::string::npos;
     return std::make_unique<CachingGranuleReader>(*reader.get(), fs, source,

@@ -26,6 +26,8 @@ namespace quarvel {
 // What the build can do with GDAL: a reader of granules through the GDAL library, and checks
 // of the GDAL installation that a run of the GDAL engine adds to its warnings. A build without
 // the library leaves both empty; the GDAL engine then reads layers through GDAL's gdalinfo.
+struct Stack;
+
 struct GdalAccess {
     GdalAccess(const GranuleReader* granuleReader = nullptr,
                std::function<std::vector<std::string>()> installationChecks = {})
@@ -37,6 +39,9 @@ struct GdalAccess {
     std::function<std::string(const std::string&)> crsProblem;
     // quarvel-quality beside the running program, where it is; empty: found on PATH.
     std::string qualityProgram;
+    // Writes a stack of dates (stack/StackVrt.h), throwing std::runtime_error; none where the
+    // build has no GDAL, which leaves --stack to the scripts' quarvel-stack.
+    std::function<void(const Stack&)> writeStack;
 };
 
 // Whether `engine` plans its jobs from the layers read from the granules.

@@ -87,7 +87,8 @@ std::vector<ReadGranule> ReadFolder(const Plan& plan, const FolderPlan& folder,
     for (const std::string& name : folder.granules) {
         // Joined as the listing joins the names it reads.
         const std::string path =
-            plan.sourceFolder + folder.name + (folder.name.empty() ? "" : "/") + name;
+            (plan.granuleSource.empty() ? plan.sourceFolder : plan.granuleSource) + folder.name +
+            (folder.name.empty() ? "" : "/") + name;
         try {
             read.push_back({&name, reader.read(path)});
         } catch (const GranuleError& error) {
@@ -96,7 +97,7 @@ std::vector<ReadGranule> ReadFolder(const Plan& plan, const FolderPlan& folder,
             }
             warnings.push_back("A granule cannot be read, and MRT will fail on it (a truncated or "
                                "broken download?): " +
-                               Shown(folder.path + separator + name) + ": " +
+                               Shown(GranuleFolderOf(folder) + separator + name) + ": " +
                                GranuleError::Describe(error.reason()) +
                                (error.detail().empty() ? "" : " (" + error.detail() + ")"));
         }
@@ -104,7 +105,7 @@ std::vector<ReadGranule> ReadFolder(const Plan& plan, const FolderPlan& folder,
     if (unreadable > UnreadableNamedPerFolder) {
         const std::size_t more = unreadable - UnreadableNamedPerFolder;
         warnings.push_back(std::to_string(more) + (more == 1 ? " more granule" : " more granules") +
-                           " of the folder " + Shown(folder.path) +
+                           " of the folder " + Shown(GranuleFolderOf(folder)) +
                            (more == 1 ? " cannot be read" : " cannot be read either") +
                            ", and MRT will fail on " + (more == 1 ? "it" : "them"));
     }
@@ -152,7 +153,7 @@ GranuleCheck CheckGranules(const RunSettings& settings, const Plan& plan,
         byCount[read.front().info.layers.size()].push_back(&folder);
         WarnDiffering(
             read,
-            "The granules of the folder " + Shown(folder.path) +
+            "The granules of the folder " + Shown(GranuleFolderOf(folder)) +
                 " hold different layers (mixed products?), so one band pattern cannot "
                 "fit them all",
             LayerNames,
@@ -162,7 +163,7 @@ GranuleCheck CheckGranules(const RunSettings& settings, const Plan& plan,
             folderWarnings);
         if (settings.mosaic) {
             WarnDiffering(read,
-                          "The granules of the folder " + Shown(folder.path) +
+                          "The granules of the folder " + Shown(GranuleFolderOf(folder)) +
                               " lie on different grids, so they cannot be mosaicked",
                           GridsOf, GridsOf, folderWarnings);
         }

@@ -267,7 +267,7 @@ void CheckAcquisitionDates(const FolderPlan& folder, std::vector<std::string>& w
                        " acquisition dates (" + listed +
                        "), which mosaic mode puts into one mosaic; give each date a folder of "
                        "its own: " +
-                       Shown(folder.path));
+                       Shown(GranuleFolderOf(folder)));
 }
 
 void CheckFolder(const FolderPlan& folder, bool mosaic, const Engine& engine,
@@ -276,10 +276,10 @@ void CheckFolder(const FolderPlan& folder, bool mosaic, const Engine& engine,
         warnings.push_back(
             (mosaic ? "A file named like the folder's mosaic will be replaced by it: "
                     : "A file named like a mosaic of this tool is not taken for a granule: ") +
-            Shown(folder.path + separator + name));
+            Shown(GranuleFolderOf(folder) + separator + name));
     }
     if (folder.granules.empty()) {
-        warnings.push_back("The folder holds no granules: " + Shown(folder.path));
+        warnings.push_back("The folder holds no granules: " + Shown(GranuleFolderOf(folder)));
     }
     if (mosaic) {
         CheckAcquisitionDates(folder, warnings);

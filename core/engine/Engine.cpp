@@ -42,7 +42,8 @@ void Engine::fillJob(const Plan& plan, std::size_t id, Job& job) const {
     job.logFile = plan.logPath;
     steps(plan, ref, job.steps);
     job.inputs.resize(1);
-    ConcatInto(job.inputs[0], {folder.path, plan.mrt.separator, folder.granules[ref.item]});
+    ConcatInto(job.inputs[0],
+               {GranuleFolderOf(folder), plan.mrt.separator, folder.granules[ref.item]});
     expectedOutputs(plan, ref, job.expectedOutputs);
 }
 

@@ -35,6 +35,9 @@ public:
     virtual std::string_view displayName() const = 0;
     // Whether planning needs the layers of each folder's first granule read.
     virtual bool readsGranules() const { return false; }
+    // Whether it writes the formats and compressions of OutputChoices, rather than plain
+    // uncompressed GeoTIFFs only.
+    virtual bool writesOutputFormats() const { return false; }
     // The programs a run of `settings` starts, with their folder.
     virtual std::vector<std::string> programs(const RunSettings& settings) const;
 

@@ -27,6 +27,7 @@ void WriteScript(const Plan& plan, const ScriptWriter& writer, FileSystem& fs) {
         programRuns += writer.appendFolderLines(plan, i, script.piece());
         script.written();
     }
+    programRuns += writer.appendStackLines(plan, script.piece());
     script.piece() += writer.tail(programRuns);
     script.commit();
 }

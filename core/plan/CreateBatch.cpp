@@ -6,6 +6,7 @@
 #include "core/engine/Engine.h"
 #include "core/engine/Projections.h"
 #include "core/output/ScriptOutput.h"
+#include "core/plan/OutputFolder.h"
 #include "core/plan/PlanBuilder.h"
 #include "core/plan/PlanWriter.h"
 #include "core/plan/SourceListing.h"
@@ -55,12 +56,13 @@ RunSummary CreateBatch(const RunSettings& typed, FileSystem& fs, Plan& plan,
 namespace {
 
 // The settings as the run uses them, checked before anything is listed.
-RunSettings CheckedSettings(const RunSettings& typed, const Target& target, const FileSystem& fs) {
+RunSettings CheckedSettings(const RunSettings& typed, const Target& target, FileSystem& fs) {
     RunSettings settings = typed;
     settings.sourceFolder = CompletedFolder(typed.sourceFolder, target.separator);
     settings.mrtFolder = CompletedFolder(typed.mrtFolder, target.separator);
     settings.mrtDataFolder = CompletedFolder(typed.mrtDataFolder, target.separator);
     settings.gdalFolder = CompletedFolder(typed.gdalFolder, target.separator);
+    settings.outputs.folder = CompletedFolder(typed.outputs.folder, target.separator);
 
     if (settings.sourceFolder.empty()) {
         throw BatchError("No source folder was given", "");
@@ -69,6 +71,8 @@ RunSettings CheckedSettings(const RunSettings& typed, const Target& target, cons
     CheckTypedPath(settings.mrtFolder, "The MRT folder", target, fs);
     CheckTypedPath(settings.mrtDataFolder, "The MRT data folder", target, fs);
     CheckTypedPath(settings.gdalFolder, "The GDAL folder", target, fs);
+    CheckTypedPath(settings.outputs.folder, "The output folder", target, fs);
+    CheckOutputFolder(settings, target, fs);
     RefuseControlCharacters(settings);
     return settings;
 }
@@ -89,7 +93,8 @@ RunSummary CreateBatch(const RunSettings& typed, FileSystem& fs, Plan& plan,
 
     // Listed first, so that a missing source folder is told as one; listing writes nothing.
     SourceListing listing = ListSource(settings.sourceFolder, fs, reader);
-    std::unique_ptr<FolderLock> lock = fs.lockFolder(settings.sourceFolder);
+    MakeOutputFolder(settings, fs);
+    std::unique_ptr<FolderLock> lock = fs.lockFolder(OutputRootOf(settings));
     plan = BuildPlan(settings, listing, target);
     // The plan holds the granules' names now; a hundred thousand are not kept twice.
     listing.folders = {};
@@ -115,6 +120,7 @@ RunSummary CreateBatch(const RunSettings& typed, FileSystem& fs, Plan& plan,
     plan.engine->warnAboutPlan(settings, plan, fs, path != nullptr ? path : "",
                                target.pathListSeparator, target.separator, summary.warnings);
     CheckPlanFits(plan, target, fs);
+    MakeOutputSubfolders(plan, fs);
     summary.filesWritten = output.write(plan, fs, summary.warnings);
     summary.folders = plan.folders.size();
     for (const FolderPlan& folder : plan.folders) {

@@ -5,6 +5,10 @@
 
 namespace quarvel {
 
+const std::string& GranuleFolderOf(const FolderPlan& folder) {
+    return folder.granuleFolder.empty() ? folder.path : folder.granuleFolder;
+}
+
 void Plan::addJob(std::size_t folder, std::size_t item) {
     folders.at(folder).jobs.push_back(jobs.size());
     jobs.push_back({static_cast<std::uint32_t>(folder), static_cast<std::uint32_t>(item)});

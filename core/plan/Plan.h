@@ -49,10 +49,17 @@ struct FolderLayer {
     std::string grid;
 };
 
+struct FolderPlan;
+// The folder of the granules of `folder`.
+const std::string& GranuleFolderOf(const FolderPlan& folder);
+
 struct FolderPlan {
-    std::string name;              // as listed; empty when the source folder is processed itself
-    std::string path;              // the folder, without a separator at its end
-    std::vector<std::size_t> jobs; // positions in Plan::jobs, in order
+    std::string name; // as listed; empty when the source folder is processed itself
+    std::string path; // the folder the jobs work in, without a separator at its end
+    // The folder of its granules where it is not `path` (an output folder was chosen), without a
+    // separator at its end; empty when the granules and the outputs share `path`.
+    std::string granuleFolder;
+    std::vector<std::size_t> jobs;     // positions in Plan::jobs, in order
     std::vector<std::string> granules; // the granules' file names, as listed
     // The granules' base names, where the engine keeps them (Engine::needsBaseNames), and
     // whether MRT must be given each granule's name as listed (MrtFacts::host, HoldsInnerHdf).
@@ -105,7 +112,11 @@ struct GdalFacts {
 // A run's folders and references to its jobs, which its engine makes whole when asked; a
 // plain value, copied and moved as one.
 struct Plan {
-    std::string sourceFolder; // ending with its separator
+    // The folder the run writes into, ending with its separator: the source folder, or the
+    // output folder where one is chosen (its script, log, job records and lock).
+    std::string sourceFolder;
+    // The source folder, ending with its separator, where it is not sourceFolder.
+    std::string granuleSource;
     std::string mrtFolder;
     std::string mrtDataFolder; // empty: found from mrtFolder
     std::string scriptPath;
@@ -120,6 +131,8 @@ struct Plan {
     QualityFacts quality;
     std::vector<FolderPlan> folders;
     std::vector<JobRef> jobs;
+    // With a stack of dates: the program the script's last steps call (core/plan/Stacks.h).
+    std::string stackProgram;
 
     // Adds a job of the folder at `folder`, of its engine's `item`.
     void addJob(std::size_t folder, std::size_t item);

@@ -8,7 +8,9 @@
 #include "core/engine/Resampling.h"
 #include "core/engine/mrt/ParameterFile.h"
 #include "core/output/PlanOutput.h"
+#include "core/plan/OutputFolder.h"
 #include "core/plan/PlanOutputs.h"
+#include "core/plan/Stacks.h"
 #include "core/target/OutputNames.h"
 #include "core/text/FolderText.h"
 #include "core/text/Text.h"
@@ -237,11 +239,16 @@ FolderPlan PlanFolderGranules(const RunSettings& settings, const ListedFolder& l
     const Engine& engine = *settings.engine;
     FolderPlan folder;
     folder.name = listed.name;
-    folder.path = listed.name.empty() ? FolderProcessedItself(settings.sourceFolder)
-                                      : settings.sourceFolder + listed.name;
+    const auto under = [&listed](const std::string& root) {
+        return listed.name.empty() ? FolderProcessedItself(root) : root + listed.name;
+    };
+    folder.path = under(OutputRootOf(settings));
+    if (HasOutputFolder(settings)) {
+        folder.granuleFolder = under(settings.sourceFolder);
+    }
     folder.longestLayer = LongestLayer(listed, settings.bandPattern);
     folder.layerNames = WrittenLayerNames(listed);
-    const std::string prefix = folder.path + target.separator;
+    const std::string prefix = GranuleFolderOf(folder) + target.separator;
 
     // Only names made of the granules' base names can clash.
     const bool needsBases = engine.needsBaseNames(settings.mosaic);
@@ -260,7 +267,7 @@ FolderPlan PlanFolderGranules(const RunSettings& settings, const ListedFolder& l
         if (folder.granules.size() == MaxGranulesPerFolder) {
             throw BatchError("The folder holds more than " + std::to_string(MaxGranulesPerFolder) +
                                  " granules",
-                             folder.path);
+                             GranuleFolderOf(folder));
         }
         if (!ScriptCanCarry(name)) {
             CheckScriptName(name, "The granule file name", prefix + name);
@@ -271,10 +278,10 @@ FolderPlan PlanFolderGranules(const RunSettings& settings, const ListedFolder& l
         }
     }
     if (needsBases) {
-        RefuseSharedNames(folder.path, folder.granules, bases, host);
+        RefuseSharedNames(GranuleFolderOf(folder), folder.granules, bases, host);
     }
     if (!settings.mosaic) {
-        RefuseSharedOutputs(folder.path, folder.granules, bases, engine, host);
+        RefuseSharedOutputs(GranuleFolderOf(folder), folder.granules, bases, engine, host);
     }
     return folder;
 }
@@ -285,12 +292,19 @@ Plan BuildPlan(const RunSettings& settings, const SourceListing& listing, const 
     RefuseUnusableNumbers(settings);
     RefuseCrsWithoutGdal(settings);
     Plan plan;
-    plan.sourceFolder = settings.sourceFolder;
+    RefuseOutputChoices(settings, target.host);
+    plan.sourceFolder = OutputRootOf(settings);
+    if (HasOutputFolder(settings)) {
+        plan.granuleSource = settings.sourceFolder;
+    }
     plan.mrtFolder = settings.mrtFolder;
     plan.mrtDataFolder = settings.mrtDataFolder;
-    plan.logPath = settings.sourceFolder + LogName;
-    plan.scriptPath = settings.sourceFolder + StartedFileName(settings.scriptType, settings.mosaic);
+    plan.logPath = plan.sourceFolder + LogName;
+    plan.scriptPath = plan.sourceFolder + StartedFileName(settings.scriptType, settings.mosaic);
     plan.mosaic = settings.mosaic;
+    if (settings.outputs.stack) {
+        plan.stackProgram = StackProgram;
+    }
     plan.engine = settings.engine;
     plan.mrt = MrtFactsFor(settings, target);
     PlanResampling(settings, listing, plan);

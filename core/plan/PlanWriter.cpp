@@ -95,8 +95,8 @@ void CheckPlanFits(const Plan& plan, const Target& target, const FileSystem& fs)
         for (const std::string& granule : folder.granules) {
             if (!fs.canEncode(granule, target.mrtFileEncoding) ||
                 !fs.canEncode(granule, target.scriptEncoding)) {
-                CheckEncodable(granule, "The granule file name", folder.path + separator + granule,
-                               target, fs);
+                CheckEncodable(granule, "The granule file name",
+                               GranuleFolderOf(folder) + separator + granule, target, fs);
             }
         }
         const std::size_t folderSize = FolderMeasure(folder.path, separator, fs);

@@ -3,6 +3,7 @@
 #include "core/BatchError.h"
 #include "core/disk/DiskFileSystem.h"
 #include "core/engine/Engine.h"
+#include "core/plan/Stacks.h"
 #include "core/script/BatchScriptWriter.h"
 #include "core/script/ShellScriptWriter.h"
 #include "core/text/FolderText.h"
@@ -146,6 +147,18 @@ std::string ScriptWriter::head(const Plan& plan, bool linesHoldBang) const {
            folderLock(lockPath, source);
 }
 
+std::size_t ScriptWriter::appendStackLines(const Plan& plan, std::string& out) const {
+    // Every path is whole: the script may be in any folder by now.
+    const std::vector<Step> steps = StackSteps(plan);
+    for (const Step& s : steps) {
+        out += step(s);
+        out += lineEnd();
+        out += countFailure();
+        out += lineEnd();
+    }
+    return steps.size();
+}
+
 std::string ScriptWriter::tail(std::size_t programRuns) const {
     return failureReport(programRuns);
 }
@@ -156,6 +169,7 @@ std::string ScriptWriter::render(const Plan& plan) const {
     for (std::size_t i = 0; i < plan.folders.size(); ++i) {
         programRuns += appendFolderLines(plan, i, body);
     }
+    programRuns += appendStackLines(plan, body);
     return head(plan, body.find('!') != std::string::npos) + body + tail(programRuns);
 }
 

@@ -42,6 +42,8 @@ public:
     // giving back how many program runs they hold; and the ending for that many runs.
     std::string head(const Plan& plan, bool linesHoldBang) const;
     std::size_t appendFolderLines(const Plan& plan, std::size_t index, std::string& out) const;
+    // The stacks of dates after every folder, giving back how many program runs they hold.
+    std::size_t appendStackLines(const Plan& plan, std::string& out) const;
     std::string tail(std::size_t programRuns) const;
 
     // The header lines, each with its line end, for MRT's data folder `dataDir`;

@@ -63,8 +63,10 @@ const std::string G2 = "MOD09Q1.A2009001.h21v03.hdf";
 
 std::string Warp(const std::string& options, const std::string& granule, const std::string& layer,
                  const std::string& output) {
-    return "gdalwarp -overwrite -of GTiff -r near -et 0.001 " + options + " 'HDF4_EOS:EOS_GRID:\"" +
-           granule + "\":" + Grid + ":" + layer + "' " + output;
+    return "gdalwarp -overwrite -of GTiff -co TILED=YES -co COMPRESS=DEFLATE -co PREDICTOR=2 -r "
+           "near -et 0.001 " +
+           options + " 'HDF4_EOS:EOS_GRID:\"" + granule + "\":" + Grid + ":" + layer + "' " +
+           output;
 }
 
 struct EngineCase {
@@ -108,13 +110,15 @@ std::string MosaicLines(const std::string& options, bool remove) {
         Lf({"cd './week01' || exit 1",
             "gdalbuildvrt -overwrite -input_file_list mosaic_b1.txt week01_mos_b1.vrt",
             test::ShellCount,
-            "gdalwarp -overwrite -of GTiff -r near -et 0.001 " + options +
-                " week01_mos_b1.vrt week01_mos_b1_res.sur_refl_b01.tif",
+            "gdalwarp -overwrite -of GTiff -co TILED=YES -co COMPRESS=DEFLATE -co PREDICTOR=2 -r "
+            "near -et 0.001 " +
+                options + " week01_mos_b1.vrt week01_mos_b1_res.sur_refl_b01.tif",
             test::ShellCount,
             "gdalbuildvrt -overwrite -input_file_list mosaic_b3.txt week01_mos_b3.vrt",
             test::ShellCount,
-            "gdalwarp -overwrite -of GTiff -r near -et 0.001 " + options +
-                " week01_mos_b3.vrt week01_mos_b3_res.sur_refl_qc.tif",
+            "gdalwarp -overwrite -of GTiff -co TILED=YES -co COMPRESS=DEFLATE -co PREDICTOR=2 -r "
+            "near -et 0.001 " +
+                options + " week01_mos_b3.vrt week01_mos_b3_res.sur_refl_qc.tif",
             test::ShellCount});
     if (remove) {
         text += Lf({"rm -f 'mosaic_b1.txt'", "rm -f 'week01_mos_b1.vrt'", "rm -f 'mosaic_b3.txt'",

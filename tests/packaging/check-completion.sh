@@ -21,7 +21,7 @@ offered() {
 
 listed="$("$program" --help | grep -E '^ +-' | grep -oE -- '--[a-z][a-z0-9-]*' | sort -u)"
 [ "$(offered --)" = "$listed" ] || fail "\"--\" offers $(offered -- | xargs), --help lists $(echo $listed)"
-[ "$(offered --st)" = "$(printf '%s\n' --standard-parallel-1 --standard-parallel-2 --status --strict)" ] ||
+[ "$(offered --st)" = "$(printf '%s\n' --stack --standard-parallel-1 --standard-parallel-2 --status --strict)" ] ||
     fail "\"--st\" offers $(offered --st | xargs)"
 
 # The options the completion handles by name (those taking a value) are options --help lists,

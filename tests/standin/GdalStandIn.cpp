@@ -147,8 +147,8 @@ std::string Info(const std::vector<std::string>& args) {
 
 std::string Warp(const std::vector<std::string>& args) {
     static const std::map<std::string, std::size_t> arity = {
-        {"-overwrite", 0}, {"-of", 1}, {"-r", 1},  {"-et", 1},   {"-t_srs", 1},
-        {"-tr", 2},        {"-te", 4}, {"-wo", 1}, {"-multi", 0}};
+        {"-overwrite", 0}, {"-of", 1}, {"-r", 1},  {"-et", 1},    {"-t_srs", 1},
+        {"-tr", 2},        {"-te", 4}, {"-wo", 1}, {"-multi", 0}, {"-co", 1}};
     std::vector<std::string> files;
     bool overwrite = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -171,8 +171,11 @@ std::string Warp(const std::vector<std::string>& args) {
                 throw Failure("ERROR 1: " + arg + " takes numbers, not \"" + value + "\"");
             }
         }
-        if (arg == "-of" && args[i + 1] != "GTiff") {
-            throw Failure("ERROR 1: the stand-in writes GTiff only, not " + args[i + 1]);
+        if (arg == "-of" && args[i + 1] != "GTiff" && args[i + 1] != "COG") {
+            throw Failure("ERROR 1: the stand-in writes GTiff or COG only, not " + args[i + 1]);
+        }
+        if (arg == "-co" && args[i + 1].find('=') == std::string::npos) {
+            throw Failure("ERROR 1: -co takes NAME=VALUE, not \"" + args[i + 1] + "\"");
         }
         if (arg == "-t_srs" && args[i + 1].empty()) {
             throw Failure("ERROR 1: empty -t_srs");

@@ -484,7 +484,9 @@ void CreateBatchWindowTest::bandsStoredAsTypedBeforeTheRun() {
     QCOMPARE(writes, (QStringList{"write Keys/Bands=1  0", "write Directories/Source Dir=" + source,
                                   "write Files/Resample=/opt/mrt/bin/",
                                   "write Files/GDAL=", "write Quality/Mask=",
-                                  "write Quality/Physical=", "write Quality/Indices="}));
+                                  "write Quality/Physical=", "write Quality/Indices=",
+                                  "write Directories/Output Dir=", "write Keys/OutputFormat=gtiff",
+                                  "write Keys/Compression=", "write Keys/Stack="}));
     VerifySameText(read("2009-001/A1.prm"),
                    GranuleParameters(source, "1  0", NoWindow, "AEA", DefaultAlbers, "250"));
 }
@@ -624,7 +626,8 @@ void CreateBatchWindowTest::engineList() {
     const QString script = read(QStringLiteral("!process-modis.sh"));
     const bool gdal = shown == QStringLiteral("GDAL");
     QCOMPARE(script.contains(QStringLiteral(
-                 "gdalwarp -overwrite -of GTiff -r near -et 0.001 -t_srs '+proj=aea ")),
+                 "gdalwarp -overwrite -of GTiff -co TILED=YES -co COMPRESS=DEFLATE -co PREDICTOR=2 "
+                 "-r near -et 0.001 -t_srs '+proj=aea ")),
              gdal);
     QCOMPARE(script.contains(QStringLiteral("'HDF4_EOS:EOS_GRID:\"A1.hdf\":MOD_Grid:fire mask' "
                                             "A1_res.fire_mask.tif")),

@@ -42,8 +42,16 @@ QStringList LoadLog(const QStringList& productChangeWrites) {
 // GDAL's folder, the quality step's choices, and whether an engine was ever chosen.
 QStringList StartLog(const QStringList& productChangeWrites) {
     return QStringList{"read Keys/ScriptType", "read Keys/Engine"} + LoadLog(productChangeWrites) +
-           QStringList{"read Files/GDAL", "read Quality/Mask", "read Quality/Physical",
-                       "read Quality/Indices", "read Keys/Engine", "read Projection/Resampling",
+           QStringList{"read Files/GDAL",
+                       "read Quality/Mask",
+                       "read Quality/Physical",
+                       "read Quality/Indices",
+                       "read Directories/Output Dir",
+                       "read Keys/OutputFormat",
+                       "read Keys/Compression",
+                       "read Keys/Stack",
+                       "read Keys/Engine",
+                       "read Projection/Resampling",
                        "read Projection/Datum"};
 }
 

@@ -95,6 +95,25 @@ agreement=$("$compare" "$dir/b02.tif" "$dir/b02.gdalwarp.tif" 2>&1) ||
     fail "beside: not gdalwarp's GeoTIFF: $agreement"
 [ "$agreement" = "pixels 30000 equal 30000" ] || fail "beside: $agreement"
 
+# A cloud-optimised output (-of COG), as gdalwarp -of COG writes it with the engine's creation
+# options: the same pixels and grid, laid out as a COG with overviews.
+dir="$work/cog"
+mkdir -p "$dir"
+options=(-r near -et 0.001 -t_srs EPSG:4326 -tr 0.002 0.002 -te 22 41 25 45)
+creation=(-of COG -co COMPRESS=DEFLATE -co PREDICTOR=2)
+"$warp" -q "${options[@]}" "${creation[@]}" "$mod09" "sur_refl_b01=$dir/b01.tif" ||
+    fail "cog: quarvel-warp failed"
+gdalwarp -q -overwrite "${creation[@]}" "${options[@]}" \
+    "HDF4_EOS:EOS_GRID:\"$mod09\":MOD_Grid_250m_Surface_Reflectance:sur_refl_b01" \
+    "$dir/b01.gdalwarp.tif"
+agreement=$("$compare" "$dir/b01.tif" "$dir/b01.gdalwarp.tif" 2>&1) ||
+    fail "cog: not gdalwarp's COG: $agreement"
+echo "cog: $agreement"
+gdalinfo "$dir/b01.tif" | grep -q "LAYOUT=COG" || fail "cog: not laid out as a COG"
+gdalinfo "$dir/b01.tif" | grep -q "COMPRESSION=DEFLATE" || fail "cog: not DEFLATE-compressed"
+gdalinfo "$dir/b01.tif" | grep -q "Overviews:" || fail "cog: no overviews"
+ls "$dir" | grep -q part && fail "cog: temporary files left: $(ls "$dir")"
+
 # MOD13Q1's types: int16, uint16 (VI Quality) and int8 (pixel reliability, a signed Byte in
 # GDAL 3.6), all layers of one grid in one run, named by field and by GRID:FIELD.
 dir="$work/mod13q1"

@@ -20,7 +20,7 @@ gdal_dir="$work/GDAL 3 (x64)/bin"
 layers=("250m 16 days NDVI" "250m 16 days EVI" "x&y (z) 50%")
 bands_pattern="1 0 1"
 selected=(1 3)
-options=(-overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.02 0.02 -te 22 41 27 45)
+options=(-overwrite -of GTiff -co TILED=YES -co COMPRESS=DEFLATE -co PREDICTOR=2 -r near -et 0.001 -t_srs EPSG:4326 -tr 0.02 0.02 -te 22 41 27 45)
 
 # shellcheck source=common.sh
 source "$(dirname "$0")/common.sh"

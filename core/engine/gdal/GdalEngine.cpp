@@ -38,6 +38,13 @@ void SetWarp(Step& step, const GdalFacts& gdal, const std::string& layer, std::s
     warp.arguments.push_back(std::move(output));
 }
 
+// The granule as gdalwarp is given it: its name in the working folder, or its path where the
+// outputs go to an output folder.
+std::string GranuleArgument(const Plan& plan, const FolderPlan& folder, const std::string& name) {
+    return folder.granuleFolder.empty() ? name
+                                        : Concat({folder.granuleFolder, plan.mrt.separator, name});
+}
+
 // GDAL reads its names from its arguments: the folder's name needs no change.
 std::string MosaicStemOf(const FolderPlan& folder, const FolderLayer& layer) {
     return folder.name + "_mos_b" + std::to_string(layer.band);
@@ -122,7 +129,8 @@ void GdalEngine::steps(const Plan& plan, const JobRef& ref, std::vector<Step>& s
         steps.resize(folder.layers.size());
         for (std::size_t k = 0; k < folder.layers.size(); ++k) {
             const FolderLayer& layer = folder.layers[k];
-            SetWarp(steps[k], plan.gdal, layer.name, EosGridLayer(granule, layer.grid, layer.name),
+            SetWarp(steps[k], plan.gdal, layer.name,
+                    EosGridLayer(GranuleArgument(plan, folder, granule), layer.grid, layer.name),
                     FileArgument(GdalOutputName(base, layer.name)));
         }
         AppendQualitySteps(plan, folder, granule, base, steps);
@@ -170,7 +178,8 @@ void GdalEngine::fillJob(const Plan& plan, std::size_t id, Job& job) const {
     steps(plan, ref, job.steps);
     job.inputs.resize(folder.granules.size());
     for (std::size_t g = 0; g < folder.granules.size(); ++g) {
-        ConcatInto(job.inputs[g], {folder.path, plan.mrt.separator, folder.granules[g]});
+        ConcatInto(job.inputs[g],
+                   {GranuleFolderOf(folder), plan.mrt.separator, folder.granules[g]});
     }
     expectedOutputs(plan, ref, job.expectedOutputs);
 }
@@ -190,7 +199,7 @@ void GdalEngine::folderFile(const Plan& plan, std::size_t index, std::size_t k, 
         return;
     }
     for (const std::string& granule : folder.granules) {
-        file.text += EosGridLayer(granule, layer.grid, layer.name);
+        file.text += EosGridLayer(GranuleArgument(plan, folder, granule), layer.grid, layer.name);
         file.text += plan.mrt.lineEnd;
     }
 }

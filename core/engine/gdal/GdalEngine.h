@@ -20,6 +20,7 @@ public:
     std::string_view key() const override { return "gdal"; }
     std::string_view displayName() const override { return "GDAL"; }
     bool readsGranules() const override { return true; }
+    bool writesOutputFormats() const override { return true; }
     std::vector<std::string> programs(const RunSettings& settings) const override;
 
     bool needsBaseNames(bool mosaic) const override;

@@ -61,8 +61,9 @@ std::vector<std::string> GdalPreflight(const RunSettings& settings, const Plan& 
     }
     for (const FolderPlan& folder : plan.folders) {
         for (const int band : folder.missingBands) {
-            warnings.push_back("The band pattern selects band " + std::to_string(band) +
-                               ", a layer the folder's first granule lacks: " + Shown(folder.path));
+            warnings.push_back(
+                "The band pattern selects band " + std::to_string(band) +
+                ", a layer the folder's first granule lacks: " + Shown(GranuleFolderOf(folder)));
         }
     }
     return warnings;

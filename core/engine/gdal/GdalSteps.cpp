@@ -2,6 +2,7 @@
 
 #include "core/BatchError.h"
 #include "core/engine/Resampling.h"
+#include "core/engine/gdal/GdalCreation.h"
 #include "core/engine/mrt/ParameterFile.h"
 #include "core/target/OutputNames.h"
 #include "core/text/Text.h"
@@ -179,8 +180,6 @@ std::vector<std::string> WarpOptions(const RunSettings& settings) {
     // neighbour (1 to 4 % of them measured); finding every one exactly (-et 0) costs 8 to 9
     // times as long, and 0.001 costs no more than the default.
     std::vector<std::string> options = {"-overwrite",
-                                        "-of",
-                                        "GTiff",
                                         "-r",
                                         GdalResamplingWord(settings.resampling),
                                         "-et",
@@ -190,6 +189,8 @@ std::vector<std::string> WarpOptions(const RunSettings& settings) {
                                         "-tr",
                                         settings.pixelSize,
                                         settings.pixelSize};
+    const std::vector<std::string> creation = CreationArguments(settings.outputs);
+    options.insert(options.begin() + 1, creation.begin(), creation.end());
     if (const std::optional<OutputExtent> extent = OutputExtentOf(settings)) {
         options.insert(options.end(), {"-te", NumberText(extent->west), NumberText(extent->south),
                                        NumberText(extent->east), NumberText(extent->north)});

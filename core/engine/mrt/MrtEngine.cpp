@@ -54,6 +54,36 @@ std::string Prefix(const Plan& plan, const FolderPlan& folder) {
     return folder.path + plan.mrt.separator;
 }
 
+std::string GranulePrefix(const Plan& plan, const FolderPlan& folder) {
+    return GranuleFolderOf(folder) + plan.mrt.separator;
+}
+
+// With an output folder MRT reads each granule under its path, as neither its parameter file
+// nor its mosaic list can name it relative to the working folder: a path MRT's readers break
+// is refused.
+void RefuseUnreadableGranulePaths(const Plan& plan, const FolderPlan& folder, bool mosaic) {
+    if (folder.granuleFolder.empty()) {
+        return;
+    }
+    const std::string prefix = GranulePrefix(plan, folder);
+    const MrtHost host = plan.mrt.host;
+    for (const std::string& name : folder.granules) {
+        const std::string path = prefix + name;
+        const bool breaks =
+            mosaic ? MosaicListBreaks(path, host) : ParameterReaderBreaks(path, host);
+        // A name that breaks MRT's reader breaks it wherever the output goes (warnAboutFolder).
+        if (breaks &&
+            !(mosaic ? MosaicListBreaks(name, host) : ParameterReaderBreaks(name, host))) {
+            throw BatchError("MRT cannot read the granules of this folder under their paths, "
+                             "which hold " +
+                                 std::string(mosaic ? "$( or :" : ", = # $( or :") +
+                                 ", and with an output folder it is given their paths; rename "
+                                 "the folder or choose no output folder",
+                             GranuleFolderOf(folder));
+        }
+    }
+}
+
 std::string MosaicOutputValue(const Plan& plan, const std::string& prefix,
                               const std::string& stem) {
     const std::string outputName = OutputFileName(stem);
@@ -82,17 +112,22 @@ void GranuleParameterFile(const Plan& plan, const FolderPlan& folder, std::size_
         return;
     }
     const std::size_t folderSize = prefix.size() + separator.size();
-    const std::string input = names.asListed ? Concat({prefix, separator, names.listed})
-                                             : Concat({prefix, separator, names.base, ".hdf"});
+    const std::string& granules = GranuleFolderOf(folder);
+    const std::string input = names.asListed ? Concat({granules, separator, names.listed})
+                                             : Concat({granules, separator, names.base, ".hdf"});
     const std::string output = Concat({prefix, separator, names.base, OutputSuffix});
     const std::string outputValue =
         OutputFileValue(output, std::string_view(output).substr(folderSize), mrt.host);
-    ParameterFileTextInto(
-        file.text,
-        {InputFileValue(input, std::string_view(input).substr(folderSize), mrt.host),
-         mrt.bandPattern, &mrt.corners, outputValue, &mrt.projection, mrt.pixelSize,
-         MrtFileResampling(mrt, nullptr)},
-        mrt.lineEnd);
+    // Beside its outputs a granule MRT cannot read under its path is named in the working
+    // folder; elsewhere it is named by its path alone (planFolder refuses the others).
+    const std::string_view bareInput = folder.granuleFolder.empty()
+                                           ? std::string_view(input).substr(folderSize)
+                                           : std::string_view(input);
+    ParameterFileTextInto(file.text,
+                          {InputFileValue(input, bareInput, mrt.host), mrt.bandPattern,
+                           &mrt.corners, outputValue, &mrt.projection, mrt.pixelSize,
+                           MrtFileResampling(mrt, nullptr)},
+                          mrt.lineEnd);
 }
 
 // The parameter file of the mosaic job of `band`, which resample reads in the folder.
@@ -161,6 +196,7 @@ void MrtEngine::planFolder(const RunSettings& settings, const ListedFolder&,
                            std::vector<std::string> bases, std::size_t index, Plan& plan) const {
     RefuseQualityWithout(settings, "mrt");
     FolderPlan& folder = plan.folders.at(index);
+    RefuseUnreadableGranulePaths(plan, folder, settings.mosaic);
     if (settings.mosaic) {
         // Each band's job, parameter file and removals are made from the folder's name when
         // they are asked for.
@@ -220,7 +256,6 @@ void MrtEngine::expectedOutputs(const Plan& plan, const JobRef& ref,
 void MrtEngine::fillJob(const Plan& plan, std::size_t id, Job& job) const {
     const JobRef& ref = plan.jobs.at(id);
     const FolderPlan& folder = plan.folders.at(ref.folder);
-    const std::string prefix = Prefix(plan, folder);
     job.id = id;
     job.folder = ref.folder;
     job.workingFolder = folder.path;
@@ -230,13 +265,14 @@ void MrtEngine::fillJob(const Plan& plan, std::size_t id, Job& job) const {
     if (!plan.mosaic) {
         job.label = folder.granules.at(ref.item);
         job.inputs.resize(1);
-        ConcatInto(job.inputs[0], {prefix, job.label});
+        ConcatInto(job.inputs[0], {GranulePrefix(plan, folder), job.label});
         return;
     }
     job.label = "band " + std::to_string(ref.item);
     job.inputs.resize(folder.granules.size());
+    const std::string granules = GranulePrefix(plan, folder);
     for (std::size_t g = 0; g < folder.granules.size(); ++g) {
-        ConcatInto(job.inputs[g], {prefix, folder.granules[g]});
+        ConcatInto(job.inputs[g], {granules, folder.granules[g]});
     }
 }
 
@@ -277,11 +313,13 @@ void MrtEngine::folderFile(const Plan& plan, std::size_t index, std::size_t, boo
     if (!withText) {
         return;
     }
-    std::string path = prefix; // each granule's, made in place after the prefix
+    const std::string granules = GranulePrefix(plan, folder);
+    const bool beside = folder.granuleFolder.empty();
+    std::string path = granules; // each granule's, made in place after the prefix
     for (const std::string& name : folder.granules) {
-        path.resize(prefix.size());
+        path.resize(granules.size());
         path += name;
-        AppendMosaicListLine(file.text, path, name, plan.mrt.host);
+        AppendMosaicListLine(file.text, path, beside ? name : path, plan.mrt.host);
         file.text += plan.mrt.lineEnd;
     }
 }
@@ -370,7 +408,7 @@ void MrtEngine::warnAboutFolder(const FolderPlan& folder, const std::string& sep
         if (ParameterReaderBreaks(name, host)) {
             warnings.push_back(std::string("MRT cannot read a granule whose name holds ") +
                                (host == MrtHost::Posix ? ", = # $( or :" : ", = # or $(") + ": " +
-                               Shown(folder.path + separator + name));
+                               Shown(GranuleFolderOf(folder) + separator + name));
         }
     }
 }

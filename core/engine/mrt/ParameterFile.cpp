@@ -81,6 +81,10 @@ bool ParameterReaderBreaks(const std::string& path, MrtHost host) {
     return ReaderBreaksAnywhere.foundIn(path) || HoldsExpansion(path) || HoldsColonOff(path, host);
 }
 
+bool MosaicListBreaks(const std::string& path, MrtHost host) {
+    return HoldsExpansion(path) || HoldsColonOff(path, host);
+}
+
 std::string MrtSafeName(const std::string& name, MrtHost host, bool brackets) {
     std::string safe = name;
     for (std::size_t i = 0; i < safe.size(); ++i) {
@@ -112,7 +116,7 @@ std::string OutputFileValue(const std::string& path, std::string_view fileName, 
 
 void AppendMosaicListLine(std::string& list, const std::string& path, const std::string& fileName,
                           MrtHost host) {
-    const bool bare = HoldsExpansion(path) || HoldsColonOff(path, host);
+    const bool bare = MosaicListBreaks(path, host);
     if (bare && BeginsWithBlank(fileName)) {
         list += Quoted(WorkingFolderName(fileName, host));
         return;

@@ -15,6 +15,9 @@ enum class MrtHost { Windows, Posix };
 // sign, "#", "$(", and off Windows a colon), quoted or not. Such a file is named relative to
 // the working folder instead, which the scripts make the file's own folder.
 bool ParameterReaderBreaks(const std::string& path, MrtHost host);
+// Whether mrtmosaic reads the path listed in its list as another ("$(" expanded, a ":" taken
+// for a Windows path on POSIX).
+bool MosaicListBreaks(const std::string& path, MrtHost host);
 
 // `name` with every character MRT's readers break at in a name (", = #", the "$" of "$(", and
 // off Windows ":") turned into "_", the way MRT itself turns blanks into "_"; with `brackets`

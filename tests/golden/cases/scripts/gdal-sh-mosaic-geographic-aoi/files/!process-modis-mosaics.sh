@@ -16,11 +16,11 @@ fi
 cd './50% wow!' || exit 1
 '@TMP@/GDAL/bin/gdalbuildvrt' -overwrite -input_file_list mosaic_b1.txt '50% wow!_mos_b1.vrt'
 [ $? -eq 0 ] || failed=$((failed + 1))
-'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 '50% wow!_mos_b1.vrt' '50%_wow!_mos_b1_res.sur_refl_b01.tif'
+'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -co TILED=YES -co COMPRESS=DEFLATE -co PREDICTOR=2 -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 '50% wow!_mos_b1.vrt' '50%_wow!_mos_b1_res.sur_refl_b01.tif'
 [ $? -eq 0 ] || failed=$((failed + 1))
 '@TMP@/GDAL/bin/gdalbuildvrt' -overwrite -input_file_list mosaic_b3.txt '50% wow!_mos_b3.vrt'
 [ $? -eq 0 ] || failed=$((failed + 1))
-'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 '50% wow!_mos_b3.vrt' '50%_wow!_mos_b3_res.sur_refl_qc_250m.tif'
+'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -co TILED=YES -co COMPRESS=DEFLATE -co PREDICTOR=2 -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 '50% wow!_mos_b3.vrt' '50%_wow!_mos_b3_res.sur_refl_qc_250m.tif'
 [ $? -eq 0 ] || failed=$((failed + 1))
 rm -f 'mosaic_b1.txt'
 rm -f '50% wow!_mos_b1.vrt'
@@ -29,11 +29,11 @@ rm -f '50% wow!_mos_b3.vrt'
 cd '../a(b)' || exit 1
 '@TMP@/GDAL/bin/gdalbuildvrt' -overwrite -input_file_list mosaic_b1.txt 'a(b)_mos_b1.vrt'
 [ $? -eq 0 ] || failed=$((failed + 1))
-'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 'a(b)_mos_b1.vrt' 'a(b)_mos_b1_res.sur_refl_b01.tif'
+'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -co TILED=YES -co COMPRESS=DEFLATE -co PREDICTOR=2 -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 'a(b)_mos_b1.vrt' 'a(b)_mos_b1_res.sur_refl_b01.tif'
 [ $? -eq 0 ] || failed=$((failed + 1))
 '@TMP@/GDAL/bin/gdalbuildvrt' -overwrite -input_file_list mosaic_b3.txt 'a(b)_mos_b3.vrt'
 [ $? -eq 0 ] || failed=$((failed + 1))
-'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 'a(b)_mos_b3.vrt' 'a(b)_mos_b3_res.sur_refl_qc_250m.tif'
+'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -co TILED=YES -co COMPRESS=DEFLATE -co PREDICTOR=2 -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 'a(b)_mos_b3.vrt' 'a(b)_mos_b3_res.sur_refl_qc_250m.tif'
 [ $? -eq 0 ] || failed=$((failed + 1))
 rm -f 'mosaic_b1.txt'
 rm -f 'a(b)_mos_b1.vrt'
@@ -42,11 +42,11 @@ rm -f 'a(b)_mos_b3.vrt'
 cd '../c,d' || exit 1
 '@TMP@/GDAL/bin/gdalbuildvrt' -overwrite -input_file_list mosaic_b1.txt c,d_mos_b1.vrt
 [ $? -eq 0 ] || failed=$((failed + 1))
-'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 c,d_mos_b1.vrt c,d_mos_b1_res.sur_refl_b01.tif
+'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -co TILED=YES -co COMPRESS=DEFLATE -co PREDICTOR=2 -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 c,d_mos_b1.vrt c,d_mos_b1_res.sur_refl_b01.tif
 [ $? -eq 0 ] || failed=$((failed + 1))
 '@TMP@/GDAL/bin/gdalbuildvrt' -overwrite -input_file_list mosaic_b3.txt c,d_mos_b3.vrt
 [ $? -eq 0 ] || failed=$((failed + 1))
-'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 c,d_mos_b3.vrt c,d_mos_b3_res.sur_refl_qc_250m.tif
+'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -co TILED=YES -co COMPRESS=DEFLATE -co PREDICTOR=2 -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 c,d_mos_b3.vrt c,d_mos_b3_res.sur_refl_qc_250m.tif
 [ $? -eq 0 ] || failed=$((failed + 1))
 rm -f 'mosaic_b1.txt'
 rm -f 'c,d_mos_b1.vrt'
@@ -55,11 +55,11 @@ rm -f 'c,d_mos_b3.vrt'
 cd '../Süd' || exit 1
 '@TMP@/GDAL/bin/gdalbuildvrt' -overwrite -input_file_list mosaic_b1.txt 'Süd_mos_b1.vrt'
 [ $? -eq 0 ] || failed=$((failed + 1))
-'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 'Süd_mos_b1.vrt' 'Süd_mos_b1_res.sur_refl_b01.tif'
+'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -co TILED=YES -co COMPRESS=DEFLATE -co PREDICTOR=2 -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 'Süd_mos_b1.vrt' 'Süd_mos_b1_res.sur_refl_b01.tif'
 [ $? -eq 0 ] || failed=$((failed + 1))
 '@TMP@/GDAL/bin/gdalbuildvrt' -overwrite -input_file_list mosaic_b3.txt 'Süd_mos_b3.vrt'
 [ $? -eq 0 ] || failed=$((failed + 1))
-'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 'Süd_mos_b3.vrt' 'Süd_mos_b3_res.sur_refl_qc_250m.tif'
+'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -co TILED=YES -co COMPRESS=DEFLATE -co PREDICTOR=2 -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 'Süd_mos_b3.vrt' 'Süd_mos_b3_res.sur_refl_qc_250m.tif'
 [ $? -eq 0 ] || failed=$((failed + 1))
 rm -f 'mosaic_b1.txt'
 rm -f 'Süd_mos_b1.vrt'
@@ -68,11 +68,11 @@ rm -f 'Süd_mos_b3.vrt'
 cd '../week 01' || exit 1
 '@TMP@/GDAL/bin/gdalbuildvrt' -overwrite -input_file_list mosaic_b1.txt 'week 01_mos_b1.vrt'
 [ $? -eq 0 ] || failed=$((failed + 1))
-'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 'week 01_mos_b1.vrt' week_01_mos_b1_res.sur_refl_b01.tif
+'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -co TILED=YES -co COMPRESS=DEFLATE -co PREDICTOR=2 -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 'week 01_mos_b1.vrt' week_01_mos_b1_res.sur_refl_b01.tif
 [ $? -eq 0 ] || failed=$((failed + 1))
 '@TMP@/GDAL/bin/gdalbuildvrt' -overwrite -input_file_list mosaic_b3.txt 'week 01_mos_b3.vrt'
 [ $? -eq 0 ] || failed=$((failed + 1))
-'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 'week 01_mos_b3.vrt' week_01_mos_b3_res.sur_refl_qc_250m.tif
+'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -co TILED=YES -co COMPRESS=DEFLATE -co PREDICTOR=2 -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 'week 01_mos_b3.vrt' week_01_mos_b3_res.sur_refl_qc_250m.tif
 [ $? -eq 0 ] || failed=$((failed + 1))
 rm -f 'mosaic_b1.txt'
 rm -f 'week 01_mos_b1.vrt'
@@ -81,11 +81,11 @@ rm -f 'week 01_mos_b3.vrt'
 cd '../x=y' || exit 1
 '@TMP@/GDAL/bin/gdalbuildvrt' -overwrite -input_file_list mosaic_b1.txt x=y_mos_b1.vrt
 [ $? -eq 0 ] || failed=$((failed + 1))
-'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 x=y_mos_b1.vrt x=y_mos_b1_res.sur_refl_b01.tif
+'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -co TILED=YES -co COMPRESS=DEFLATE -co PREDICTOR=2 -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 x=y_mos_b1.vrt x=y_mos_b1_res.sur_refl_b01.tif
 [ $? -eq 0 ] || failed=$((failed + 1))
 '@TMP@/GDAL/bin/gdalbuildvrt' -overwrite -input_file_list mosaic_b3.txt x=y_mos_b3.vrt
 [ $? -eq 0 ] || failed=$((failed + 1))
-'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 x=y_mos_b3.vrt x=y_mos_b3_res.sur_refl_qc_250m.tif
+'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -co TILED=YES -co COMPRESS=DEFLATE -co PREDICTOR=2 -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 x=y_mos_b3.vrt x=y_mos_b3_res.sur_refl_qc_250m.tif
 [ $? -eq 0 ] || failed=$((failed + 1))
 rm -f 'mosaic_b1.txt'
 rm -f 'x=y_mos_b1.vrt'

@@ -16,55 +16,55 @@ fi
 cd './50% wow!' || exit 1
 '@TMP@/GDAL/bin/gdalbuildvrt' -overwrite -input_file_list mosaic_b1.txt '50% wow!_mos_b1.vrt'
 [ $? -eq 0 ] || failed=$((failed + 1))
-'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -r near -et 0.001 -t_srs '+proj=sinu +lon_0=0 +x_0=0 +y_0=0 +R=6370997 +units=m' -tr 231.656358 231.656358 -te 1729786.292 4558989.136 2098119.901 5003769.343 '50% wow!_mos_b1.vrt' '50%_wow!_mos_b1_res.sur_refl_b01.tif'
+'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -co TILED=YES -co COMPRESS=DEFLATE -co PREDICTOR=2 -r near -et 0.001 -t_srs '+proj=sinu +lon_0=0 +x_0=0 +y_0=0 +R=6370997 +units=m' -tr 231.656358 231.656358 -te 1729786.292 4558989.136 2098119.901 5003769.343 '50% wow!_mos_b1.vrt' '50%_wow!_mos_b1_res.sur_refl_b01.tif'
 [ $? -eq 0 ] || failed=$((failed + 1))
 '@TMP@/GDAL/bin/gdalbuildvrt' -overwrite -input_file_list mosaic_b3.txt '50% wow!_mos_b3.vrt'
 [ $? -eq 0 ] || failed=$((failed + 1))
-'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -r near -et 0.001 -t_srs '+proj=sinu +lon_0=0 +x_0=0 +y_0=0 +R=6370997 +units=m' -tr 231.656358 231.656358 -te 1729786.292 4558989.136 2098119.901 5003769.343 '50% wow!_mos_b3.vrt' '50%_wow!_mos_b3_res.sur_refl_qc_250m.tif'
+'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -co TILED=YES -co COMPRESS=DEFLATE -co PREDICTOR=2 -r near -et 0.001 -t_srs '+proj=sinu +lon_0=0 +x_0=0 +y_0=0 +R=6370997 +units=m' -tr 231.656358 231.656358 -te 1729786.292 4558989.136 2098119.901 5003769.343 '50% wow!_mos_b3.vrt' '50%_wow!_mos_b3_res.sur_refl_qc_250m.tif'
 [ $? -eq 0 ] || failed=$((failed + 1))
 cd '../a(b)' || exit 1
 '@TMP@/GDAL/bin/gdalbuildvrt' -overwrite -input_file_list mosaic_b1.txt 'a(b)_mos_b1.vrt'
 [ $? -eq 0 ] || failed=$((failed + 1))
-'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -r near -et 0.001 -t_srs '+proj=sinu +lon_0=0 +x_0=0 +y_0=0 +R=6370997 +units=m' -tr 231.656358 231.656358 -te 1729786.292 4558989.136 2098119.901 5003769.343 'a(b)_mos_b1.vrt' 'a(b)_mos_b1_res.sur_refl_b01.tif'
+'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -co TILED=YES -co COMPRESS=DEFLATE -co PREDICTOR=2 -r near -et 0.001 -t_srs '+proj=sinu +lon_0=0 +x_0=0 +y_0=0 +R=6370997 +units=m' -tr 231.656358 231.656358 -te 1729786.292 4558989.136 2098119.901 5003769.343 'a(b)_mos_b1.vrt' 'a(b)_mos_b1_res.sur_refl_b01.tif'
 [ $? -eq 0 ] || failed=$((failed + 1))
 '@TMP@/GDAL/bin/gdalbuildvrt' -overwrite -input_file_list mosaic_b3.txt 'a(b)_mos_b3.vrt'
 [ $? -eq 0 ] || failed=$((failed + 1))
-'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -r near -et 0.001 -t_srs '+proj=sinu +lon_0=0 +x_0=0 +y_0=0 +R=6370997 +units=m' -tr 231.656358 231.656358 -te 1729786.292 4558989.136 2098119.901 5003769.343 'a(b)_mos_b3.vrt' 'a(b)_mos_b3_res.sur_refl_qc_250m.tif'
+'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -co TILED=YES -co COMPRESS=DEFLATE -co PREDICTOR=2 -r near -et 0.001 -t_srs '+proj=sinu +lon_0=0 +x_0=0 +y_0=0 +R=6370997 +units=m' -tr 231.656358 231.656358 -te 1729786.292 4558989.136 2098119.901 5003769.343 'a(b)_mos_b3.vrt' 'a(b)_mos_b3_res.sur_refl_qc_250m.tif'
 [ $? -eq 0 ] || failed=$((failed + 1))
 cd '../c,d' || exit 1
 '@TMP@/GDAL/bin/gdalbuildvrt' -overwrite -input_file_list mosaic_b1.txt c,d_mos_b1.vrt
 [ $? -eq 0 ] || failed=$((failed + 1))
-'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -r near -et 0.001 -t_srs '+proj=sinu +lon_0=0 +x_0=0 +y_0=0 +R=6370997 +units=m' -tr 231.656358 231.656358 -te 1729786.292 4558989.136 2098119.901 5003769.343 c,d_mos_b1.vrt c,d_mos_b1_res.sur_refl_b01.tif
+'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -co TILED=YES -co COMPRESS=DEFLATE -co PREDICTOR=2 -r near -et 0.001 -t_srs '+proj=sinu +lon_0=0 +x_0=0 +y_0=0 +R=6370997 +units=m' -tr 231.656358 231.656358 -te 1729786.292 4558989.136 2098119.901 5003769.343 c,d_mos_b1.vrt c,d_mos_b1_res.sur_refl_b01.tif
 [ $? -eq 0 ] || failed=$((failed + 1))
 '@TMP@/GDAL/bin/gdalbuildvrt' -overwrite -input_file_list mosaic_b3.txt c,d_mos_b3.vrt
 [ $? -eq 0 ] || failed=$((failed + 1))
-'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -r near -et 0.001 -t_srs '+proj=sinu +lon_0=0 +x_0=0 +y_0=0 +R=6370997 +units=m' -tr 231.656358 231.656358 -te 1729786.292 4558989.136 2098119.901 5003769.343 c,d_mos_b3.vrt c,d_mos_b3_res.sur_refl_qc_250m.tif
+'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -co TILED=YES -co COMPRESS=DEFLATE -co PREDICTOR=2 -r near -et 0.001 -t_srs '+proj=sinu +lon_0=0 +x_0=0 +y_0=0 +R=6370997 +units=m' -tr 231.656358 231.656358 -te 1729786.292 4558989.136 2098119.901 5003769.343 c,d_mos_b3.vrt c,d_mos_b3_res.sur_refl_qc_250m.tif
 [ $? -eq 0 ] || failed=$((failed + 1))
 cd '../Süd' || exit 1
 '@TMP@/GDAL/bin/gdalbuildvrt' -overwrite -input_file_list mosaic_b1.txt 'Süd_mos_b1.vrt'
 [ $? -eq 0 ] || failed=$((failed + 1))
-'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -r near -et 0.001 -t_srs '+proj=sinu +lon_0=0 +x_0=0 +y_0=0 +R=6370997 +units=m' -tr 231.656358 231.656358 -te 1729786.292 4558989.136 2098119.901 5003769.343 'Süd_mos_b1.vrt' 'Süd_mos_b1_res.sur_refl_b01.tif'
+'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -co TILED=YES -co COMPRESS=DEFLATE -co PREDICTOR=2 -r near -et 0.001 -t_srs '+proj=sinu +lon_0=0 +x_0=0 +y_0=0 +R=6370997 +units=m' -tr 231.656358 231.656358 -te 1729786.292 4558989.136 2098119.901 5003769.343 'Süd_mos_b1.vrt' 'Süd_mos_b1_res.sur_refl_b01.tif'
 [ $? -eq 0 ] || failed=$((failed + 1))
 '@TMP@/GDAL/bin/gdalbuildvrt' -overwrite -input_file_list mosaic_b3.txt 'Süd_mos_b3.vrt'
 [ $? -eq 0 ] || failed=$((failed + 1))
-'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -r near -et 0.001 -t_srs '+proj=sinu +lon_0=0 +x_0=0 +y_0=0 +R=6370997 +units=m' -tr 231.656358 231.656358 -te 1729786.292 4558989.136 2098119.901 5003769.343 'Süd_mos_b3.vrt' 'Süd_mos_b3_res.sur_refl_qc_250m.tif'
+'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -co TILED=YES -co COMPRESS=DEFLATE -co PREDICTOR=2 -r near -et 0.001 -t_srs '+proj=sinu +lon_0=0 +x_0=0 +y_0=0 +R=6370997 +units=m' -tr 231.656358 231.656358 -te 1729786.292 4558989.136 2098119.901 5003769.343 'Süd_mos_b3.vrt' 'Süd_mos_b3_res.sur_refl_qc_250m.tif'
 [ $? -eq 0 ] || failed=$((failed + 1))
 cd '../week 01' || exit 1
 '@TMP@/GDAL/bin/gdalbuildvrt' -overwrite -input_file_list mosaic_b1.txt 'week 01_mos_b1.vrt'
 [ $? -eq 0 ] || failed=$((failed + 1))
-'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -r near -et 0.001 -t_srs '+proj=sinu +lon_0=0 +x_0=0 +y_0=0 +R=6370997 +units=m' -tr 231.656358 231.656358 -te 1729786.292 4558989.136 2098119.901 5003769.343 'week 01_mos_b1.vrt' week_01_mos_b1_res.sur_refl_b01.tif
+'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -co TILED=YES -co COMPRESS=DEFLATE -co PREDICTOR=2 -r near -et 0.001 -t_srs '+proj=sinu +lon_0=0 +x_0=0 +y_0=0 +R=6370997 +units=m' -tr 231.656358 231.656358 -te 1729786.292 4558989.136 2098119.901 5003769.343 'week 01_mos_b1.vrt' week_01_mos_b1_res.sur_refl_b01.tif
 [ $? -eq 0 ] || failed=$((failed + 1))
 '@TMP@/GDAL/bin/gdalbuildvrt' -overwrite -input_file_list mosaic_b3.txt 'week 01_mos_b3.vrt'
 [ $? -eq 0 ] || failed=$((failed + 1))
-'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -r near -et 0.001 -t_srs '+proj=sinu +lon_0=0 +x_0=0 +y_0=0 +R=6370997 +units=m' -tr 231.656358 231.656358 -te 1729786.292 4558989.136 2098119.901 5003769.343 'week 01_mos_b3.vrt' week_01_mos_b3_res.sur_refl_qc_250m.tif
+'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -co TILED=YES -co COMPRESS=DEFLATE -co PREDICTOR=2 -r near -et 0.001 -t_srs '+proj=sinu +lon_0=0 +x_0=0 +y_0=0 +R=6370997 +units=m' -tr 231.656358 231.656358 -te 1729786.292 4558989.136 2098119.901 5003769.343 'week 01_mos_b3.vrt' week_01_mos_b3_res.sur_refl_qc_250m.tif
 [ $? -eq 0 ] || failed=$((failed + 1))
 cd '../x=y' || exit 1
 '@TMP@/GDAL/bin/gdalbuildvrt' -overwrite -input_file_list mosaic_b1.txt x=y_mos_b1.vrt
 [ $? -eq 0 ] || failed=$((failed + 1))
-'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -r near -et 0.001 -t_srs '+proj=sinu +lon_0=0 +x_0=0 +y_0=0 +R=6370997 +units=m' -tr 231.656358 231.656358 -te 1729786.292 4558989.136 2098119.901 5003769.343 x=y_mos_b1.vrt x=y_mos_b1_res.sur_refl_b01.tif
+'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -co TILED=YES -co COMPRESS=DEFLATE -co PREDICTOR=2 -r near -et 0.001 -t_srs '+proj=sinu +lon_0=0 +x_0=0 +y_0=0 +R=6370997 +units=m' -tr 231.656358 231.656358 -te 1729786.292 4558989.136 2098119.901 5003769.343 x=y_mos_b1.vrt x=y_mos_b1_res.sur_refl_b01.tif
 [ $? -eq 0 ] || failed=$((failed + 1))
 '@TMP@/GDAL/bin/gdalbuildvrt' -overwrite -input_file_list mosaic_b3.txt x=y_mos_b3.vrt
 [ $? -eq 0 ] || failed=$((failed + 1))
-'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -r near -et 0.001 -t_srs '+proj=sinu +lon_0=0 +x_0=0 +y_0=0 +R=6370997 +units=m' -tr 231.656358 231.656358 -te 1729786.292 4558989.136 2098119.901 5003769.343 x=y_mos_b3.vrt x=y_mos_b3_res.sur_refl_qc_250m.tif
+'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -co TILED=YES -co COMPRESS=DEFLATE -co PREDICTOR=2 -r near -et 0.001 -t_srs '+proj=sinu +lon_0=0 +x_0=0 +y_0=0 +R=6370997 +units=m' -tr 231.656358 231.656358 -te 1729786.292 4558989.136 2098119.901 5003769.343 x=y_mos_b3.vrt x=y_mos_b3_res.sur_refl_qc_250m.tif
 [ $? -eq 0 ] || failed=$((failed + 1))
 if [ "$failed" -gt 0 ]; then echo "$failed of 24 program runs failed" >&2; exit 1; fi

@@ -16,11 +16,11 @@ fi
 cd './week01' || exit 1
 '@TMP@/no GDAL/gdalbuildvrt' -overwrite -input_file_list mosaic_b1.txt week01_mos_b1.vrt
 [ $? -eq 0 ] || failed=$((failed + 1))
-'@TMP@/no GDAL/gdalwarp' -overwrite -of GTiff -r near -et 0.001 -t_srs '+proj=aea +lat_1=52 +lat_2=64 +lat_0=0 +lon_0=45 +x_0=8500000 +y_0=0 +datum=WGS84 +units=m' -tr 250 250 week01_mos_b1.vrt week01_mos_b1_res.sur_refl_b01.tif
+'@TMP@/no GDAL/gdalwarp' -overwrite -of GTiff -co TILED=YES -co COMPRESS=DEFLATE -co PREDICTOR=2 -r near -et 0.001 -t_srs '+proj=aea +lat_1=52 +lat_2=64 +lat_0=0 +lon_0=45 +x_0=8500000 +y_0=0 +datum=WGS84 +units=m' -tr 250 250 week01_mos_b1.vrt week01_mos_b1_res.sur_refl_b01.tif
 [ $? -eq 0 ] || failed=$((failed + 1))
 '@TMP@/no GDAL/gdalbuildvrt' -overwrite -input_file_list mosaic_b3.txt week01_mos_b3.vrt
 [ $? -eq 0 ] || failed=$((failed + 1))
-'@TMP@/no GDAL/gdalwarp' -overwrite -of GTiff -r near -et 0.001 -t_srs '+proj=aea +lat_1=52 +lat_2=64 +lat_0=0 +lon_0=45 +x_0=8500000 +y_0=0 +datum=WGS84 +units=m' -tr 250 250 week01_mos_b3.vrt week01_mos_b3_res.sur_refl_qc_250m.tif
+'@TMP@/no GDAL/gdalwarp' -overwrite -of GTiff -co TILED=YES -co COMPRESS=DEFLATE -co PREDICTOR=2 -r near -et 0.001 -t_srs '+proj=aea +lat_1=52 +lat_2=64 +lat_0=0 +lon_0=45 +x_0=8500000 +y_0=0 +datum=WGS84 +units=m' -tr 250 250 week01_mos_b3.vrt week01_mos_b3_res.sur_refl_qc_250m.tif
 [ $? -eq 0 ] || failed=$((failed + 1))
 rm -f 'mosaic_b1.txt'
 rm -f 'week01_mos_b1.vrt'

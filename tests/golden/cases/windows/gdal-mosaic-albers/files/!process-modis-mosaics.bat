@@ -8,11 +8,11 @@ if exist "D:\modis\.quarvel.lock" exit /b 1
 cd "week 01"
 C:\OSGeo4W\bin\gdalbuildvrt -overwrite -input_file_list mosaic_b1.txt "week 01_mos_b1.vrt"
 if errorlevel 1 (set /a failed+=1) else if not errorlevel 0 set /a failed+=1
-C:\OSGeo4W\bin\gdalwarp -overwrite -of GTiff -r near -et 0.001 -t_srs "+proj=aea +lat_1=52 +lat_2=64 +lat_0=0 +lon_0=45 +x_0=8500000 +y_0=0 +datum=WGS84 +units=m" -tr 250 250 "week 01_mos_b1.vrt" week_01_mos_b1_res.sur_refl_b01.tif
+C:\OSGeo4W\bin\gdalwarp -overwrite -of GTiff -co "TILED=YES" -co "COMPRESS=DEFLATE" -co "PREDICTOR=2" -r near -et 0.001 -t_srs "+proj=aea +lat_1=52 +lat_2=64 +lat_0=0 +lon_0=45 +x_0=8500000 +y_0=0 +datum=WGS84 +units=m" -tr 250 250 "week 01_mos_b1.vrt" week_01_mos_b1_res.sur_refl_b01.tif
 if errorlevel 1 (set /a failed+=1) else if not errorlevel 0 set /a failed+=1
 C:\OSGeo4W\bin\gdalbuildvrt -overwrite -input_file_list mosaic_b3.txt "week 01_mos_b3.vrt"
 if errorlevel 1 (set /a failed+=1) else if not errorlevel 0 set /a failed+=1
-C:\OSGeo4W\bin\gdalwarp -overwrite -of GTiff -r near -et 0.001 -t_srs "+proj=aea +lat_1=52 +lat_2=64 +lat_0=0 +lon_0=45 +x_0=8500000 +y_0=0 +datum=WGS84 +units=m" -tr 250 250 "week 01_mos_b3.vrt" week_01_mos_b3_res.sur_refl_qc_250m.tif
+C:\OSGeo4W\bin\gdalwarp -overwrite -of GTiff -co "TILED=YES" -co "COMPRESS=DEFLATE" -co "PREDICTOR=2" -r near -et 0.001 -t_srs "+proj=aea +lat_1=52 +lat_2=64 +lat_0=0 +lon_0=45 +x_0=8500000 +y_0=0 +datum=WGS84 +units=m" -tr 250 250 "week 01_mos_b3.vrt" week_01_mos_b3_res.sur_refl_qc_250m.tif
 if errorlevel 1 (set /a failed+=1) else if not errorlevel 0 set /a failed+=1
 del mosaic_b1.txt
 del "week 01_mos_b1.vrt"
@@ -21,11 +21,11 @@ del "week 01_mos_b3.vrt"
 cd "../a(b)"
 C:\OSGeo4W\bin\gdalbuildvrt -overwrite -input_file_list mosaic_b1.txt "a(b)_mos_b1.vrt"
 if errorlevel 1 (set /a failed+=1) else if not errorlevel 0 set /a failed+=1
-C:\OSGeo4W\bin\gdalwarp -overwrite -of GTiff -r near -et 0.001 -t_srs "+proj=aea +lat_1=52 +lat_2=64 +lat_0=0 +lon_0=45 +x_0=8500000 +y_0=0 +datum=WGS84 +units=m" -tr 250 250 "a(b)_mos_b1.vrt" "a(b)_mos_b1_res.sur_refl_b01.tif"
+C:\OSGeo4W\bin\gdalwarp -overwrite -of GTiff -co "TILED=YES" -co "COMPRESS=DEFLATE" -co "PREDICTOR=2" -r near -et 0.001 -t_srs "+proj=aea +lat_1=52 +lat_2=64 +lat_0=0 +lon_0=45 +x_0=8500000 +y_0=0 +datum=WGS84 +units=m" -tr 250 250 "a(b)_mos_b1.vrt" "a(b)_mos_b1_res.sur_refl_b01.tif"
 if errorlevel 1 (set /a failed+=1) else if not errorlevel 0 set /a failed+=1
 C:\OSGeo4W\bin\gdalbuildvrt -overwrite -input_file_list mosaic_b3.txt "a(b)_mos_b3.vrt"
 if errorlevel 1 (set /a failed+=1) else if not errorlevel 0 set /a failed+=1
-C:\OSGeo4W\bin\gdalwarp -overwrite -of GTiff -r near -et 0.001 -t_srs "+proj=aea +lat_1=52 +lat_2=64 +lat_0=0 +lon_0=45 +x_0=8500000 +y_0=0 +datum=WGS84 +units=m" -tr 250 250 "a(b)_mos_b3.vrt" "a(b)_mos_b3_res.sur_refl_qc_250m.tif"
+C:\OSGeo4W\bin\gdalwarp -overwrite -of GTiff -co "TILED=YES" -co "COMPRESS=DEFLATE" -co "PREDICTOR=2" -r near -et 0.001 -t_srs "+proj=aea +lat_1=52 +lat_2=64 +lat_0=0 +lon_0=45 +x_0=8500000 +y_0=0 +datum=WGS84 +units=m" -tr 250 250 "a(b)_mos_b3.vrt" "a(b)_mos_b3_res.sur_refl_qc_250m.tif"
 if errorlevel 1 (set /a failed+=1) else if not errorlevel 0 set /a failed+=1
 del mosaic_b1.txt
 del "a(b)_mos_b1.vrt"
@@ -34,11 +34,11 @@ del "a(b)_mos_b3.vrt"
 cd "../c,d"
 C:\OSGeo4W\bin\gdalbuildvrt -overwrite -input_file_list mosaic_b1.txt "c,d_mos_b1.vrt"
 if errorlevel 1 (set /a failed+=1) else if not errorlevel 0 set /a failed+=1
-C:\OSGeo4W\bin\gdalwarp -overwrite -of GTiff -r near -et 0.001 -t_srs "+proj=aea +lat_1=52 +lat_2=64 +lat_0=0 +lon_0=45 +x_0=8500000 +y_0=0 +datum=WGS84 +units=m" -tr 250 250 "c,d_mos_b1.vrt" "c,d_mos_b1_res.sur_refl_b01.tif"
+C:\OSGeo4W\bin\gdalwarp -overwrite -of GTiff -co "TILED=YES" -co "COMPRESS=DEFLATE" -co "PREDICTOR=2" -r near -et 0.001 -t_srs "+proj=aea +lat_1=52 +lat_2=64 +lat_0=0 +lon_0=45 +x_0=8500000 +y_0=0 +datum=WGS84 +units=m" -tr 250 250 "c,d_mos_b1.vrt" "c,d_mos_b1_res.sur_refl_b01.tif"
 if errorlevel 1 (set /a failed+=1) else if not errorlevel 0 set /a failed+=1
 C:\OSGeo4W\bin\gdalbuildvrt -overwrite -input_file_list mosaic_b3.txt "c,d_mos_b3.vrt"
 if errorlevel 1 (set /a failed+=1) else if not errorlevel 0 set /a failed+=1
-C:\OSGeo4W\bin\gdalwarp -overwrite -of GTiff -r near -et 0.001 -t_srs "+proj=aea +lat_1=52 +lat_2=64 +lat_0=0 +lon_0=45 +x_0=8500000 +y_0=0 +datum=WGS84 +units=m" -tr 250 250 "c,d_mos_b3.vrt" "c,d_mos_b3_res.sur_refl_qc_250m.tif"
+C:\OSGeo4W\bin\gdalwarp -overwrite -of GTiff -co "TILED=YES" -co "COMPRESS=DEFLATE" -co "PREDICTOR=2" -r near -et 0.001 -t_srs "+proj=aea +lat_1=52 +lat_2=64 +lat_0=0 +lon_0=45 +x_0=8500000 +y_0=0 +datum=WGS84 +units=m" -tr 250 250 "c,d_mos_b3.vrt" "c,d_mos_b3_res.sur_refl_qc_250m.tif"
 if errorlevel 1 (set /a failed+=1) else if not errorlevel 0 set /a failed+=1
 del mosaic_b1.txt
 del "c,d_mos_b1.vrt"
@@ -47,11 +47,11 @@ del "c,d_mos_b3.vrt"
 cd "../50%% wow!"
 C:\OSGeo4W\bin\gdalbuildvrt -overwrite -input_file_list mosaic_b1.txt "50%% wow!_mos_b1.vrt"
 if errorlevel 1 (set /a failed+=1) else if not errorlevel 0 set /a failed+=1
-C:\OSGeo4W\bin\gdalwarp -overwrite -of GTiff -r near -et 0.001 -t_srs "+proj=aea +lat_1=52 +lat_2=64 +lat_0=0 +lon_0=45 +x_0=8500000 +y_0=0 +datum=WGS84 +units=m" -tr 250 250 "50%% wow!_mos_b1.vrt" "50%%_wow!_mos_b1_res.sur_refl_b01.tif"
+C:\OSGeo4W\bin\gdalwarp -overwrite -of GTiff -co "TILED=YES" -co "COMPRESS=DEFLATE" -co "PREDICTOR=2" -r near -et 0.001 -t_srs "+proj=aea +lat_1=52 +lat_2=64 +lat_0=0 +lon_0=45 +x_0=8500000 +y_0=0 +datum=WGS84 +units=m" -tr 250 250 "50%% wow!_mos_b1.vrt" "50%%_wow!_mos_b1_res.sur_refl_b01.tif"
 if errorlevel 1 (set /a failed+=1) else if not errorlevel 0 set /a failed+=1
 C:\OSGeo4W\bin\gdalbuildvrt -overwrite -input_file_list mosaic_b3.txt "50%% wow!_mos_b3.vrt"
 if errorlevel 1 (set /a failed+=1) else if not errorlevel 0 set /a failed+=1
-C:\OSGeo4W\bin\gdalwarp -overwrite -of GTiff -r near -et 0.001 -t_srs "+proj=aea +lat_1=52 +lat_2=64 +lat_0=0 +lon_0=45 +x_0=8500000 +y_0=0 +datum=WGS84 +units=m" -tr 250 250 "50%% wow!_mos_b3.vrt" "50%%_wow!_mos_b3_res.sur_refl_qc_250m.tif"
+C:\OSGeo4W\bin\gdalwarp -overwrite -of GTiff -co "TILED=YES" -co "COMPRESS=DEFLATE" -co "PREDICTOR=2" -r near -et 0.001 -t_srs "+proj=aea +lat_1=52 +lat_2=64 +lat_0=0 +lon_0=45 +x_0=8500000 +y_0=0 +datum=WGS84 +units=m" -tr 250 250 "50%% wow!_mos_b3.vrt" "50%%_wow!_mos_b3_res.sur_refl_qc_250m.tif"
 if errorlevel 1 (set /a failed+=1) else if not errorlevel 0 set /a failed+=1
 del mosaic_b1.txt
 del "50%% wow!_mos_b1.vrt"
@@ -60,11 +60,11 @@ del "50%% wow!_mos_b3.vrt"
 cd "../x=y"
 C:\OSGeo4W\bin\gdalbuildvrt -overwrite -input_file_list mosaic_b1.txt "x=y_mos_b1.vrt"
 if errorlevel 1 (set /a failed+=1) else if not errorlevel 0 set /a failed+=1
-C:\OSGeo4W\bin\gdalwarp -overwrite -of GTiff -r near -et 0.001 -t_srs "+proj=aea +lat_1=52 +lat_2=64 +lat_0=0 +lon_0=45 +x_0=8500000 +y_0=0 +datum=WGS84 +units=m" -tr 250 250 "x=y_mos_b1.vrt" "x=y_mos_b1_res.sur_refl_b01.tif"
+C:\OSGeo4W\bin\gdalwarp -overwrite -of GTiff -co "TILED=YES" -co "COMPRESS=DEFLATE" -co "PREDICTOR=2" -r near -et 0.001 -t_srs "+proj=aea +lat_1=52 +lat_2=64 +lat_0=0 +lon_0=45 +x_0=8500000 +y_0=0 +datum=WGS84 +units=m" -tr 250 250 "x=y_mos_b1.vrt" "x=y_mos_b1_res.sur_refl_b01.tif"
 if errorlevel 1 (set /a failed+=1) else if not errorlevel 0 set /a failed+=1
 C:\OSGeo4W\bin\gdalbuildvrt -overwrite -input_file_list mosaic_b3.txt "x=y_mos_b3.vrt"
 if errorlevel 1 (set /a failed+=1) else if not errorlevel 0 set /a failed+=1
-C:\OSGeo4W\bin\gdalwarp -overwrite -of GTiff -r near -et 0.001 -t_srs "+proj=aea +lat_1=52 +lat_2=64 +lat_0=0 +lon_0=45 +x_0=8500000 +y_0=0 +datum=WGS84 +units=m" -tr 250 250 "x=y_mos_b3.vrt" "x=y_mos_b3_res.sur_refl_qc_250m.tif"
+C:\OSGeo4W\bin\gdalwarp -overwrite -of GTiff -co "TILED=YES" -co "COMPRESS=DEFLATE" -co "PREDICTOR=2" -r near -et 0.001 -t_srs "+proj=aea +lat_1=52 +lat_2=64 +lat_0=0 +lon_0=45 +x_0=8500000 +y_0=0 +datum=WGS84 +units=m" -tr 250 250 "x=y_mos_b3.vrt" "x=y_mos_b3_res.sur_refl_qc_250m.tif"
 if errorlevel 1 (set /a failed+=1) else if not errorlevel 0 set /a failed+=1
 del mosaic_b1.txt
 del "x=y_mos_b1.vrt"
@@ -73,11 +73,11 @@ del "x=y_mos_b3.vrt"
 cd ../Süd
 C:\OSGeo4W\bin\gdalbuildvrt -overwrite -input_file_list mosaic_b1.txt Süd_mos_b1.vrt
 if errorlevel 1 (set /a failed+=1) else if not errorlevel 0 set /a failed+=1
-C:\OSGeo4W\bin\gdalwarp -overwrite -of GTiff -r near -et 0.001 -t_srs "+proj=aea +lat_1=52 +lat_2=64 +lat_0=0 +lon_0=45 +x_0=8500000 +y_0=0 +datum=WGS84 +units=m" -tr 250 250 Süd_mos_b1.vrt Süd_mos_b1_res.sur_refl_b01.tif
+C:\OSGeo4W\bin\gdalwarp -overwrite -of GTiff -co "TILED=YES" -co "COMPRESS=DEFLATE" -co "PREDICTOR=2" -r near -et 0.001 -t_srs "+proj=aea +lat_1=52 +lat_2=64 +lat_0=0 +lon_0=45 +x_0=8500000 +y_0=0 +datum=WGS84 +units=m" -tr 250 250 Süd_mos_b1.vrt Süd_mos_b1_res.sur_refl_b01.tif
 if errorlevel 1 (set /a failed+=1) else if not errorlevel 0 set /a failed+=1
 C:\OSGeo4W\bin\gdalbuildvrt -overwrite -input_file_list mosaic_b3.txt Süd_mos_b3.vrt
 if errorlevel 1 (set /a failed+=1) else if not errorlevel 0 set /a failed+=1
-C:\OSGeo4W\bin\gdalwarp -overwrite -of GTiff -r near -et 0.001 -t_srs "+proj=aea +lat_1=52 +lat_2=64 +lat_0=0 +lon_0=45 +x_0=8500000 +y_0=0 +datum=WGS84 +units=m" -tr 250 250 Süd_mos_b3.vrt Süd_mos_b3_res.sur_refl_qc_250m.tif
+C:\OSGeo4W\bin\gdalwarp -overwrite -of GTiff -co "TILED=YES" -co "COMPRESS=DEFLATE" -co "PREDICTOR=2" -r near -et 0.001 -t_srs "+proj=aea +lat_1=52 +lat_2=64 +lat_0=0 +lon_0=45 +x_0=8500000 +y_0=0 +datum=WGS84 +units=m" -tr 250 250 Süd_mos_b3.vrt Süd_mos_b3_res.sur_refl_qc_250m.tif
 if errorlevel 1 (set /a failed+=1) else if not errorlevel 0 set /a failed+=1
 del mosaic_b1.txt
 del Süd_mos_b1.vrt
