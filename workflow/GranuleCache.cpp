@@ -1,6 +1,7 @@
 #include "workflow/GranuleCache.h"
 
 #include "core/target/OutputNames.h"
+#include "workflow/GranuleShape.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -338,12 +339,23 @@ GranuleInfo CachingGranuleReader::read(const std::string& path) const {
             throw GranuleError(known->second.reason, path, known->second.detail);
         }
     }
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        ++innerReads_;
-    }
     CachedRead read;
     read.stamp = stamp.value_or(FileStamp{});
+    const std::optional<std::string> shape =
+        stamp ? GranuleShape(fs_, path, stamp->size) : std::nullopt;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (shape) {
+            const auto known = shapes_.find(*shape);
+            if (known != shapes_.end()) {
+                ++sharedReads_;
+                read.info = known->second;
+                now_.insert_or_assign(path, read);
+                return std::move(*read.info);
+            }
+        }
+        ++innerReads_;
+    }
     try {
         read.info = inner_.read(path);
     } catch (const GranuleError& error) {
@@ -358,6 +370,9 @@ GranuleInfo CachingGranuleReader::read(const std::string& path) const {
     if (stamp) {
         const std::lock_guard<std::mutex> lock(mutex_);
         now_.insert_or_assign(path, read);
+        if (shape) {
+            shapes_.emplace(*shape, *read.info);
+        }
     }
     return std::move(*read.info);
 }
@@ -382,6 +397,11 @@ void CachingGranuleReader::save(FileSystem& fs) const {
     } catch (const std::exception&) {
         // The next run that holds the folder writes it again.
     }
+}
+
+std::size_t CachingGranuleReader::sharedReads() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return sharedReads_;
 }
 
 std::size_t CachingGranuleReader::innerReads() const {
