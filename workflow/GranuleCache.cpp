@@ -1,11 +1,13 @@
 #include "workflow/GranuleCache.h"
 
 #include "core/target/OutputNames.h"
+#include "workflow/GranuleShape.h"
 
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
-#include <sstream>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -41,15 +43,20 @@ std::string Escaped(const std::string& text) {
     return out;
 }
 
-std::optional<std::string> Unescaped(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
+// `text` with its escapes undone into `out`, whose room is reused; false when one is not
+// well formed.
+bool UnescapeInto(std::string_view text, std::string& out) {
+    if (text.find('%') == std::string_view::npos) {
+        out.assign(text); // nearly every field
+        return true;
+    }
+    out.clear();
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '%') {
             out += text[i];
             continue;
         }
-        const std::string code = text.substr(i + 1, 2);
+        const std::string_view code = text.substr(i + 1, 2);
         if (code == "25") {
             out += '%';
         } else if (code == "09") {
@@ -59,24 +66,11 @@ std::optional<std::string> Unescaped(const std::string& text) {
         } else if (code == "0D") {
             out += '\r';
         } else {
-            return std::nullopt;
+            return false;
         }
         i += 2;
     }
-    return out;
-}
-
-std::vector<std::string> Fields(const std::string& line) {
-    std::vector<std::string> fields;
-    std::size_t at = 0;
-    for (;;) {
-        const std::size_t tab = line.find('\t', at);
-        fields.push_back(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
-        if (tab == std::string::npos) {
-            return fields;
-        }
-        at = tab + 1;
-    }
+    return true;
 }
 
 template <typename Number> std::optional<Number> NumberOf(const std::string& text) {
@@ -92,10 +86,14 @@ template <typename Number> std::optional<Number> NumberOf(const std::string& tex
             return std::nullopt;
         }
     }
-    std::istringstream in(text);
+    if (at == 1 && !std::is_signed<Number>::value) {
+        return std::nullopt;
+    }
+    // from_chars, not a stream: a stream made for every number of a large cache costs more
+    // than the rest of its parse.
     Number value{};
-    in >> value;
-    if (in.fail() || (at == 1 && !std::is_signed<Number>::value)) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) {
         return std::nullopt;
     }
     return value;
@@ -148,18 +146,32 @@ bool SameEntries(const GranuleCacheEntries& a, const GranuleCacheEntries& b) {
     return true;
 }
 
-// A line's fields as they were before they were escaped; none when one is not well escaped.
-std::optional<std::vector<std::string>> PlainFields(const std::string& line) {
-    std::vector<std::string> fields = Fields(line);
-    for (std::string& field : fields) {
-        std::optional<std::string> plain = Unescaped(field);
-        if (!plain) {
-            return std::nullopt;
+// A line's fields as they were before they were escaped, the first `count` of `texts`, whose
+// room serves line after line.
+struct LineFields {
+    std::vector<std::string> texts;
+    std::size_t count = 0;
+
+    // False when a field is not well escaped.
+    bool read(std::string_view line) {
+        count = 0;
+        for (std::size_t at = 0;;) {
+            const std::size_t tab = line.find('\t', at);
+            if (texts.size() == count) {
+                texts.emplace_back();
+            }
+            if (!UnescapeInto(line.substr(at, tab == std::string_view::npos ? tab : tab - at),
+                              texts[count])) {
+                return false;
+            }
+            ++count;
+            if (tab == std::string_view::npos) {
+                return true;
+            }
+            at = tab + 1;
         }
-        field = std::move(*plain);
     }
-    return fields;
-}
+};
 
 // A "granule" or "error" line into `entries`, `granule` then the entry its "grid" and "layer"
 // lines fill (none after an error); false for a line that is not well formed or a path kept
@@ -169,7 +181,7 @@ bool AddEntry(const std::vector<std::string>& fields, GranuleCacheEntries& entri
     const std::string& kind = fields[0];
     const auto size = NumberOf<std::uint64_t>(fields[2]);
     const auto modified = NumberOf<std::int64_t>(fields[3]);
-    if (!size || !modified || entries.count(fields[1]) != 0) {
+    if (!size || !modified) {
         return false;
     }
     CachedRead read;
@@ -185,9 +197,11 @@ bool AddEntry(const std::vector<std::string>& fields, GranuleCacheEntries& entri
         read.reason = *reason;
         read.detail = fields[5];
     }
-    CachedRead& stored = entries[fields[1]] = std::move(read);
+    // The cache is written in the order of its paths, so each goes at the end.
+    const std::size_t before = entries.size();
+    CachedRead& stored = entries.emplace_hint(entries.end(), fields[1], std::move(read))->second;
     granule = stored.info ? &stored : nullptr;
-    return true;
+    return entries.size() != before; // a path kept twice is damage
 }
 
 bool AddLayer(const std::vector<std::string>& fields, CachedRead& granule) {
@@ -229,37 +243,40 @@ std::string GranuleCacheText(const std::string& readerName, const GranuleCacheEn
 
 std::optional<GranuleCacheEntries> ParseGranuleCache(const std::string& readerName,
                                                      const std::string& text) {
-    std::istringstream in(text);
-    std::string line;
-    if (!std::getline(in, line) || line != Heading + Escaped(readerName)) {
+    const std::string_view all(text);
+    std::size_t at = all.find('\n');
+    if (all.substr(0, at) != Heading + Escaped(readerName) || at == std::string_view::npos) {
         return std::nullopt;
     }
+    ++at;
     GranuleCacheEntries entries;
     CachedRead* granule = nullptr;
     bool ended = false;
-    while (std::getline(in, line)) {
-        if (ended) {
+    LineFields line;
+    while (at < all.size()) {
+        const std::size_t end = all.find('\n', at);
+        const std::string_view text =
+            all.substr(at, end == std::string_view::npos ? end : end - at);
+        at = end == std::string_view::npos ? all.size() : end + 1;
+        if (ended || !line.read(text)) {
             return std::nullopt;
         }
-        const std::optional<std::vector<std::string>> plain = PlainFields(line);
-        if (!plain) {
-            return std::nullopt;
-        }
-        const std::vector<std::string>& fields = *plain;
+        const std::vector<std::string>& fields = line.texts;
+        const std::size_t count = line.count;
         const std::string& kind = fields[0];
-        if ((kind == "granule" && fields.size() == 5) || (kind == "error" && fields.size() == 6)) {
+        if ((kind == "granule" && count == 5) || (kind == "error" && count == 6)) {
             if (!AddEntry(fields, entries, granule)) {
                 return std::nullopt;
             }
-        } else if (kind == "grid" && fields.size() == 2 && granule != nullptr) {
+        } else if (kind == "grid" && count == 2 && granule != nullptr) {
             granule->info->grids.push_back(fields[1]);
-        } else if (kind == "layer" && fields.size() == 6 && granule != nullptr) {
+        } else if (kind == "layer" && count == 6 && granule != nullptr) {
             if (!AddLayer(fields, *granule)) {
                 return std::nullopt;
             }
-        } else if (kind == "end" && fields.size() == 2) {
-            const auto count = NumberOf<std::size_t>(fields[1]);
-            if (!count || *count != entries.size()) {
+        } else if (kind == "end" && count == 2) {
+            const auto number = NumberOf<std::size_t>(fields[1]);
+            if (!number || *number != entries.size()) {
                 return std::nullopt;
             }
             ended = true;
@@ -268,7 +285,7 @@ std::optional<GranuleCacheEntries> ParseGranuleCache(const std::string& readerNa
         }
     }
     // A cache cut short has no end line.
-    if (!ended || !in.eof()) {
+    if (!ended) {
         return std::nullopt;
     }
     return entries;
@@ -338,12 +355,23 @@ GranuleInfo CachingGranuleReader::read(const std::string& path) const {
             throw GranuleError(known->second.reason, path, known->second.detail);
         }
     }
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        ++innerReads_;
-    }
     CachedRead read;
     read.stamp = stamp.value_or(FileStamp{});
+    const std::optional<std::string> shape =
+        stamp ? GranuleShape(fs_, path, stamp->size) : std::nullopt;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (shape) {
+            const auto known = shapes_.find(*shape);
+            if (known != shapes_.end()) {
+                ++sharedReads_;
+                read.info = known->second;
+                now_.insert_or_assign(path, read);
+                return std::move(*read.info);
+            }
+        }
+        ++innerReads_;
+    }
     try {
         read.info = inner_.read(path);
     } catch (const GranuleError& error) {
@@ -358,6 +386,9 @@ GranuleInfo CachingGranuleReader::read(const std::string& path) const {
     if (stamp) {
         const std::lock_guard<std::mutex> lock(mutex_);
         now_.insert_or_assign(path, read);
+        if (shape) {
+            shapes_.emplace(*shape, *read.info);
+        }
     }
     return std::move(*read.info);
 }
@@ -382,6 +413,11 @@ void CachingGranuleReader::save(FileSystem& fs) const {
     } catch (const std::exception&) {
         // The next run that holds the folder writes it again.
     }
+}
+
+std::size_t CachingGranuleReader::sharedReads() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return sharedReads_;
 }
 
 std::size_t CachingGranuleReader::innerReads() const {

@@ -35,8 +35,11 @@ std::optional<GranuleCacheEntries> ParseGranuleCache(const std::string& readerNa
 // error) is kept in `<source folder>/.quarvel/granules.cache` with the granule's size and
 // modification, and a later read of the same path with both unchanged answers from it. A
 // cache that cannot be read, is damaged or was written by another version or reader is
-// ignored; a records folder that is a link is neither read nor written. Reads may come from
-// several threads.
+// ignored; a records folder that is a link is neither read nor written. A granule the cache
+// does not know is answered, without reading it through `inner`, like an earlier granule of
+// this run whose shape (GranuleShape: structural metadata, product names, every data element
+// within the file) is the same; only the first of each shape, and whatever has none, is read
+// in full. Reads may come from several threads.
 class CachingGranuleReader : public GranuleReader {
 public:
     // `readerName` tells the readers apart (the library's, gdalinfo's), whose answers may
@@ -55,6 +58,8 @@ public:
 
     // How many reads went to the inner reader.
     std::size_t innerReads() const;
+    // How many granules were answered by the shape of one read before.
+    std::size_t sharedReads() const;
 
 private:
     const GranuleReader& inner_;
@@ -70,6 +75,9 @@ private:
     mutable GranuleCacheEntries before_;
     mutable GranuleCacheEntries now_;
     mutable std::size_t innerReads_ = 0;
+    mutable std::size_t sharedReads_ = 0;
+    // What a full read gave, by the shape of the granule read.
+    mutable std::map<std::string, GranuleInfo> shapes_;
 
     void load() const;
 };

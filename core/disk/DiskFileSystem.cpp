@@ -5,7 +5,6 @@
 #include "core/text/Text.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -113,23 +112,6 @@ std::optional<std::string> DiskFileSystem::read(const std::string& path) const {
         throw BatchError("Cannot read the file", path);
     }
     return text.str();
-}
-
-std::optional<FileStamp> DiskFileSystem::stamp(const std::string& path) const {
-    std::error_code error;
-    const fs::path native = disk::DiskPath(path);
-    if (path.empty() || !fs::is_regular_file(native, error)) {
-        return std::nullopt;
-    }
-    const auto size = fs::file_size(native, error);
-    const auto modified = fs::last_write_time(native, error);
-    if (error) {
-        return std::nullopt;
-    }
-    return FileStamp{static_cast<std::uint64_t>(size),
-                     static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                                   modified.time_since_epoch())
-                                                   .count())};
 }
 
 void DiskFileSystem::makeFolder(const std::string& path) {

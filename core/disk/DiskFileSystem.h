@@ -13,7 +13,9 @@ namespace quarvel {
 //
 // A file is written only through a handle opened without following a link at its name
 // (O_NOFOLLOW; FILE_FLAG_OPEN_REPARSE_POINT on Windows) and without waiting on a named pipe
-// (O_NONBLOCK), and only once the handle shows a regular file; Create truncates it only then.
+// (O_NONBLOCK), and only once the handle shows a regular file. Off Windows, Create leaves a
+// file that already holds exactly the text as it is (no write, its modification unchanged)
+// and writes any other over in place, cutting it to the new length only after.
 //
 // lockFolder keeps the lock file ".quarvel.lock" in the folder, its first line
 // "pid <process id> on <host name> since <UTC start, YYYY-MM-DDTHH:MM:SSZ>" (ended by CR LF on
@@ -36,6 +38,10 @@ public:
     bool fileExists(const std::string& path) const override;
     std::optional<std::string> read(const std::string& path) const override;
     std::optional<FileStamp> stamp(const std::string& path) const override;
+#ifndef _WIN32
+    std::optional<std::string> readBytes(const std::string& path, std::uint64_t offset,
+                                         std::size_t size) const override;
+#endif
     void makeFolder(const std::string& path) override;
     void makeExecutable(const std::string& path) override;
     bool canEncode(const std::string& text, TextEncoding encoding) const override;

@@ -7,11 +7,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <string_view>
 #include <system_error>
 
 #include <dirent.h>
@@ -116,9 +120,13 @@ struct OpenedFile {
 // Opens the regular file at `path` with `flags`, never following a link at its name and never
 // waiting for a reader of a pipe, or throws: `failure` when it cannot be opened, the refusal
 // when something else stands there.
-OpenedFile OpenRegular(const std::string& path, int flags, const char* failure) {
+// With `fallback`, a file that refuses `flags` (EACCES) is opened with `fallback` instead.
+OpenedFile OpenRegular(const std::string& path, int flags, const char* failure, int fallback = 0) {
     const std::string native = NativePath(path);
-    const int fd = ::open(native.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    int fd = ::open(native.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == EACCES && fallback != 0) {
+        fd = ::open(native.c_str(), fallback | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    }
     if (fd < 0) {
         const int cause = errno;
         struct stat found;
@@ -146,34 +154,147 @@ OpenedFile OpenRegular(const std::string& path, int flags, const char* failure) 
 
 } // namespace
 
-void DiskFileSystem::write(const std::string& path, const std::string& text, WriteMode mode,
-                           TextEncoding encoding) {
-    (void)encoding; // every text is UTF-8 here
-    const int flags = O_WRONLY | O_CREAT | (mode == WriteMode::Create ? 0 : O_APPEND);
-    const OpenedFile file = OpenRegular(path, flags, "Cannot open the file for writing");
-    if (mode == WriteMode::Create && file.size > 0 && ::ftruncate(file.fd, 0) != 0) {
-        const int cause = errno;
-        ::close(file.fd);
-        throw BatchError("Cannot write the file" + Reason(cause), path);
-    }
+namespace {
+
+// Writes all of `text` at `offset` of `fd`.
+bool WriteAllAt(int fd, std::string_view text, off_t offset) {
     const char* data = text.data();
     std::size_t left = text.size();
     while (left > 0) {
-        const ssize_t done = ::write(file.fd, data, left);
+        const ssize_t done = ::pwrite(fd, data, left, offset);
         if (done < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            const int cause = errno;
-            ::close(file.fd);
-            throw BatchError("Cannot write the file" + Reason(cause), path);
+            return false;
         }
         data += done;
+        offset += done;
         left -= static_cast<std::size_t>(done);
+    }
+    return true;
+}
+
+// Up to `size` bytes of `fd` from `offset`, fewer at its end; nothing when it cannot be read.
+std::optional<std::string> ReadAt(int fd, off_t offset, std::size_t size) {
+    std::string bytes(size, '\0');
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t done =
+            ::pread(fd, bytes.data() + got, size - got, offset + static_cast<off_t>(got));
+        if (done < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return std::nullopt;
+        }
+        if (done == 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(done);
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
+// Whether the file open on `fd`, of `size` bytes, holds exactly `text`.
+bool Holds(int fd, off_t size, const std::string& text) {
+    if (static_cast<std::uint64_t>(size) != text.size()) {
+        return false;
+    }
+    const std::optional<std::string> bytes = ReadAt(fd, 0, text.size());
+    return bytes && *bytes == text;
+}
+
+} // namespace
+
+void DiskFileSystem::write(const std::string& path, const std::string& text, WriteMode mode,
+                           TextEncoding encoding) {
+    (void)encoding; // every text is UTF-8 here
+    const char* const openFailure = "Cannot open the file for writing";
+    // Created files are opened for reading too, to leave one that already holds the text
+    // untouched: its modification stays, and ext4 does not write out a file truncated and
+    // written again. A file that may be written but not read is written over as before.
+    const OpenedFile file =
+        mode == WriteMode::Append
+            ? OpenRegular(path, O_WRONLY | O_CREAT | O_APPEND, openFailure)
+            : OpenRegular(path, O_RDWR | O_CREAT, openFailure, O_WRONLY | O_CREAT);
+    const auto fail = [&](int cause) {
+        ::close(file.fd);
+        throw BatchError("Cannot write the file" + Reason(cause), path);
+    };
+    if (mode == WriteMode::Append) {
+        const char* data = text.data();
+        std::size_t left = text.size();
+        while (left > 0) {
+            const ssize_t done = ::write(file.fd, data, left);
+            if (done < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                fail(errno);
+            }
+            data += done;
+            left -= static_cast<std::size_t>(done);
+        }
+    } else if (file.size == 0 || !Holds(file.fd, file.size, text)) {
+        // An earlier file is written over in place and cut to the new length, never cut to
+        // nothing first: ext4 writes out a file emptied and refilled as it is closed.
+        if (!WriteAllAt(file.fd, text, 0)) {
+            fail(errno);
+        }
+        if (file.size > static_cast<off_t>(text.size()) &&
+            ::ftruncate(file.fd, static_cast<off_t>(text.size())) != 0) {
+            fail(errno);
+        }
     }
     if (::close(file.fd) != 0) {
         throw BatchError("Cannot write the file" + Reason(errno), path);
     }
+}
+
+std::optional<std::string> DiskFileSystem::readBytes(const std::string& path, std::uint64_t offset,
+                                                     std::size_t size) const {
+    const int fd = ::open(NativePath(path).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    struct stat opened;
+    std::optional<std::string> bytes;
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode)) {
+        bytes = ReadAt(fd, static_cast<off_t>(offset), size);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+namespace {
+
+// What the standard library's file clock counts from, in nanoseconds after the system clock's
+// epoch: stamps keep its count (std::filesystem::last_write_time), as the records and the
+// granule cache of earlier runs hold them. The two epochs lie whole seconds apart.
+std::int64_t FileClockOffset() {
+    using namespace std::chrono;
+    static const std::int64_t offset = [] {
+        const auto file = fs::file_time_type::clock::now().time_since_epoch();
+        const auto system = system_clock::now().time_since_epoch();
+        const double apart = duration<double>(file - system).count();
+        return duration_cast<nanoseconds>(seconds(std::llround(apart))).count();
+    }();
+    return offset;
+}
+
+} // namespace
+
+// One stat, where std::filesystem takes three (the kind, the size, the modification).
+std::optional<FileStamp> DiskFileSystem::stamp(const std::string& path) const {
+    struct stat found;
+    if (path.empty() || ::stat(NativePath(path).c_str(), &found) != 0 || !S_ISREG(found.st_mode)) {
+        return std::nullopt;
+    }
+    return FileStamp{static_cast<std::uint64_t>(found.st_size),
+                     static_cast<std::int64_t>(found.st_mtim.tv_sec) * 1000000000 +
+                         found.st_mtim.tv_nsec + FileClockOffset()};
 }
 
 void DiskFileSystem::makeExecutable(const std::string& path) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -223,6 +224,23 @@ void DiskFileSystem::write(const std::string& path, const std::string& text, Wri
     if (!written || !closed) {
         throw BatchError("Cannot write the file", path);
     }
+}
+
+std::optional<FileStamp> DiskFileSystem::stamp(const std::string& path) const {
+    std::error_code error;
+    const fs::path native = disk::DiskPath(path);
+    if (path.empty() || !fs::is_regular_file(native, error)) {
+        return std::nullopt;
+    }
+    const auto size = fs::file_size(native, error);
+    const auto modified = fs::last_write_time(native, error);
+    if (error) {
+        return std::nullopt;
+    }
+    return FileStamp{static_cast<std::uint64_t>(size),
+                     static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                   modified.time_since_epoch())
+                                                   .count())};
 }
 
 void DiskFileSystem::makeExecutable(const std::string& path) {

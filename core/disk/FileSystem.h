@@ -78,7 +78,8 @@ public:
     // Names of the files of `folder` (no folders), in enumeration order.
     virtual std::vector<std::string> files(const std::string& folder) = 0;
 
-    // Opens `path` (creating or truncating it for Create), writes `text`, closes it. Only a
+    // Opens `path` (creating or truncating it for Create), writes `text`, closes it; Create may
+    // leave a file that already holds exactly `text` untouched, its modification too. Only a
     // regular file is written: a symbolic link, a folder, a named pipe or any other kind of
     // entry at `path` is left as it is and the write throws, saying what stands there.
     virtual void write(const std::string& path, const std::string& text, WriteMode mode,
@@ -90,6 +91,18 @@ public:
     // The whole text of the regular file at `path`, or nothing when there is none. Throws
     // when one is there but cannot be read.
     virtual std::optional<std::string> read(const std::string& path) const = 0;
+
+    // Up to `size` bytes of the regular file at `path` from `offset`, fewer at its end, as they
+    // are on the disk, without following a link at `path`. Nothing when no regular file stands
+    // there, it cannot be read, or the file system does not say: whoever asks then takes the
+    // file as differing from what it would write.
+    virtual std::optional<std::string> readBytes(const std::string& path, std::uint64_t offset,
+                                                 std::size_t size) const {
+        (void)path;
+        (void)offset;
+        (void)size;
+        return std::nullopt;
+    }
 
     // The stamp of the regular file at `path` (links followed), or nothing when there is none.
     virtual std::optional<FileStamp> stamp(const std::string& path) const = 0;

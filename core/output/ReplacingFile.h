@@ -3,6 +3,7 @@
 #include "core/disk/FileSystem.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace quarvel {
@@ -14,6 +15,10 @@ inline constexpr const char* TemporarySuffix = ".partial";
 // that a failed write never leaves a file that looks complete nor destroys an earlier one.
 // A large text is written as it is made, in pieces of about a mebibyte, rather than held
 // whole. Until commit, the temporary file is removed when the object goes (a write failed).
+// Where the file system shows the bytes of the file at `path` (FileSystem::readBytes), a text
+// equal to them leaves that file as it is, its modification too: the text is compared piece
+// by piece as it comes, and the temporary file is begun only at the first piece that differs,
+// with the equal bytes before it copied from the file it replaces.
 class ReplacingFile {
 public:
     // What may stand at `path`: for a file the user starts or reads (a script, the cluster's
@@ -48,7 +53,10 @@ public:
                       Options options);
 
 private:
-    void flush();
+    void flush(const std::string& piece);
+    // Begins the temporary file with the first `matched_` bytes of the file at `path_`, which
+    // the text so far equals.
+    void copyMatched();
 
     FileSystem& fs_;
     std::string path_;
@@ -57,6 +65,9 @@ private:
     std::string piece_;
     bool started_ = false;
     bool committed_ = false;
+    // Whether every byte so far equals the file at `path_`, and how many that is.
+    bool same_ = true;
+    std::uint64_t matched_ = 0;
 };
 
 } // namespace quarvel

@@ -1,10 +1,12 @@
 #include "core/disk/DiskFileSystem.h"
 #include "TextDiff.h"
 #include "core/BatchError.h"
+#include "core/output/ReplacingFile.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -220,6 +222,138 @@ TEST_F(DiskFileSystemTest, CreateEmptiesALongerFileAndAppendAddsToIt) {
     disk.write(source + "files.prm", "two\r\n", WriteMode::Append);
     EXPECT_EQ(Slurp(root / "tree" / "files.prm"), "one\r\ntwo\r\n");
 }
+
+#ifndef _WIN32
+// A modification long past, set on a file before it is written again, so that a write shows
+// without waiting for the clock.
+const fs::file_time_type LongAgo = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+
+struct EarlierFileCase {
+    const char* name;
+    const char* earlier;
+    const char* text;
+    bool rewritten;
+};
+
+class CreateOverAnEarlierFile : public DiskFileSystemTest,
+                                public ::testing::WithParamInterface<EarlierFileCase> {};
+
+TEST_P(CreateOverAnEarlierFile, LeavesEqualBytesAndWritesOthersInPlace) {
+    const EarlierFileCase& c = GetParam();
+    const fs::path file = root / "tree" / "files.prm";
+    Put(file, c.earlier);
+    fs::last_write_time(file, LongAgo);
+    struct stat before;
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+
+    disk.write(source + "files.prm", c.text, WriteMode::Create);
+
+    EXPECT_EQ(Slurp(file), c.text);
+    EXPECT_EQ(fs::last_write_time(file) != LongAgo, c.rewritten);
+    struct stat after;
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "written in its place, not made anew";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, CreateOverAnEarlierFile,
+    ::testing::Values(
+        EarlierFileCase{"SameBytes", "a\r\nb\r\n", "a\r\nb\r\n", false},
+        EarlierFileCase{"SameLengthOtherBytes", "a\r\nb\r\n", "a\r\nc\r\n", true},
+        EarlierFileCase{"LongerEarlierFile", "a much longer earlier text\r\n", "one\r\n", true},
+        EarlierFileCase{"EarlierFileStartsTheText", "one\r\n", "one\r\ntwo\r\n", true},
+        EarlierFileCase{"TextStartsTheEarlierFile", "one\r\ntwo\r\n", "one\r\n", true},
+        EarlierFileCase{"EmptyText", "one\r\n", "", true}),
+    [](const ::testing::TestParamInfo<EarlierFileCase>& info) { return info.param.name; });
+
+TEST_F(DiskFileSystemTest, StampIsTheStandardLibrarysModification) {
+    // Records and the granule cache of earlier runs hold stamps as std::filesystem gave them.
+    const fs::path file = root / "tree" / "a.hdf";
+    Put(file, "12345");
+    const std::optional<FileStamp> stamp = disk.stamp(source + "a.hdf");
+    ASSERT_TRUE(stamp);
+    EXPECT_EQ(stamp->size, 5u);
+    EXPECT_EQ(stamp->modified, std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   fs::last_write_time(file).time_since_epoch())
+                                   .count());
+    fs::create_directory(root / "tree" / "folder");
+    EXPECT_FALSE(disk.stamp(source + "folder"));
+    EXPECT_FALSE(disk.stamp(source + "missing"));
+}
+
+// The script's replace-by-rename path: a script that would not change is left as it is, and
+// whatever other kind of entry stands at its name is still refused, even one showing the
+// very bytes the run would write.
+struct ScriptOverCase {
+    const char* name;
+    std::function<void(const fs::path& tree, const fs::path& outside)> make;
+    const char* refusal; // nullptr when the write succeeds
+    bool rewritten;
+};
+
+class ScriptOverAnEarlierEntry : public DiskFileSystemTest,
+                                 public ::testing::WithParamInterface<ScriptOverCase> {};
+
+const char* const ScriptText = "#!/bin/sh\nresample -p a.prm\n";
+
+TEST_P(ScriptOverAnEarlierEntry, KeepsAnEqualScriptAndRefusesAnythingElse) {
+    const ScriptOverCase& c = GetParam();
+    c.make(root / "tree", root);
+    const fs::path script = root / "tree" / "run.sh";
+    if (fs::is_regular_file(fs::symlink_status(script))) {
+        fs::last_write_time(script, LongAgo);
+    }
+    const std::string before = Snapshot(root);
+    ReplacingFile::Options options;
+    options.executable = true;
+
+    if (c.refusal != nullptr) {
+        const BatchError e =
+            Thrown([&] { ReplacingFile::Write(disk, source + "run.sh", ScriptText, options); });
+        EXPECT_EQ(e.problem(), c.refusal);
+        EXPECT_TRUE(test::SameText(before, Snapshot(root)));
+        return;
+    }
+    ReplacingFile::Write(disk, source + "run.sh", ScriptText, options);
+    EXPECT_EQ(Slurp(script), ScriptText);
+    EXPECT_EQ(fs::last_write_time(script) != LongAgo, c.rewritten);
+    EXPECT_NE(fs::status(script).permissions() & fs::perms::owner_exec, fs::perms::none);
+    EXPECT_FALSE(fs::exists(root / "tree" / "run.sh.partial"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, ScriptOverAnEarlierEntry,
+    ::testing::Values(ScriptOverCase{"SameScript",
+                                     [](const fs::path& tree, const fs::path&) {
+                                         Put(tree / "run.sh", ScriptText);
+                                     },
+                                     nullptr, false},
+                      ScriptOverCase{"OtherScript",
+                                     [](const fs::path& tree, const fs::path&) {
+                                         Put(tree / "run.sh", "#!/bin/sh\nresample -p b.prm\n");
+                                     },
+                                     nullptr, true},
+                      ScriptOverCase{"SameScriptAndMore",
+                                     [](const fs::path& tree, const fs::path&) {
+                                         Put(tree / "run.sh", std::string(ScriptText) + "exit 1\n");
+                                     },
+                                     nullptr, true},
+                      ScriptOverCase{"LinkToTheSameBytes",
+                                     [](const fs::path& tree, const fs::path& outside) {
+                                         Put(outside / "same.sh", ScriptText);
+                                         fs::create_symlink(outside / "same.sh", tree / "run.sh");
+                                     },
+                                     LinkRefusal, false},
+                      ScriptOverCase{
+                          "NamedPipe",
+                          [](const fs::path& tree, const fs::path&) {
+                              ASSERT_EQ(::mkfifo((tree / "run.sh").c_str(), 0644), 0);
+                          },
+                          "Something other than a regular file stands where the run must write a "
+                          "file (a named pipe)",
+                          false}),
+    [](const ::testing::TestParamInfo<ScriptOverCase>& info) { return info.param.name; });
+#endif
 
 TEST_F(DiskFileSystemTest, RenameReplacesTheFileAtTheNewName) {
     Put(root / "tree" / "files.prm.new", "new\r\n");

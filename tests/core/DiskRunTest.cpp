@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -176,18 +177,24 @@ TEST_F(DiskTest, ASubfolderReachedTwiceIsProcessedOnce) {
 }
 #endif
 
-TEST_F(DiskTest, WholeRunOnARealFolder) {
-    Touch(root / "week02" / "MOD09Q1.A2009008.h20v02.005.2009017000000.hdf");
-    Touch(root / "week01" / "MOD09Q1.A2009001.h20v03.005.2009010000000.hdf");
-    Touch(root / "week01" / "MOD09Q1.A2009001.h20v02.005.2009010000000.hdf");
-    Touch(root / "week01" / "MOD09Q1.A2009001.h20v02.005.2009010000000.hdf.xml");
-
+// A per-granule run of a three-band product into `source`, MRT in C:\MRT\bin\.
+RunSettings ThreeBands(const std::string& source) {
     RunSettings in = InitialRunSettings();
     in.sourceFolder = source;
     in.mrtFolder = R"(C:\MRT\bin\)";
     in.bandPattern = "1 1 1";
     in.pixelSize = "250";
     in.productBandCount = 3;
+    return in;
+}
+
+TEST_F(DiskTest, WholeRunOnARealFolder) {
+    Touch(root / "week02" / "MOD09Q1.A2009008.h20v02.005.2009017000000.hdf");
+    Touch(root / "week01" / "MOD09Q1.A2009001.h20v03.005.2009010000000.hdf");
+    Touch(root / "week01" / "MOD09Q1.A2009001.h20v02.005.2009010000000.hdf");
+    Touch(root / "week01" / "MOD09Q1.A2009001.h20v02.005.2009010000000.hdf.xml");
+
+    RunSettings in = ThreeBands(source);
     DiskFileSystem disk;
     const RunSummary summary = CreateBatch(in, disk);
 
@@ -217,6 +224,40 @@ TEST_F(DiskTest, WholeRunOnARealFolder) {
                                w1 + "MOD09Q1.A2009001.h20v03.005.2009010000000.hdf"}),
                          Slurp(root / "week01" / "files.prm")));
 }
+
+#ifndef _WIN32
+// A run over its own earlier files writes only those whose bytes change: the rest keep their
+// modification, so a run over them costs what a first run costs.
+TEST_F(DiskTest, SecondRunRewritesOnlyTheFilesThatChange) {
+    Touch(root / "week01" / "MOD09Q1.A2009001.h20v02.005.2009010000000.hdf");
+    Touch(root / "week01" / "MOD09Q1.A2009001.h20v03.005.2009010000000.hdf");
+    RunSettings in = ThreeBands(source);
+    DiskFileSystem disk;
+    CreateBatch(in, disk);
+
+    const fs::path list = root / "week01" / "files.prm";
+    const fs::path script = root / "!process-modis.bat";
+    const fs::path parameters = root / "week01" / "MOD09Q1.A2009001.H20V02.005.2009010000000.prm";
+    const auto longAgo = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+    for (const fs::path& path : {list, script, parameters}) {
+        fs::last_write_time(path, longAgo);
+    }
+    const std::string listBefore = Slurp(list);
+    const std::string scriptBefore = Slurp(script);
+    const std::string parametersBefore = Slurp(parameters);
+
+    in.bandPattern = "1 0 1"; // only the parameter files name the bands
+    CreateBatch(in, disk);
+
+    EXPECT_EQ(Slurp(list), listBefore);
+    EXPECT_EQ(fs::last_write_time(list), longAgo);
+    EXPECT_EQ(Slurp(script), scriptBefore);
+    EXPECT_EQ(fs::last_write_time(script), longAgo);
+    EXPECT_NE(Slurp(parameters), parametersBefore);
+    EXPECT_NE(Slurp(parameters).find("1 0 1"), std::string::npos);
+    EXPECT_NE(fs::last_write_time(parameters), longAgo);
+}
+#endif
 
 struct CommandLineResult {
     int code;

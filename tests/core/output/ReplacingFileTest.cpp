@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,7 +16,6 @@ namespace {
 // that it is told to.
 class LoggingFileSystem : public test::MemoryFileSystem {
 public:
-    std::vector<std::string> calls;
     std::size_t failingWrite = 0; // 1 for the first write; 0 for none
 
     void write(const std::string& path, const std::string& text, WriteMode mode,
@@ -42,6 +43,21 @@ public:
         calls.push_back("remove " + path);
         MemoryFileSystem::remove(path);
     }
+    // Shows a file's bytes only when told to, as the disk does off Windows.
+    std::optional<std::string> readBytes(const std::string& path, std::uint64_t offset,
+                                         std::size_t size) const override {
+        if (!showsBytes) {
+            return std::nullopt;
+        }
+        calls.push_back("read " + path + " " + std::to_string(offset) + " " + std::to_string(size));
+        if (!hasFile(path) || offset > file(path).size()) {
+            return std::nullopt;
+        }
+        return file(path).substr(static_cast<std::size_t>(offset), size);
+    }
+
+    bool showsBytes = false;
+    mutable std::vector<std::string> calls;
 
 private:
     std::size_t writes_ = 0;
@@ -153,6 +169,89 @@ TEST(ReplacingFileWhole, WritesTheTextInOneGoInTheGivenEncoding) {
     EXPECT_EQ(fs.file("/w/out"), "text");
     EXPECT_EQ(fs.encodingOf("/w/out"), TextEncoding::Console);
 }
+
+// A text equal to the file it replaces leaves that file as it is; the first piece that
+// differs begins the temporary file with the equal bytes before it, read back from the file.
+struct UnchangedCase {
+    const char* name;
+    std::string earlier; // what the file held; "" for no file at all
+    std::vector<std::string> parts;
+    bool executable;
+    std::vector<std::string> calls;
+};
+
+class UnchangedTextTest : public ::testing::TestWithParam<UnchangedCase> {};
+
+TEST_P(UnchangedTextTest, LeavesAnEqualFileAndCopiesTheEqualStartOfAnother) {
+    const UnchangedCase& c = GetParam();
+    LoggingFileSystem fs;
+    fs.showsBytes = true;
+    fs.addFolder("/w");
+    if (!c.earlier.empty()) {
+        fs.addFile("/w", "out", c.earlier);
+    }
+    std::string text;
+    {
+        ReplacingFile file(fs, "/w/out", With(c.executable, ReplacingFile::Target::UserFile));
+        for (const std::string& part : c.parts) {
+            file.piece() += part;
+            text += part;
+            file.written();
+        }
+        file.commit();
+    }
+    EXPECT_EQ(fs.calls, c.calls);
+    EXPECT_EQ(fs.file("/w/out"), text);
+    EXPECT_EQ(fs.isExecutable("/w/out"), c.executable);
+    EXPECT_FALSE(fs.hasFile("/w/out.partial"));
+}
+
+const std::string Mebibyte(MiB, 'x');
+const std::string M = std::to_string(MiB);
+
+INSTANTIATE_TEST_SUITE_P(
+    Compared, UnchangedTextTest,
+    ::testing::Values(
+        UnchangedCase{
+            "SameTextWritesNothing", "abc", {"abc"}, false, {"read /w/out 0 3", "read /w/out 3 1"}},
+        UnchangedCase{"SameScriptIsOnlyMadeExecutable",
+                      "abc",
+                      {"abc"},
+                      true,
+                      {"read /w/out 0 3", "read /w/out 3 1", "executable /w/out"}},
+        UnchangedCase{"SameTextInPieces",
+                      Mebibyte + "abc",
+                      {Mebibyte, "abc"},
+                      false,
+                      {"read /w/out 0 " + M, "read /w/out " + M + " 3",
+                       "read /w/out " + std::to_string(MiB + 3) + " 1"}},
+        UnchangedCase{
+            "NoEarlierFile",
+            "",
+            {"abc"},
+            false,
+            {"read /w/out 0 3", "create /w/out.partial 3", "replace /w/out.partial /w/out"}},
+        UnchangedCase{"LaterPieceDiffers",
+                      Mebibyte + "old",
+                      {Mebibyte, "new"},
+                      false,
+                      {"read /w/out 0 " + M, "read /w/out " + M + " 3", "read /w/out 0 " + M,
+                       "create /w/out.partial " + M, "append /w/out.partial 3",
+                       "replace /w/out.partial /w/out"}},
+        UnchangedCase{"EarlierFileGoesOnPastTheText",
+                      "abcdef",
+                      {"abc"},
+                      true,
+                      {"read /w/out 0 3", "read /w/out 3 1", "read /w/out 0 3",
+                       "create /w/out.partial 3", "executable /w/out.partial",
+                       "replace /w/out.partial /w/out"}},
+        UnchangedCase{
+            "EmptyTextOverAFile",
+            "abc",
+            {},
+            false,
+            {"read /w/out 0 1", "create /w/out.partial 0", "replace /w/out.partial /w/out"}}),
+    [](const ::testing::TestParamInfo<UnchangedCase>& info) { return info.param.name; });
 
 } // namespace
 } // namespace quarvel
