@@ -47,6 +47,16 @@ struct ProjectionLines {
     std::string datum;
 };
 
+// Which granules of each folder a run takes, and whether its jobs go by acquisition date; as
+// typed, checked when the run is planned (GranuleSelection.h).
+struct GranuleChoice {
+    bool groupByDate = false;   // jobs, mosaics and lists per date of each folder
+    std::string from;           // the first and last acquisition dates taken, YYYY-MM-DD;
+    std::string to;             // empty: no bound
+    std::string tiles;          // "h20v02,h21-22v02-03"; empty: every tile
+    bool tilesFromArea = false; // only the tiles the area of interest touches
+};
+
 // Everything a run is asked to do. Texts are taken exactly as typed: nothing checks a band
 // pattern, a pixel size or a parameter before it reaches MRT.
 struct RunSettings {
@@ -72,6 +82,7 @@ struct RunSettings {
     ProjectionLines previousProjection;
     const Engine* engine = &DefaultEngine(); // one of AllEngines()
     std::string gdalFolder;                  // the folder of GDAL's programs; empty: found on PATH
+    GranuleChoice granules;
 };
 
 } // namespace quarvel

@@ -6,6 +6,7 @@
 #include "core/engine/Engine.h"
 #include "core/engine/mrt/ParameterFile.h"
 #include "core/output/PlanOutput.h"
+#include "core/plan/GranuleSelection.h"
 #include "core/plan/PlanOutputs.h"
 #include "core/target/OutputNames.h"
 #include "core/text/FolderText.h"
@@ -225,31 +226,41 @@ void ReserveJobs(const RunSettings& settings, const SourceListing& listing, Plan
                                       : granuleCount);
 }
 
-// The folder's granules, with their base names in `bases` when the engine's names are made of
-// them; refuses a folder whose granules the script cannot carry or whose names would clash.
+std::string FolderPathOf(const RunSettings& settings, const ListedFolder& listed) {
+    return listed.name.empty() ? FolderProcessedItself(settings.sourceFolder)
+                               : settings.sourceFolder + listed.name;
+}
+
+bool IsOwnMosaicOfEitherForm(const std::string& name, const std::string& folder, MrtHost host) {
+    return IsOwnMosaic(name, folder, host) || IsOwnDatedMosaic(name, folder, host);
+}
+
+// The granules `files` of the folder `listed` (all of its files, or those of one date), with
+// their base names in `bases` when the engine's names are made of them; refuses a folder whose
+// granules the script cannot carry or whose names would clash.
 FolderPlan PlanFolderGranules(const RunSettings& settings, const ListedFolder& listed,
-                              const Target& target, std::vector<std::string>& bases) {
+                              const std::vector<std::string>& files, const Target& target,
+                              std::vector<std::string>& bases) {
     const MrtHost host = target.host;
     const Engine& engine = *settings.engine;
     FolderPlan folder;
     folder.name = listed.name;
-    folder.path = listed.name.empty() ? FolderProcessedItself(settings.sourceFolder)
-                                      : settings.sourceFolder + listed.name;
+    folder.path = FolderPathOf(settings, listed);
     folder.longestLayer = LongestLayer(listed, settings.bandPattern);
     folder.layerNames = WrittenLayerNames(listed);
     const std::string prefix = folder.path + target.separator;
 
     // Only names made of the granules' base names can clash.
     const bool needsBases = engine.needsBaseNames(settings.mosaic);
-    folder.granules.reserve(listed.files.size());
+    folder.granules.reserve(files.size());
     if (needsBases) {
-        bases.reserve(listed.files.size());
+        bases.reserve(files.size());
     }
-    for (const std::string& name : listed.files) {
+    for (const std::string& name : files) {
         if (!IsGranuleName(name)) {
             continue;
         }
-        if (IsOwnMosaic(name, listed.name, host)) {
+        if (IsOwnMosaicOfEitherForm(name, listed.name, host)) {
             folder.skippedMosaics.push_back(name);
             continue;
         }
@@ -294,13 +305,32 @@ Plan BuildPlan(const RunSettings& settings, const SourceListing& listing, const 
         CheckScriptName(listed.name, "The subfolder name", settings.sourceFolder + listed.name);
     }
 
+    const GranuleFilter filter(settings.granules, settings.areaOfInterest);
     plan.folders.reserve(listing.folders.size());
     ReserveJobs(settings, listing, plan);
-    for (const ListedFolder& listed : listing.folders) {
+    const auto planFolder = [&](const ListedFolder& listed, const std::vector<std::string>& files,
+                                const std::string& date) {
         const std::size_t folderIndex = plan.folders.size();
         std::vector<std::string> bases;
-        plan.folders.push_back(PlanFolderGranules(settings, listed, target, bases));
+        plan.folders.push_back(PlanFolderGranules(settings, listed, files, target, bases));
+        plan.folders.back().date = date;
         settings.engine->planFolder(settings, listed, std::move(bases), folderIndex, plan);
+    };
+    for (const ListedFolder& listed : listing.folders) {
+        if (!filter.groupsByDate() && !filter.filters()) {
+            planFolder(listed, listed.files, {});
+            continue;
+        }
+        const FolderSelection selection =
+            filter.select(listed.files, [&listed, &target](const std::string& name) {
+                return IsOwnMosaicOfEitherForm(name, listed.name, target.host);
+            });
+        plan.leftOut += selection.leftOut;
+        WarnAboutSelection(selection, FolderPathOf(settings, listed), target.separator,
+                           plan.selectionWarnings);
+        for (const DateGroup& group : selection.groups) {
+            planFolder(listed, group.files, group.date);
+        }
     }
     RefuseRunWithoutOutputs(settings, plan);
     return plan;
