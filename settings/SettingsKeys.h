@@ -28,10 +28,18 @@ inline constexpr SettingKey SlurmMaxRunning{"Slurm", "MaxRunning"};
 inline constexpr SettingKey Engine{"Keys", "Engine"};
 // The folder of GDAL's programs as typed; empty: they are found on PATH.
 inline constexpr SettingKey GdalDir{"Files", "GDAL"};
+// Which granules a run takes: "1" groups each folder's by date; the first and last dates as
+// typed (YYYY-MM-DD, empty: none); the tiles as typed; "1" takes only the area's tiles.
+inline constexpr SettingKey GroupByDate{"Granules", "GroupByDate"};
+inline constexpr SettingKey FromDate{"Granules", "From"};
+inline constexpr SettingKey ToDate{"Granules", "To"};
+inline constexpr SettingKey Tiles{"Granules", "Tiles"};
+inline constexpr SettingKey TilesFromArea{"Granules", "TilesFromArea"};
 
-inline constexpr std::array<SettingKey, 13> All = {
-    SourceDir,      Resample,  MODType,     Bands,           Subset, AlbersParams, ScriptType,
-    SlurmPartition, SlurmTime, SlurmMemory, SlurmMaxRunning, Engine, GdalDir};
+inline constexpr std::array<SettingKey, 18> All = {
+    SourceDir,  Resample,       MODType,   Bands,       Subset,          AlbersParams,
+    ScriptType, SlurmPartition, SlurmTime, SlurmMemory, SlurmMaxRunning, Engine,
+    GdalDir,    GroupByDate,    FromDate,  ToDate,      Tiles,           TilesFromArea};
 } // namespace keys
 
 } // namespace quarvel

@@ -4,6 +4,7 @@
 #include "settings/MemorySettingsStore.h"
 #include "settings/QtSettingsStore.h"
 #include "settings/StoredChoices.h"
+#include "settings/StoredGranuleChoice.h"
 
 #include <QFileInfo>
 #include <QString>
@@ -39,6 +40,7 @@ RunSettings StartingChoicesFrom(const SettingsStore& store, std::vector<std::str
     start.cluster = ReadClusterOptions(copy);
     start.engine = &ReadEngine(copy, warnings);
     start.gdalFolder = copy.read(keys::GdalDir);
+    start.granules = ReadGranuleChoice(copy);
     start.productBandCount = main.productBandCount;
     AreaOfInterest& area = start.areaOfInterest;
     LoadDialogFields(copy, keys::Subset, area.north, area.east, area.south, area.west);

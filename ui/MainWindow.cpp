@@ -12,6 +12,7 @@
 #include "ui/BackgroundGranuleRead.h"
 #include "ui/Controls.h"
 #include "ui/Documentation.h"
+#include "ui/GranuleChoiceRow.h"
 #include "ui/LayerList.h"
 #include "ui/RunLauncher.h"
 #include "ui/SlurmWindow.h"
@@ -66,6 +67,7 @@ MainWindow::MainWindow(SettingsStore& store, const UserDialogs& dialogs, GdalAcc
     connectHandlers();
     loadStoredChoices();
     chooseFirstEngine();
+    granuleRow->restore();
     showEngineFields();
     launcher_->addStoreWarnings(storeWarnings_);
     storeWarnings_.clear();
@@ -251,6 +253,7 @@ RunSettings MainWindow::runSettings() {
         settings.cluster = ReadClusterOptions(store_);
     }
     settings.overwrite = AnyTick(chkOverwrite);
+    settings.granules = granuleRow->choice();
     settings.previousProjection = launcher_->lastProjection();
 
     const FourFields albers = albersWindow().fields();
@@ -304,6 +307,7 @@ void MainWindow::openAoiWindow() {
     const std::string source = TextOf(txtSourceDir);
     aoiWindow().showTilesOf(source.empty() ? QString()
                                            : QString::fromStdString(AbsoluteFolderText(source)));
+    aoiWindow().showKeptTiles(granuleRow->choice());
     aoiWindow().open();
 }
 

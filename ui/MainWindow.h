@@ -27,6 +27,7 @@ class RunLauncher;
 class RunWindow;
 class AreaOfInterestWindow;
 class BackgroundGranuleRead;
+class GranuleChoiceRow;
 class LayerList;
 class AlbersWindow;
 class SlurmWindow;
@@ -165,6 +166,8 @@ private:
     // The folder of GDAL's programs, for the GDAL engine; empty: found on PATH.
     QLabel* lblGdalDir = nullptr;
     QLineEdit* txtGdalDir = nullptr;
+    // Which granules a run takes: grouping by date, dates, tiles.
+    GranuleChoiceRow* granuleRow = nullptr;
 };
 
 } // namespace quarvel

@@ -39,10 +39,16 @@ QStringList LoadLog(const QStringList& productChangeWrites) {
 }
 
 // A start reads the kind of script and the engine for their lists, then the stored choices,
-// GDAL's folder, and whether an engine was ever chosen.
+// GDAL's folder, whether an engine was ever chosen, and the choice of granules.
 QStringList StartLog(const QStringList& productChangeWrites) {
     return QStringList{"read Keys/ScriptType", "read Keys/Engine"} + LoadLog(productChangeWrites) +
-           QStringList{"read Files/GDAL", "read Keys/Engine"};
+           QStringList{"read Files/GDAL",
+                       "read Keys/Engine",
+                       "read Granules/GroupByDate",
+                       "read Granules/From",
+                       "read Granules/To",
+                       "read Granules/Tiles",
+                       "read Granules/TilesFromArea"};
 }
 
 QStringList ProductChangeWrites(const QString& product, const QString& bands) {
