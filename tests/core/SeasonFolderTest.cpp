@@ -337,6 +337,24 @@ TEST(GranuleFilters, DatedMosaicsOfAnEarlierRunAreNoGranules) {
     }
 }
 
+// The layers of a folder are read from a granule, never from a mosaic of a date an earlier
+// run left first in the listing (one band of one date, not the product's layers).
+TEST(GranuleFilters, LayersAreNotReadFromADatedMosaic) {
+    RunSettings in = test::PosixRun(ScriptType::PosixShell, "1 0 1", 3);
+    in.engine = FindEngine("gdal");
+    in.mosaic = true;
+    in.granules.groupByDate = true;
+    MemoryFileSystem fs;
+    fs.addFile("/data/modis/week01", "WEEK01_A2009001_MOS_B1.HDF");
+    fs.addFile("/data/modis/week01", GranuleOf("A2009001", "h20v02"));
+    test::TableGranuleReader reader;
+    reader.granules[GranuleOf("A2009001", "h20v02")] = test::Mod09q1C5();
+    const Plan plan = PlanBatch(in, fs, &reader);
+    ASSERT_EQ(reader.asked.size(), 1u);
+    EXPECT_EQ(reader.asked[0], "/data/modis/week01/" + GranuleOf("A2009001", "h20v02"));
+    EXPECT_EQ(plan.jobs.size(), 2u);
+}
+
 struct RefusalCase {
     const char* name;
     friend void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
