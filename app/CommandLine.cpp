@@ -189,8 +189,11 @@ int WriteAndReport(const RunSettings& settings, FileSystem& fs, const RunReader&
         const RunSummary& summary = written.summary;
         out << "Done!\n"
             << Counted(summary.folders, " folder, ", " folders, ")
-            << Counted(summary.granules, " granule, ", " granules, ")
-            << Counted(summary.filesWritten, " file", " files") << " written; script "
+            << Counted(summary.granules, " granule", " granules")
+            << (summary.leftOut > 0
+                    ? " (" + std::to_string(summary.leftOut) + " left out by the filters)"
+                    : std::string())
+            << ", " << Counted(summary.filesWritten, " file", " files") << " written; script "
             << summary.batchPath << "\n";
         for (const std::string& warning : summary.warnings) {
             err << "warning: " << warning << "\n";

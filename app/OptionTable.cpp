@@ -5,6 +5,7 @@
 #include "core/Defaults.h"
 #include "core/OutputChoiceNames.h"
 #include "core/ProductTypes.h"
+#include "core/plan/GranuleSelection.h"
 #include "core/quality/QualityRules.h"
 
 #include <cerrno>
@@ -441,6 +442,32 @@ std::vector<CommandLineOption> OutputOptions() {
     };
 }
 
+// Which granules of each folder a run takes, and its jobs by acquisition date.
+std::vector<CommandLineOption> GranuleOptions() {
+    return {
+        Valued("--group-by", "date")
+            .explainedBy({"jobs, mosaics and lists per acquisition date of",
+                          "each folder (AYYYYDDD of the granules' names)"})
+            .oneOf({"date"})
+            .applying([](RunSettings& s, const std::string&) { s.granules.groupByDate = true; }),
+        Valued("--from", "YYYY-MM-DD")
+            .onTheLineOfTheNext()
+            .checkedBy(DateProblem)
+            .applying([](RunSettings& s, const std::string& v) { s.granules.from = v; }),
+        Valued("--to", "YYYY-MM-DD")
+            .explainedBy({"only granules acquired from, to this day (inclusive)"})
+            .checkedBy(DateProblem)
+            .applying([](RunSettings& s, const std::string& v) { s.granules.to = v; }),
+        Valued("--tiles", "LIST")
+            .explainedBy({"only granules of these tiles, such as h20v02,h21-22v02-03"})
+            .checkedBy(TilesProblem)
+            .applying([](RunSettings& s, const std::string& v) { s.granules.tiles = v; }),
+        Flag("--tiles-from-aoi")
+            .explainedBy({"only granules of the tiles the area of interest", "touches"})
+            .applying([](RunSettings& s, const std::string&) { s.granules.tilesFromArea = true; }),
+    };
+}
+
 // Running the jobs, the stored settings, and the program itself.
 std::vector<CommandLineOption> RunningOptions() {
     return {
@@ -474,7 +501,7 @@ std::vector<CommandLineOption> RunningOptions() {
 std::vector<CommandLineOption> Declared() {
     std::vector<CommandLineOption> table;
     for (auto group : {InputOptions, ProjectionOptions, ProjectionChoiceOptions, ScriptOptions,
-                       OutputOptions, QualityOptions, RunningOptions}) {
+                       GranuleOptions, OutputOptions, QualityOptions, RunningOptions}) {
         for (CommandLineOption& option : group()) {
             table.push_back(std::move(option));
         }

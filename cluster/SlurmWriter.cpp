@@ -91,7 +91,7 @@ std::string JobListLine(const Plan& plan, const Job& job, const std::string& rec
             Overloaded{
                 [&](const Resample& s) { return shell.resample(s.program, s.parameterFile, log); },
                 [&](const Mosaic& s) {
-                    return shell.mosaic(s.program, s.subset, s.output) + " -g " + Word(log);
+                    return shell.mosaic(s.program, s.list, s.subset, s.output) + " -g " + Word(log);
                 },
                 // GDAL's programs keep no log of their own: their output goes to the job's.
                 [&](const Command&) { return shell.step(step) + " >> " + Word(log) + " 2>&1"; },

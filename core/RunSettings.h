@@ -89,6 +89,16 @@ struct ProjectionLines {
     std::string zone; // the UTM_ZONE line of a UTM output; empty: none
 };
 
+// Which granules of each folder a run takes, and whether its jobs go by acquisition date; as
+// typed, checked when the run is planned (GranuleSelection.h).
+struct GranuleChoice {
+    bool groupByDate = false;   // jobs, mosaics and lists per date of each folder
+    std::string from;           // the first and last acquisition dates taken, YYYY-MM-DD;
+    std::string to;             // empty: no bound
+    std::string tiles;          // "h20v02,h21-22v02-03"; empty: every tile
+    bool tilesFromArea = false; // only the tiles the area of interest touches
+};
+
 // Everything a run is asked to do. Texts are taken exactly as typed: nothing checks a band
 // pattern, a pixel size or a parameter before it reaches MRT.
 struct RunSettings {
@@ -120,6 +130,7 @@ struct RunSettings {
     QualityChoices quality;
     // Where the outputs go, their format and compression, and the stacks of dates.
     OutputChoices outputs;
+    GranuleChoice granules;
 };
 
 } // namespace quarvel

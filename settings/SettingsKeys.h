@@ -28,6 +28,14 @@ inline constexpr SettingKey SlurmMaxRunning{"Slurm", "MaxRunning"};
 inline constexpr SettingKey Engine{"Keys", "Engine"};
 // The folder of GDAL's programs as typed; empty: they are found on PATH.
 inline constexpr SettingKey GdalDir{"Files", "GDAL"};
+// Which granules a run takes: "1" groups each folder's by date; the first and last dates as
+// typed (YYYY-MM-DD, empty: none); the tiles as typed; "1" takes only the area's tiles.
+inline constexpr SettingKey GroupByDate{"Granules", "GroupByDate"};
+inline constexpr SettingKey FromDate{"Granules", "From"};
+inline constexpr SettingKey ToDate{"Granules", "To"};
+inline constexpr SettingKey Tiles{"Granules", "Tiles"};
+inline constexpr SettingKey TilesFromArea{"Granules", "TilesFromArea"};
+
 // The outputs (settings/StoredOutputChoices.h): the output folder as typed (empty: beside the
 // granules), the format's and the compression's keys (empty: GeoTIFF, the engine's default),
 // and "1" for a stack of dates.
@@ -52,7 +60,7 @@ inline constexpr SettingKey UtmZone{"Projection", "UtmZone"};
 inline constexpr SettingKey LatitudeOfTrueScale{"Projection", "LatitudeOfTrueScale"};
 inline constexpr SettingKey Crs{"Projection", "Crs"};
 
-inline constexpr std::array<SettingKey, 27> All = {SourceDir,
+inline constexpr std::array<SettingKey, 32> All = {SourceDir,
                                                    Resample,
                                                    MODType,
                                                    Bands,
@@ -78,7 +86,12 @@ inline constexpr std::array<SettingKey, 27> All = {SourceDir,
                                                    OutputDir,
                                                    OutputFormat,
                                                    Compression,
-                                                   Stack};
+                                                   Stack,
+                                                   GroupByDate,
+                                                   FromDate,
+                                                   ToDate,
+                                                   Tiles,
+                                                   TilesFromArea};
 } // namespace keys
 
 } // namespace quarvel

@@ -4,9 +4,10 @@
 #include "settings/MemorySettingsStore.h"
 #include "settings/QtSettingsStore.h"
 #include "settings/StoredChoices.h"
+#include "settings/StoredGranuleChoice.h"
+#include "settings/StoredOutputChoices.h"
 #include "settings/StoredProjection.h"
 #include "settings/StoredQuality.h"
-#include "settings/StoredOutputChoices.h"
 
 #include <QFileInfo>
 #include <QString>
@@ -44,6 +45,7 @@ RunSettings StartingChoicesFrom(const SettingsStore& store, std::vector<std::str
     start.gdalFolder = copy.read(keys::GdalDir);
     start.quality = ReadQualityChoices(copy);
     start.outputs = ReadOutputChoices(copy, warnings);
+    start.granules = ReadGranuleChoice(copy);
     start.productBandCount = main.productBandCount;
     AreaOfInterest& area = start.areaOfInterest;
     LoadDialogFields(copy, keys::Subset, area.north, area.east, area.south, area.west);

@@ -1,5 +1,7 @@
 #include "ui/AoiMap.h"
 
+#include "core/plan/GranuleSelection.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -17,13 +19,8 @@ namespace quarvel {
 
 namespace {
 
-// The MODIS sinusoidal grid: 36 x 18 tiles on a sphere.
-constexpr double SphereRadius = 6371007.181;
-constexpr double TileSize = 1111950.5197665;
-constexpr double GridLeft = -20015109.354;
-constexpr double GridTop = 10007554.677;
-constexpr int TileColumns = 36;
-constexpr int TileRows = 18;
+// The MODIS sinusoidal grid: 36 x 18 tiles on a sphere (GranuleSelection.h).
+constexpr double SphereRadius = SinusoidalRadius;
 constexpr double Pi = 3.14159265358979323846;
 
 double Clamp(double value, double low, double high) {
@@ -151,6 +148,31 @@ std::vector<QRectF> AoiMap::areaRects() const {
     return {rect(a.west, a.east)};
 }
 
+void AoiMap::setTileFilter(std::optional<std::set<TileNumber>> named, bool fromArea) {
+    named_ = std::move(named);
+    fromArea_ = fromArea;
+    update();
+}
+
+std::optional<std::set<TileNumber>> AoiMap::keptTiles() const {
+    if (!named_ && !fromArea_) {
+        return std::nullopt;
+    }
+    std::set<TileNumber> kept;
+    if (fromArea_) {
+        if (area_) {
+            for (const Tile& tile :
+                 TilesTouching(area_->north, area_->south, area_->west, area_->east)) {
+                if (!named_ || named_->count({tile.h, tile.v}) != 0) {
+                    kept.insert({tile.h, tile.v});
+                }
+            }
+        }
+        return kept;
+    }
+    return named_;
+}
+
 QPolygonF AoiMap::TileOutline(TileNumber tile) {
     const double left = GridLeft + tile.first * TileSize;
     const double top = GridTop - tile.second * TileSize;
@@ -218,6 +240,18 @@ void AoiMap::paintEvent(QPaintEvent*) {
             const QPointF at = toScreen(-180, 90 - 10 * v - 5);
             painter.drawText(QRectF(2, at.y() - 6, 24, 12), Qt::AlignLeft | Qt::AlignVCenter,
                              QStringLiteral("v%1").arg(v));
+        }
+    }
+
+    // The tiles a run keeps, over the grid: a blue edge, filled where no granule is held.
+    if (const std::optional<std::set<TileNumber>> kept = keptTiles()) {
+        painter.setPen(QPen(QColor(0x1a, 0x4f, 0xc0), 1.6));
+        painter.setBrush(QColor(0x1a, 0x4f, 0xc0, 55));
+        for (const TileNumber& tile : *kept) {
+            const QPolygonF outline = TileOutline(tile);
+            if (!outline.isEmpty()) {
+                painter.drawPolygon(onScreen(outline));
+            }
         }
     }
 

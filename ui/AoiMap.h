@@ -42,6 +42,10 @@ public:
     std::optional<MapArea> area() const { return area_; }
     void setTiles(const std::set<TileNumber>& tiles);
     const std::set<TileNumber>& tiles() const { return tiles_; }
+    // The tiles a run keeps, outlined over the grid: those `named` (none: every tile), of
+    // them only those the area touches where `fromArea`. Without either nothing is outlined.
+    void setTileFilter(std::optional<std::set<TileNumber>> named, bool fromArea);
+    std::optional<std::set<TileNumber>> keptTiles() const;
 
     // Where a longitude and latitude are drawn, in the widget's pixels.
     QPointF toScreen(double lon, double lat) const;
@@ -72,6 +76,8 @@ private:
 
     std::vector<QPolygonF> land_;
     std::set<TileNumber> tiles_;
+    std::optional<std::set<TileNumber>> named_;
+    bool fromArea_ = false;
     std::optional<MapArea> area_;
     QPointF centre_{0, 0}; // longitude, latitude at the middle of the widget
     double zoom_ = 1;      // 1: the whole world fits the width

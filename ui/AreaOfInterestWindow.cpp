@@ -1,7 +1,9 @@
 #include "ui/AreaOfInterestWindow.h"
 
+#include "core/BatchError.h"
 #include "core/Defaults.h"
 #include "core/engine/mrt/ParameterFile.h"
+#include "core/plan/GranuleSelection.h"
 #include "ui/AoiMap.h"
 #include "ui/Controls.h"
 
@@ -122,6 +124,21 @@ void AreaOfInterestWindow::showTilesOf(const QString& folder) {
         }
     }
     map_->setTiles(TilesInNames(names));
+}
+
+void AreaOfInterestWindow::showKeptTiles(const GranuleChoice& choice) {
+    std::optional<std::set<TileNumber>> named;
+    if (!choice.tiles.empty()) {
+        named.emplace();
+        try {
+            for (const Tile& tile : TilesNamed(choice.tiles)) {
+                named->insert({tile.h, tile.v});
+            }
+        } catch (const BatchError&) {
+            named->clear(); // the run says what is wrong with the text
+        }
+    }
+    map_->setTileFilter(std::move(named), choice.tilesFromArea);
 }
 
 void AreaOfInterestWindow::setAoi() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/RunSettings.h"
 #include "ui/FourFieldWindow.h"
 
 class QString;
@@ -23,6 +24,9 @@ public:
 
     // Shades on the map the tiles that the granules in `folder` and its subfolders name.
     void showTilesOf(const QString& folder);
+    // Outlines on the map the tiles a run of `choice` keeps (AoiMap::setTileFilter); a tiles
+    // text that names no tiles outlines none.
+    void showKeptTiles(const GranuleChoice& choice);
 
 private:
     // The map follows the fields: the area they hold, or none.

@@ -13,6 +13,7 @@
 #include "ui/BackgroundGranuleRead.h"
 #include "ui/Controls.h"
 #include "ui/Documentation.h"
+#include "ui/GranuleChoiceRow.h"
 #include "ui/LayerList.h"
 #include "ui/OutputRows.h"
 #include "ui/ProjectionWindow.h"
@@ -70,6 +71,7 @@ MainWindow::MainWindow(SettingsStore& store, const UserDialogs& dialogs, GdalAcc
     connectHandlers();
     loadStoredChoices();
     chooseFirstEngine();
+    granuleRow->restore();
     showEngineFields();
     restoreProjectionChoices();
     launcher_->addStoreWarnings(storeWarnings_);
@@ -267,6 +269,7 @@ RunSettings MainWindow::runSettings() {
         settings.cluster = ReadClusterOptions(store_);
     }
     settings.overwrite = AnyTick(chkOverwrite);
+    settings.granules = granuleRow->choice();
     settings.previousProjection = launcher_->lastProjection();
 
     const FourFields albers = albersWindow().fields();
@@ -321,6 +324,7 @@ void MainWindow::openAoiWindow() {
     const std::string source = TextOf(txtSourceDir);
     aoiWindow().showTilesOf(source.empty() ? QString()
                                            : QString::fromStdString(AbsoluteFolderText(source)));
+    aoiWindow().showKeptTiles(granuleRow->choice());
     aoiWindow().open();
 }
 

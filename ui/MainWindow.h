@@ -32,6 +32,7 @@ class RunLauncher;
 class RunWindow;
 class AreaOfInterestWindow;
 class BackgroundGranuleRead;
+class GranuleChoiceRow;
 class LayerList;
 class AlbersWindow;
 class ProjectionWindow;
@@ -203,6 +204,8 @@ public:
     ProjectionWindow* projectionWindowIfCreated() const { return projectionWindow_.get(); }
     // The output folder, format, compression and stack rows (ui/OutputRows.h).
     OutputRows* outputRows = nullptr;
+    // Which granules a run takes: grouping by date, dates, tiles.
+    GranuleChoiceRow* granuleRow = nullptr;
 };
 
 } // namespace quarvel

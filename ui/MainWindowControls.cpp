@@ -8,10 +8,11 @@
 #include "ui/BackgroundGranuleRead.h"
 #include "ui/Controls.h"
 #include "ui/Documentation.h"
+#include "ui/GranuleChoiceRow.h"
 #include "ui/LayerList.h"
 #include "ui/LinkLabel.h"
-#include "ui/QualityRow.h"
 #include "ui/OutputRows.h"
+#include "ui/QualityRow.h"
 #include "ui/RunLauncher.h"
 
 #include <QCheckBox>
@@ -63,6 +64,7 @@ void MainWindow::buildControls() {
     txtBands = MakeField(this, "txtBands", designed.bandPattern.c_str());
     chkOverwrite = MakeCheckBox(this, "chkOverwrite", "Overwrite existing files", false);
     chkMosaic = MakeCheckBox(this, "chkMosaic", "Mosaic then Reproject", false);
+    granuleRow = new GranuleChoiceRow(store_, this);
     chkRemoveHDFs = MakeCheckBox(this, "chkRemoveHDFs", "Remove temporary HDFs and prms", true);
     start = MakeButton(this, "start", "Create Batch");
     cmdRun = MakeButton(this, "cmdRun", "Run");
@@ -210,8 +212,14 @@ void MainWindow::layOutControls() {
     window->addLayout(layerPlace);
     window->addWidget(lblLayerNote);
     window->addWidget(chkOverwrite);
-    window->addWidget(chkMosaic);
+    // Grouping by date changes what mosaic mode mosaics: beside it.
+    auto* mosaicRow = new QHBoxLayout;
+    mosaicRow->addWidget(chkMosaic);
+    mosaicRow->addWidget(granuleRow->groupByDateBox());
+    mosaicRow->addStretch();
+    window->addLayout(mosaicRow);
     window->addWidget(chkRemoveHDFs);
+    window->addWidget(granuleRow);
     window->addLayout(scriptRow);
     window->addWidget(qualityRow);
     window->addLayout(startRow);
@@ -220,19 +228,34 @@ void MainWindow::layOutControls() {
 }
 
 void MainWindow::orderTabs() {
-    QWidget* const order[] = {start,         cmdRun,
-                              txtSourceDir,  cmdBrowseSourceDir,
-                              chkOverwrite,  optGeogr,
-                              optAlbers,     chkMosaic,
-                              cmbImgType,    cmbRes,
-                              txtMRTDir,     cmdBrowseMRT,
-                              txtGdalDir,    txtBands,
-                              cmdAOI,        optSin,
-                              chkRemoveHDFs, cmdAlbersParams,
-                              cmbScript,     cmbEngine,
-                              optUtm,        optLaea,
-                              optPolar,      cmbResampling,
-                              cmbDatum,      cmdProjectionParams};
+    QWidget* const order[] = {start,
+                              cmdRun,
+                              txtSourceDir,
+                              cmdBrowseSourceDir,
+                              chkOverwrite,
+                              optGeogr,
+                              optAlbers,
+                              chkMosaic,
+                              cmbImgType,
+                              cmbRes,
+                              txtMRTDir,
+                              cmdBrowseMRT,
+                              txtGdalDir,
+                              txtBands,
+                              cmdAOI,
+                              optSin,
+                              chkRemoveHDFs,
+                              cmdAlbersParams,
+                              cmbScript,
+                              cmbEngine,
+                              optUtm,
+                              optLaea,
+                              optPolar,
+                              cmbResampling,
+                              cmbDatum,
+                              cmdProjectionParams,
+                              granuleRow->groupByDateBox(),
+                              granuleRow};
     for (std::size_t i = 1; i < std::size(order); ++i) {
         QWidget::setTabOrder(order[i - 1], order[i]);
     }

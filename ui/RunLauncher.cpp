@@ -24,9 +24,12 @@ QString Plural(std::size_t count, const char* one, const char* many) {
 }
 
 QString SummaryText(const RunSummary& summary) {
+    QString granules = Plural(summary.granules, "granule", "granules");
+    if (summary.leftOut > 0) {
+        granules += QStringLiteral(" (%1 left out by the filters)").arg(summary.leftOut);
+    }
     QString text = QStringLiteral("%1, %2, %3 written.\nScript: %4")
-                       .arg(Plural(summary.folders, "folder", "folders"),
-                            Plural(summary.granules, "granule", "granules"),
+                       .arg(Plural(summary.folders, "folder", "folders"), granules,
                             Plural(summary.filesWritten, "file", "files"),
                             QString::fromStdString(summary.batchPath));
     // A tree of thousands of empty folders warns once per folder; the box shows the first

@@ -4,6 +4,7 @@
 #include "core/engine/Engine.h"
 #include "core/engine/Projections.h"
 #include "core/engine/Resampling.h"
+#include "core/plan/GranuleSelection.h"
 #include "core/script/ScriptWriter.h"
 #include "core/text/Text.h"
 
@@ -224,21 +225,6 @@ void CheckWholeRun(const RunSettings& settings, const FileSystem& fs, MrtHost ho
     }
     CheckPixelSize(settings, warnings);
     CheckWindowEdges(area, warnings);
-}
-
-// The acquisition date of a MODIS granule's name ("A2009001" of
-// "MOD09Q1.A2009001.h20v02.005.2009010000000.hdf"): an A and seven digits between dots.
-std::string AcquisitionDate(const std::string& name) {
-    for (std::size_t at = name.find(".A"); at != std::string::npos; at = name.find(".A", at + 1)) {
-        const std::size_t end = at + 9;
-        if (end < name.size() && name[end] == '.' &&
-            std::all_of(name.begin() + static_cast<std::ptrdiff_t>(at + 2),
-                        name.begin() + static_cast<std::ptrdiff_t>(end),
-                        [](char c) { return c >= '0' && c <= '9'; })) {
-            return name.substr(at + 1, 8);
-        }
-    }
-    return {};
 }
 
 // A mosaic is made of tiles of one date: granules of several dates in one mosaic overlap

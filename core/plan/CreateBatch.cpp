@@ -101,6 +101,8 @@ RunSummary CreateBatch(const RunSettings& typed, FileSystem& fs, Plan& plan,
 
     RunSummary summary;
     summary.warnings = std::move(listing.warnings);
+    summary.warnings.insert(summary.warnings.end(), plan.selectionWarnings.begin(),
+                            plan.selectionWarnings.end());
     GranuleCheck fromGranules;
     if (reader != nullptr) {
         fromGranules = CheckGranules(settings, plan, *reader, target.separator);
@@ -122,10 +124,13 @@ RunSummary CreateBatch(const RunSettings& typed, FileSystem& fs, Plan& plan,
     CheckPlanFits(plan, target, fs);
     MakeOutputSubfolders(plan, fs);
     summary.filesWritten = output.write(plan, fs, summary.warnings);
-    summary.folders = plan.folders.size();
-    for (const FolderPlan& folder : plan.folders) {
-        summary.granules += folder.granules.size();
+    for (std::size_t i = 0; i < plan.folders.size(); ++i) {
+        // A folder grouped by date is planned once a date, one after another.
+        const bool again = i > 0 && plan.folders[i].path == plan.folders[i - 1].path;
+        summary.folders += again ? 0 : 1;
+        summary.granules += plan.folders[i].granules.size();
     }
+    summary.leftOut = plan.leftOut;
     summary.batchPath = plan.scriptPath;
     summary.projection = MrtProjectionLines(settings);
     if (held != nullptr) {

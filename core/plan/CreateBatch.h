@@ -17,6 +17,7 @@ namespace quarvel {
 struct RunSummary {
     std::size_t folders = 0;
     std::size_t granules = 0;
+    std::size_t leftOut = 0; // granules the dates and tiles asked for left out
     std::size_t filesWritten = 0;
     std::string batchPath;
     // What the user should know before starting MRT on the script; the files are written

@@ -16,9 +16,8 @@ std::optional<std::string> FirstGranulePath(const std::string& sourceFolder, Fil
     for (const ListedFolder& folder : listing.folders) {
         // Chosen as the listing chooses the first granule it reads.
         const auto first = std::find_if(
-            folder.files.begin(), folder.files.end(), [&folder](const std::string& file) {
-                return IsGranuleName(file) && !IsOwnMosaic(file, folder.name, MrtHost::Windows);
-            });
+            folder.files.begin(), folder.files.end(),
+            [&folder](const std::string& file) { return MayBeFirstGranule(file, folder.name); });
         if (first != folder.files.end()) {
             return source + folder.name + (folder.name.empty() ? "" : "/") + *first;
         }

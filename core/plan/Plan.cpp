@@ -9,6 +9,14 @@ const std::string& GranuleFolderOf(const FolderPlan& folder) {
     return folder.granuleFolder.empty() ? folder.path : folder.granuleFolder;
 }
 
+std::string MosaicNameOf(const FolderPlan& folder) {
+    return folder.date.empty() ? folder.name : folder.name + "_" + folder.date;
+}
+
+std::string MosaicJobLabel(const FolderPlan& folder, int band) {
+    return (folder.date.empty() ? "band " : folder.date + " band ") + std::to_string(band);
+}
+
 void Plan::addJob(std::size_t folder, std::size_t item) {
     folders.at(folder).jobs.push_back(jobs.size());
     jobs.push_back({static_cast<std::uint32_t>(folder), static_cast<std::uint32_t>(item)});

@@ -59,6 +59,9 @@ struct FolderPlan {
     // The folder of its granules where it is not `path` (an output folder was chosen), without a
     // separator at its end; empty when the granules and the outputs share `path`.
     std::string granuleFolder;
+    // The acquisition date (AYYYYDDD) of all its granules, where the run groups each folder's
+    // granules by date: one FolderPlan a date, each path planned as often; else empty.
+    std::string date;
     std::vector<std::size_t> jobs;     // positions in Plan::jobs, in order
     std::vector<std::string> granules; // the granules' file names, as listed
     // The granules' base names, where the engine keeps them (Engine::needsBaseNames), and
@@ -78,6 +81,12 @@ struct FolderPlan {
     std::vector<int> missingBands;
     FolderQuality quality;
 };
+
+// The name a folder's mosaics are named after: the folder's, with its date where it has one.
+std::string MosaicNameOf(const FolderPlan& folder);
+// The label of the mosaic job of `band` ("band 1", "A2009001 band 1"), which also keeps the
+// records of one date's mosaics apart from another's.
+std::string MosaicJobLabel(const FolderPlan& folder, int band);
 
 // What the jobs of a run share. A plan of a hundred thousand granules keeps only this and
 // each granule's names: a job's steps, its files, its removals and its outputs are made from
@@ -133,6 +142,10 @@ struct Plan {
     std::vector<JobRef> jobs;
     // With a stack of dates: the program the script's last steps call (core/plan/Stacks.h).
     std::string stackProgram;
+    // The granules the dates and tiles asked for left out, and what the user should know of
+    // those left out for want of a date or tile in their names.
+    std::size_t leftOut = 0;
+    std::vector<std::string> selectionWarnings;
 
     // Adds a job of the folder at `folder`, of its engine's `item`.
     void addJob(std::size_t folder, std::size_t item);

@@ -8,6 +8,7 @@
 #include "core/engine/Resampling.h"
 #include "core/engine/mrt/ParameterFile.h"
 #include "core/output/PlanOutput.h"
+#include "core/plan/GranuleSelection.h"
 #include "core/plan/OutputFolder.h"
 #include "core/plan/PlanOutputs.h"
 #include "core/plan/Stacks.h"
@@ -231,20 +232,34 @@ void ReserveJobs(const RunSettings& settings, const SourceListing& listing, Plan
                                       : granuleCount);
 }
 
-// The folder's granules, with their base names in `bases` when the engine's names are made of
-// them; refuses a folder whose granules the script cannot carry or whose names would clash.
+// The folder `listed` under `root`: the source folder for the granules, the output folder's
+// root for the jobs.
+std::string FolderUnder(const std::string& root, const ListedFolder& listed) {
+    return listed.name.empty() ? FolderProcessedItself(root) : root + listed.name;
+}
+
+// Where the granules of `listed` are.
+std::string FolderPathOf(const RunSettings& settings, const ListedFolder& listed) {
+    return FolderUnder(settings.sourceFolder, listed);
+}
+
+bool IsOwnMosaicOfEitherForm(const std::string& name, const std::string& folder, MrtHost host) {
+    return IsOwnMosaic(name, folder, host) || IsOwnDatedMosaic(name, folder, host);
+}
+
+// The granules `files` of the folder `listed` (all of its files, or those of one date), with
+// their base names in `bases` when the engine's names are made of them; refuses a folder whose
+// granules the script cannot carry or whose names would clash.
 FolderPlan PlanFolderGranules(const RunSettings& settings, const ListedFolder& listed,
-                              const Target& target, std::vector<std::string>& bases) {
+                              const std::vector<std::string>& files, const Target& target,
+                              std::vector<std::string>& bases) {
     const MrtHost host = target.host;
     const Engine& engine = *settings.engine;
     FolderPlan folder;
     folder.name = listed.name;
-    const auto under = [&listed](const std::string& root) {
-        return listed.name.empty() ? FolderProcessedItself(root) : root + listed.name;
-    };
-    folder.path = under(OutputRootOf(settings));
+    folder.path = FolderUnder(OutputRootOf(settings), listed);
     if (HasOutputFolder(settings)) {
-        folder.granuleFolder = under(settings.sourceFolder);
+        folder.granuleFolder = FolderPathOf(settings, listed);
     }
     folder.longestLayer = LongestLayer(listed, settings.bandPattern);
     folder.layerNames = WrittenLayerNames(listed);
@@ -252,15 +267,15 @@ FolderPlan PlanFolderGranules(const RunSettings& settings, const ListedFolder& l
 
     // Only names made of the granules' base names can clash.
     const bool needsBases = engine.needsBaseNames(settings.mosaic);
-    folder.granules.reserve(listed.files.size());
+    folder.granules.reserve(files.size());
     if (needsBases) {
-        bases.reserve(listed.files.size());
+        bases.reserve(files.size());
     }
-    for (const std::string& name : listed.files) {
+    for (const std::string& name : files) {
         if (!IsGranuleName(name)) {
             continue;
         }
-        if (IsOwnMosaic(name, listed.name, host)) {
+        if (IsOwnMosaicOfEitherForm(name, listed.name, host)) {
             folder.skippedMosaics.push_back(name);
             continue;
         }
@@ -314,13 +329,32 @@ Plan BuildPlan(const RunSettings& settings, const SourceListing& listing, const 
         CheckScriptName(listed.name, "The subfolder name", settings.sourceFolder + listed.name);
     }
 
+    const GranuleFilter filter(settings.granules, settings.areaOfInterest);
     plan.folders.reserve(listing.folders.size());
     ReserveJobs(settings, listing, plan);
-    for (const ListedFolder& listed : listing.folders) {
+    const auto planFolder = [&](const ListedFolder& listed, const std::vector<std::string>& files,
+                                const std::string& date) {
         const std::size_t folderIndex = plan.folders.size();
         std::vector<std::string> bases;
-        plan.folders.push_back(PlanFolderGranules(settings, listed, target, bases));
+        plan.folders.push_back(PlanFolderGranules(settings, listed, files, target, bases));
+        plan.folders.back().date = date;
         settings.engine->planFolder(settings, listed, std::move(bases), folderIndex, plan);
+    };
+    for (const ListedFolder& listed : listing.folders) {
+        if (!filter.groupsByDate() && !filter.filters()) {
+            planFolder(listed, listed.files, {});
+            continue;
+        }
+        const FolderSelection selection =
+            filter.select(listed.files, [&listed, &target](const std::string& name) {
+                return IsOwnMosaicOfEitherForm(name, listed.name, target.host);
+            });
+        plan.leftOut += selection.leftOut;
+        WarnAboutSelection(selection, FolderPathOf(settings, listed), target.separator,
+                           plan.selectionWarnings);
+        for (const DateGroup& group : selection.groups) {
+            planFolder(listed, group.files, group.date);
+        }
     }
     RefuseRunWithoutOutputs(settings, plan);
     return plan;

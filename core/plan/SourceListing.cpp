@@ -88,16 +88,24 @@ void WarnOfLooseGranules(const std::string& sourceFolder, FileSystem& fs,
     }
 }
 
-// The folder's files, and what the reader makes of its first granule (its own mosaic aside).
+} // namespace
+
+bool MayBeFirstGranule(const std::string& file, const std::string& folder) {
+    return IsGranuleName(file) && !IsOwnMosaic(file, folder, MrtHost::Windows) &&
+           !IsOwnDatedMosaic(file, folder, MrtHost::Windows);
+}
+
+namespace {
+
+// The folder's files, and what the reader makes of its first granule (its own mosaics aside).
 ListedFolder ListFolder(const std::string& sourceFolder, std::string name, FileSystem& fs,
                         const GranuleReader* reader) {
     ListedFolder folder;
     folder.files = fs.files(sourceFolder + name);
     if (reader != nullptr) {
         const auto first = std::find_if(
-            folder.files.begin(), folder.files.end(), [&name](const std::string& file) {
-                return IsGranuleName(file) && !IsOwnMosaic(file, name, MrtHost::Windows);
-            });
+            folder.files.begin(), folder.files.end(),
+            [&name](const std::string& file) { return MayBeFirstGranule(file, name); });
         if (first != folder.files.end()) {
             const std::string path = sourceFolder + name + (name.empty() ? "" : "/") + *first;
             try {

@@ -28,6 +28,10 @@ struct SourceListing {
     std::vector<std::string> warnings;
 };
 
+// Whether `file` of the folder `folder` may be the granule read for the folder's layers: a
+// granule, and none of the folder's own mosaics (of any date) under any letter case.
+bool MayBeFirstGranule(const std::string& file, const std::string& folder);
+
 // Lists the subfolders of `sourceFolder` (which ends with its separator) and their files.
 // Folders whose names begin with a dot are left out off Windows; a folder reached under two
 // names is listed once, under its real name. With a `reader`, the first granule of each

@@ -69,7 +69,7 @@ std::vector<Step> StackSteps(const Plan& plan) {
     return steps;
 }
 
-std::string AcquisitionDate(const std::string& granuleName) {
+std::string IsoAcquisitionDate(const std::string& granuleName) {
     for (std::size_t at = granuleName.find(".A"); at != std::string::npos;
          at = granuleName.find(".A", at + 1)) {
         if (!Digits(granuleName, at + 2, 7)) {
@@ -117,7 +117,7 @@ std::vector<Stack> StacksOf(const Plan& plan) {
         for (const std::size_t id : folder.jobs) {
             const std::string& granule =
                 plan.mosaic ? folder.granules.front() : folder.granules.at(plan.jobs.at(id).item);
-            const std::string date = AcquisitionDate(granule);
+            const std::string date = IsoAcquisitionDate(granule);
             const std::string tile = plan.mosaic ? std::string() : TileOf(granule);
             if (date.empty() || (!plan.mosaic && tile.empty())) {
                 continue;

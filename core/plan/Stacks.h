@@ -39,7 +39,7 @@ std::vector<Step> StackSteps(const Plan& plan);
 
 // The acquisition date of a granule named "<product>.AYYYYDDD....", as an ISO date; empty when
 // the name holds none.
-std::string AcquisitionDate(const std::string& granuleName);
+std::string IsoAcquisitionDate(const std::string& granuleName);
 
 // The tile of a granule named "....hNNvNN....", lower-cased; empty when the name holds none.
 std::string TileOf(const std::string& granuleName);

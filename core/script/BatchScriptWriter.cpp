@@ -79,12 +79,14 @@ std::string BatchScriptWriter::resample(const std::string& program,
     return line;
 }
 
-std::string BatchScriptWriter::mosaic(const std::string& program, const std::string& subset,
-                                      const std::string& output) const {
+std::string BatchScriptWriter::mosaic(const std::string& program, const std::string& list,
+                                      const std::string& subset, const std::string& output) const {
     std::string line;
-    line.reserve(program.size() + subset.size() + output.size() + 32);
+    line.reserve(program.size() + list.size() + subset.size() + output.size() + 32);
     AppendArgument(line, program);
-    line += " -i files.prm -s \"";
+    line += " -i ";
+    AppendArgument(line, list);
+    line += " -s \"";
     line += subset;
     line += "\" -o ";
     AppendArgument(line, output);

@@ -101,7 +101,7 @@ std::string ScriptWriter::step(const Step& step) const {
     return std::visit(
         Overloaded{
             [this](const Resample& s) { return resample(s.program, s.parameterFile, s.log); },
-            [this](const Mosaic& s) { return mosaic(s.program, s.subset, s.output); },
+            [this](const Mosaic& s) { return mosaic(s.program, s.list, s.subset, s.output); },
             [this](const Command& s) { return command(s.program, s.arguments); },
             [this](const Remove& s) { return remove(s.path); },
         },
@@ -115,7 +115,13 @@ std::size_t ScriptWriter::appendFolderLines(const Plan& plan, std::size_t index,
         out += lineEnd();
     };
     const FolderPlan& folder = plan.folders[index];
-    line(index == 0 ? enterFirstFolder(folder.name) : enterNextFolder(folder.name));
+    // A folder grouped by date is planned once a date, one after another: the script stays
+    // in it from one date to the next.
+    if (index == 0) {
+        line(enterFirstFolder(folder.name));
+    } else if (folder.path != plan.folders[index - 1].path) {
+        line(enterNextFolder(folder.name));
+    }
     std::size_t programRuns = 0;
     // Jobs made whole one after another in the same room.
     std::vector<Step> scratch;

@@ -55,8 +55,8 @@ public:
     virtual std::string enterNextFolder(const std::string& folder) const = 0;
     virtual std::string resample(const std::string& program, const std::string& parameterFile,
                                  const std::string& logPath) const = 0;
-    virtual std::string mosaic(const std::string& program, const std::string& subset,
-                               const std::string& output) const = 0;
+    virtual std::string mosaic(const std::string& program, const std::string& list,
+                               const std::string& subset, const std::string& output) const = 0;
     virtual std::string remove(const std::string& path) const = 0;
     // The header of a script that calls GDAL's programs, which need no MRT data folder.
     virtual std::string gdalHeader(bool namesHoldBang) const = 0;

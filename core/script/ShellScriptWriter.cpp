@@ -34,9 +34,10 @@ std::string ShellScriptWriter::resample(const std::string& program,
     return argument(program) + " -p " + argument(parameterFile) + " -g " + argument(logPath);
 }
 
-std::string ShellScriptWriter::mosaic(const std::string& program, const std::string& subset,
-                                      const std::string& output) const {
-    return argument(program) + " -i 'files.prm' -s " + argument(subset) + " -o " + argument(output);
+std::string ShellScriptWriter::mosaic(const std::string& program, const std::string& list,
+                                      const std::string& subset, const std::string& output) const {
+    return argument(program) + " -i " + argument(list) + " -s " + argument(subset) + " -o " +
+           argument(output);
 }
 
 std::string ShellScriptWriter::remove(const std::string& path) const {

@@ -18,8 +18,8 @@ public:
     std::string enterNextFolder(const std::string& folder) const override;
     std::string resample(const std::string& program, const std::string& parameterFile,
                          const std::string& logPath) const override;
-    std::string mosaic(const std::string& program, const std::string& subset,
-                       const std::string& output) const override;
+    std::string mosaic(const std::string& program, const std::string& list,
+                       const std::string& subset, const std::string& output) const override;
     std::string remove(const std::string& path) const override;
     std::string gdalHeader(bool namesHoldBang) const override;
     std::string command(const std::string& program,

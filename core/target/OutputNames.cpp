@@ -1,5 +1,6 @@
 #include "core/target/OutputNames.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "core/target/CaseFolding.h"
@@ -98,8 +99,12 @@ std::string MrtWrittenName(std::string_view name) {
     return written;
 }
 
-std::string MosaicParameterFileName(int band) {
-    return "mosaic_b" + std::to_string(band) + ".prm";
+std::string MosaicParameterFileName(int band, const std::string& date) {
+    return "mosaic_b" + std::to_string(band) + (date.empty() ? "" : "_" + date) + ".prm";
+}
+
+std::string MosaicListNameOf(const std::string& date) {
+    return date.empty() ? std::string(MosaicListName) : "files_" + date + ".prm";
 }
 
 std::string MosaicStem(const std::string& folder, int band, MrtHost host) {
@@ -127,6 +132,24 @@ bool IsOwnMosaic(const std::string& fileName, const std::string& folder, MrtHost
     const std::string found = fileName.substr(0, end - std::string_view(MosaicTag).size());
     return SameFolderName(found, folder, host) ||
            SameFolderName(found, MosaicFolderPart(folder, host), host);
+}
+
+bool IsOwnDatedMosaic(const std::string& fileName, const std::string& folder, MrtHost host) {
+    // "<folder>_AYYYYDDD_mos_bN.hdf": the date taken out, a mosaic of the folder.
+    for (std::size_t at = fileName.find("_A"); at != std::string::npos;
+         at = fileName.find("_A", at + 1)) {
+        const std::size_t end = at + 9;
+        if (end >= fileName.size() || fileName[end] != '_' ||
+            !std::all_of(fileName.begin() + static_cast<std::ptrdiff_t>(at + 2),
+                         fileName.begin() + static_cast<std::ptrdiff_t>(end),
+                         [](char c) { return c >= '0' && c <= '9'; })) {
+            continue;
+        }
+        if (IsOwnMosaic(fileName.substr(0, at) + fileName.substr(end), folder, host)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::string ComparableName(const std::string& name, MrtHost host) {

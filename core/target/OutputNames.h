@@ -45,8 +45,11 @@ std::string MrtWrittenName(std::string_view name);
 // as MRT writes it.
 inline constexpr const char* LongestKnownLayerName = "250m_16_days_composite_day_of_the_year";
 
-// The parameter file of the mosaic of `band`.
-std::string MosaicParameterFileName(int band);
+// The parameter file of the mosaic of `band`, of the granules of `date` where the run groups
+// them by date ("mosaic_b1_A2009001.prm"), and the mosaic input list likewise
+// ("files_A2009001.prm"; without a date MosaicListName).
+std::string MosaicParameterFileName(int band, const std::string& date = {});
+std::string MosaicListNameOf(const std::string& date);
 
 // The mosaic of `band` that mrtmosaic makes in `folder` and resample reads back: the folder's
 // name with what resample's reader breaks at turned into "_", then "_mos_b" and the band.
@@ -56,6 +59,9 @@ std::string MosaicFileName(const std::string& folder, int band, MrtHost host);
 // Whether `fileName` is a mosaic this tool made in `folder` on an earlier run, under either
 // form of the folder's name, compared as the file system of `host` compares names.
 bool IsOwnMosaic(const std::string& fileName, const std::string& folder, MrtHost host);
+
+// The same for the mosaics of one date, named "<folder>_AYYYYDDD_mos_bN.hdf".
+bool IsOwnDatedMosaic(const std::string& fileName, const std::string& folder, MrtHost host);
 
 // `name` in the form in which the file system of `host` tells names apart: exactly on POSIX,
 // with the case of every letter folded on Windows.

@@ -153,6 +153,46 @@ INSTANTIATE_TEST_SUITE_P(
         AppliedCase{"OtherFlagsSetNone", {"--run", "--strict", "--status", "--quiet"}, Flags, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The choice of granules: each option's check, and where each value lands.
+INSTANTIATE_TEST_SUITE_P(
+    GranuleChoiceMistakes, UsageErrorTest,
+    ::testing::Values(
+        UsageErrorCase{"NoSuchDay",
+                       {"--source", "s", "--from", "2009-02-29"},
+                       "--from takes a date of the calendar as YYYY-MM-DD, not \"2009-02-29\""},
+        UsageErrorCase{"DayOfTheYear",
+                       {"--source", "s", "--to", "2009001"},
+                       "--to takes a date of the calendar as YYYY-MM-DD, not \"2009001\""},
+        UsageErrorCase{"GroupedByTile",
+                       {"--source", "s", "--group-by", "tile"},
+                       "--group-by takes date, not \"tile\""},
+        UsageErrorCase{"TileOutsideTheGrid",
+                       {"--source", "s", "--tiles", "h20v02,h20v18"},
+                       "--tiles takes tiles such as h20v02 or h20-21v02-03, separated by commas "
+                       "(h 0 to 35, v 0 to 17), not \"h20v02,h20v18\""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+std::string GranuleChoiceOf(const RunSettings& s) {
+    const GranuleChoice& g = s.granules;
+    return std::string(g.groupByDate ? "date " : "") + g.from + ".." + g.to + " [" + g.tiles + "]" +
+           (g.tilesFromArea ? " area" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GranuleChoiceFields, AppliedOptionTest,
+    ::testing::Values(AppliedCase{"NoneByDefault", {"--mosaic"}, GranuleChoiceOf, ".. []"},
+                      AppliedCase{
+                          "GroupByDate", {"--group-by", "date"}, GranuleChoiceOf, "date .. []"},
+                      AppliedCase{"Dates",
+                                  {"--from", "2009-01-01", "--to=2009-03-31"},
+                                  GranuleChoiceOf,
+                                  "2009-01-01..2009-03-31 []"},
+                      AppliedCase{"Tiles",
+                                  {"--tiles", "h20-21v02", "--tiles-from-aoi"},
+                                  GranuleChoiceOf,
+                                  ".. [h20-21v02] area"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(OptionTable, EveryOptionItNamesIsDeclared) {
     std::set<std::string> names;
     for (const CommandLineOption& option : CommandLineOptionTable()) {

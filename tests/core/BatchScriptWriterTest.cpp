@@ -50,7 +50,7 @@ TEST(BatchScriptWriter, LinesForPlainNamesAreExactlyTheCommandText) {
     EXPECT_EQ(w.enterNextFolder("week02"), "cd ../week02");
     EXPECT_EQ(w.resample(R"(C:\MRT\bin\resample)", "mosaic_b1.prm", R"(D:\modis\resample.log)"),
               R"(C:\MRT\bin\resample -p mosaic_b1.prm -g D:\modis\resample.log)");
-    EXPECT_EQ(w.mosaic(R"(C:\MRT\bin\mrtmosaic)", "1 0 0", "week01_mos_b1.hdf"),
+    EXPECT_EQ(w.mosaic(R"(C:\MRT\bin\mrtmosaic)", "files.prm", "1 0 0", "week01_mos_b1.hdf"),
               R"(C:\MRT\bin\mrtmosaic -i files.prm -s "1 0 0" -o week01_mos_b1.hdf)");
     EXPECT_EQ(w.remove("files.prm"), "del files.prm");
 }
@@ -62,7 +62,7 @@ TEST(BatchScriptWriter, LinesQuoteEachArgumentOnItsOwn) {
         w.resample(R"(C:\Program Files\MRT\bin\resample)", R"(D:\my data\a\A1.prm)",
                    R"(D:\my data\resample.log)"),
         R"("C:\Program Files\MRT\bin\resample" -p "D:\my data\a\A1.prm" -g "D:\my data\resample.log")");
-    EXPECT_EQ(w.mosaic(R"(C:\MRT\bin\mrtmosaic)", "0 1", "a(b)_mos_b2.hdf"),
+    EXPECT_EQ(w.mosaic(R"(C:\MRT\bin\mrtmosaic)", "files.prm", "0 1", "a(b)_mos_b2.hdf"),
               R"x(C:\MRT\bin\mrtmosaic -i files.prm -s "0 1" -o "a(b)_mos_b2.hdf")x");
     EXPECT_EQ(w.remove("50%_mos_b1.hdf"), R"(del "50%%_mos_b1.hdf")");
 }

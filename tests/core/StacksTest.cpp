@@ -31,7 +31,7 @@ struct DateCase {
 class AcquisitionDates : public ::testing::TestWithParam<DateCase> {};
 
 TEST_P(AcquisitionDates, ReadFromTheGranulesName) {
-    EXPECT_EQ(AcquisitionDate(GetParam().granule), GetParam().date);
+    EXPECT_EQ(IsoAcquisitionDate(GetParam().granule), GetParam().date);
     EXPECT_EQ(TileOf(GetParam().granule), GetParam().tile);
 }
 

@@ -65,6 +65,7 @@ private slots:
     void engineStoredOrMrtAndOptionWins();
     void qualityStoredAndOptionsWin_data();
     void qualityStoredAndOptionsWin();
+    void granuleChoiceStoredAndOptionsWin();
     void fromSettings_data();
     void fromSettings();
     void unusableSettingsFileIsAUsageError_data();
@@ -168,6 +169,24 @@ void StoredStartingChoicesTest::startingChoicesFrom_data() {
         << "1;2;3;4;5"
         << "1;2;3;4;5"
         << "" << 0 << QStringList{"1", "2", "3", "4"} << QStringList{"1", "2", "3", "4"};
+}
+
+// The window's choice of granules reaches --from-settings; options given win field by field.
+void StoredStartingChoicesTest::granuleChoiceStoredAndOptionsWin() {
+    const MemorySettingsStore store{{keys::GroupByDate, "1"},
+                                    {keys::FromDate, "2009-01-01"},
+                                    {keys::ToDate, "2009-03-31"},
+                                    {keys::Tiles, "h20v02"},
+                                    {keys::TilesFromArea, "1"}};
+    const GranuleChoice stored = StartingChoicesFrom(store).granules;
+    QVERIFY(stored.groupByDate && stored.tilesFromArea);
+    QCOMPARE(Q(stored.from + " " + stored.to + " " + stored.tiles),
+             QStringLiteral("2009-01-01 2009-03-31 h20v02"));
+    const RunSettings start =
+        ApplyOptions(ParseCommandLine({"--to", "2009-02-28"}), StartingChoicesFrom(store));
+    QCOMPARE(Q(start.granules.from + " " + start.granules.to),
+             QStringLiteral("2009-01-01 2009-02-28"));
+    QVERIFY(!StartingChoicesFrom(MemorySettingsStore{}).granules.groupByDate);
 }
 
 void StoredStartingChoicesTest::startingChoicesFrom() {

@@ -362,5 +362,64 @@ wait "$script_pid" || fail "the script failed"
     fail "the run was refused after the script ended"
 finish_case
 
+season_expect() { [ -f "$1" ] || fail "missing $1"; }
+season_expect_none() { [ ! -e "$1" ] || fail "left behind $1"; }
+
+# A season in one flat folder, grouped by date: one mosaic per date and band, each made of
+# that date's two tiles only (the stand-in's log names the list each mrtmosaic read), and no
+# list, parameter file or mosaic left behind.
+case_name=season-mosaics-by-date
+case_ok=1
+season="$work/season flat"
+mkdir -p "$season"
+season_dates="A2009001 A2009009 A2009017"
+for d in $season_dates; do
+    for t in h20v02 h21v02; do : >"$season/MOD09Q1.$d.$t.005.2009010000000.hdf"; done
+done
+"$batch" --script sh --source "$season/" --mrt "$mrt/" --product MOD09Q1 --bands "1 0 1" \
+    --mosaic --group-by date >/dev/null 2>&1 || fail "quarvel-batch failed"
+for d in $season_dates; do
+    lines=$(grep -c -F "$season/MOD09Q1.$d." "$season/files_$d.prm" 2>/dev/null)
+    [ "$lines" = 2 ] || fail "files_$d.prm lists $lines granules of $d"
+    [ "$(wc -l <"$season/files_$d.prm")" = 2 ] || fail "files_$d.prm lists other dates"
+done
+(cd "$season" && HOME="$home" STANDIN_LOG="$records/season.log" STANDIN_BAND_COUNT=3 \
+    /bin/sh './!process-modis-mosaics.sh') >/dev/null 2>&1 || fail "the script failed"
+for d in $season_dates; do
+    for b in 1 3; do
+        season_expect "$season/_${d}_mos_b${b}_res.sur_refl_b0$b.tif"
+        season_expect_none "$season/_${d}_mos_b$b.hdf"
+        season_expect_none "$season/mosaic_b${b}_$d.prm"
+    done
+    season_expect_none "$season/files_$d.prm"
+    grep -q -F "files_$d.prm" "$records/season.log" || fail "no mrtmosaic read files_$d.prm"
+done
+finish_case
+
+# The runner on the same season, filtered to one tile, then not: the second run runs only the
+# granules the first left out, and finds the others done by their records.
+case_name=season-filtered-then-whole
+case_ok=1
+rm -f "$records/season-run.log"
+"$batch" --script sh --source "$season/" --mrt "$mrt/" --product MOD09Q1 --bands "1 0 1" \
+    --tiles h20v02 --run --quiet >"$records/season-run.out" 2>&1 ||
+    fail "the filtered run failed: $(cat "$records/season-run.out")"
+grep -q -F "3 granules (3 left out by the filters)" "$records/season-run.out" ||
+    fail "the summary does not count those left out: $(cat "$records/season-run.out")"
+for d in $season_dates; do
+    season_expect "$season/MOD09Q1.$d.H20V02.005.2009010000000_res.sur_refl_b01.tif"
+    season_expect_none "$season/MOD09Q1.$d.H21V02.005.2009010000000_res.sur_refl_b01.tif"
+done
+(export STANDIN_LOG="$records/season-run.log" STANDIN_BAND_COUNT=3 HOME="$home"
+    "$batch" --script sh --source "$season/" --mrt "$mrt/" --product MOD09Q1 --bands "1 0 1" \
+        --run --quiet) >/dev/null 2>&1 || fail "the whole run failed"
+for d in $season_dates; do
+    season_expect "$season/MOD09Q1.$d.H21V02.005.2009010000000_res.sur_refl_b01.tif"
+done
+runs=$(grep -c '^resample' "$records/season-run.log" 2>/dev/null)
+[ "$runs" = 3 ] || fail "the whole run ran resample $runs times, not 3"
+if grep -q 'H20V02' "$records/season-run.log"; then fail "the whole run ran a granule done before"; fi
+finish_case
+
 echo "$passed passed, $failures failed"
 [ "$failures" = 0 ]

@@ -176,5 +176,67 @@ TEST_F(SlurmPlanTest, TheReportNamesAMosaicJobByItsBandAndTheSourceFolderAsSuch)
                          StatusReport(p, StatusOf(p, fs, &finder))));
 }
 
+// Jobs a filter leaves out are neither run nor forgotten: their records stay, and a run
+// without the filter finds them done; each date's mosaics keep records of their own.
+struct FilteredRecordCase {
+    const char* name;
+    friend void PrintTo(const FilteredRecordCase& c, std::ostream* os) { *os << c.name; }
+    bool mosaic;
+    GranuleChoice doneWith; // the run whose jobs all succeeded
+    GranuleChoice laterWith;
+    std::size_t done, notRun;
+};
+
+class FilteredRecords : public SlurmPlanTest,
+                        public ::testing::WithParamInterface<FilteredRecordCase> {};
+
+TEST_P(FilteredRecords, StayAndCountAsDoneWhenTheFilterChanges) {
+    const FilteredRecordCase& c = GetParam();
+    fs = {};
+    for (const char* date : {"A2009001", "A2009009"}) {
+        for (const char* tile : {"h20v02", "h21v02"}) {
+            fs.addFile("/data/modis/season",
+                       std::string("MOD09Q1.") + date + "." + tile + ".005.hdf", tile);
+        }
+    }
+    in.mosaic = c.mosaic;
+    in.granules = c.doneWith;
+    const Plan first = plan();
+    fs.makeFolder("/data/modis/.quarvel");
+    for (std::size_t id = 0; id < first.jobs.size(); ++id) {
+        const Job job = first.job(id);
+        WriteRecord(first, job, "/", fs, LeaveOutputs(fs, job));
+    }
+    in.granules = c.laterWith;
+    const Plan later = plan();
+    const ListingOutputFinder finder(fs);
+    const RunStatus status = StatusOf(later, fs, &finder);
+    EXPECT_EQ(status.done, c.done);
+    EXPECT_EQ(status.notRun, c.notRun);
+    EXPECT_TRUE(status.failed.empty());
+    for (std::size_t id = 0; id < first.jobs.size(); ++id) {
+        EXPECT_TRUE(fs.hasFile(RecordPathOf(first, first.job(id), "/")));
+    }
+}
+
+GranuleChoice Choice(bool byDate, const char* from, const char* tiles) {
+    return GranuleChoice{byDate, from, "", tiles, false};
+}
+
+INSTANTIATE_TEST_SUITE_P(OneTileThenAll, FilteredRecords,
+                         ::testing::Values(FilteredRecordCase{"GranulesOfATileThenEveryTile", false,
+                                                              Choice(false, "", "h20v02"),
+                                                              Choice(false, "", ""), 2, 2},
+                                           FilteredRecordCase{"GranulesOfATileThenTheOther", false,
+                                                              Choice(false, "", "h20v02"),
+                                                              Choice(false, "", "h21v02"), 0, 2},
+                                           FilteredRecordCase{"GranulesGroupedThenNot", false,
+                                                              Choice(true, "2009-01-09", ""),
+                                                              Choice(false, "", ""), 2, 2},
+                                           FilteredRecordCase{"MosaicsOfALaterDateThenOfEveryDate",
+                                                              true, Choice(true, "2009-01-09", ""),
+                                                              Choice(true, "", ""), 2, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace quarvel

@@ -2,7 +2,12 @@
 #include "UiTestSupport.h"
 #include "ui/AreaOfInterestWindow.h"
 
+#include "core/plan/GranuleSelection.h"
+#include "settings/SettingsKeys.h"
+#include "ui/MainWindow.h"
+
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -56,6 +61,10 @@ private slots:
     void tilesFromNames();
     void theFoldersTilesAreShaded();
     void tileOutlinesFollowTheSinusoidalGrid();
+    void keptTilesFollowTheGranuleRow_data();
+    void keptTilesFollowTheGranuleRow();
+    void keptTilesFollowADrawnArea();
+    void theGranuleRowIsStoredAndRestored();
     void screenshot();
 };
 
@@ -208,6 +217,90 @@ void AoiMapTest::tileOutlinesFollowTheSinusoidalGrid() {
     QVERIFY(!AoiMap::TileOutline({0, 8}).isEmpty());
 }
 
+using KeptTiles = std::optional<std::set<TileNumber>>;
+Q_DECLARE_METATYPE(KeptTiles)
+
+void AoiMapTest::keptTilesFollowTheGranuleRow_data() {
+    QTest::addColumn<QString>("tiles");
+    QTest::addColumn<bool>("fromArea");
+    QTest::addColumn<KeptTiles>("kept");
+    // The stored area, 44 to 46 north and 4 to 6 east, lies inside h18v04.
+    QTest::newRow("no filter outlines nothing") << QString() << false << KeptTiles();
+    QTest::newRow("a range of tiles") << QStringLiteral("h20-21v02") << false
+                                      << KeptTiles(std::set<TileNumber>{{20, 2}, {21, 2}});
+    QTest::newRow("the area's tiles")
+        << QString() << true << KeptTiles(std::set<TileNumber>{{18, 4}});
+    QTest::newRow("tiles named and touched")
+        << QStringLiteral("h18v04, h20v02") << true << KeptTiles(std::set<TileNumber>{{18, 4}});
+    QTest::newRow("a text naming no tile keeps none")
+        << QStringLiteral("h99") << false << KeptTiles(std::set<TileNumber>{});
+}
+
+void AoiMapTest::keptTilesFollowTheGranuleRow() {
+    QFETCH(QString, tiles);
+    QFETCH(bool, fromArea);
+    QFETCH(KeptTiles, kept);
+    h.start({{keys::Subset, "46;6;44;4"}});
+    QTest::keyClicks(h.find<QLineEdit>("txtTiles"), tiles);
+    if (fromArea) {
+        QTest::mouseClick(h.find<QCheckBox>("chkTilesFromArea"), Qt::LeftButton);
+    }
+    AreaOfInterestWindow* aoi = openAoi();
+    QCOMPARE(Find<AoiMap>(aoi, "mapAOI")->keptTiles(), kept);
+}
+
+void AoiMapTest::keptTilesFollowADrawnArea() {
+    h.start();
+    QTest::mouseClick(h.find<QCheckBox>("chkTilesFromArea"), Qt::LeftButton);
+    AreaOfInterestWindow* aoi = openAoi();
+    auto* map = Find<AoiMap>(aoi, "mapAOI");
+    QCOMPARE(map->keptTiles(), KeptTiles(std::set<TileNumber>{})); // no area yet
+    const QPoint from = map->toScreen(20, 65).toPoint();
+    const QPoint to = map->toScreen(30, 58).toPoint();
+    QTest::mousePress(map, Qt::LeftButton, {}, from);
+    QTest::mouseMove(map, to);
+    QTest::mouseRelease(map, Qt::LeftButton, {}, to);
+    // The tiles of the area drawn, as the run will take them from the fields it set.
+    std::set<TileNumber> expected;
+    for (const Tile& tile : TilesTouching(Field(aoi, "txtNorth"), Field(aoi, "txtSouth"),
+                                          Field(aoi, "txtWest"), Field(aoi, "txtEast"))) {
+        expected.insert({tile.h, tile.v});
+    }
+    QVERIFY(!expected.empty());
+    QCOMPARE(map->keptTiles(), KeptTiles(expected));
+}
+
+void AoiMapTest::theGranuleRowIsStoredAndRestored() {
+    h.start();
+    QTest::mouseClick(h.find<QCheckBox>("chkGroupByDate"), Qt::LeftButton);
+    QTest::keyClicks(h.find<QLineEdit>("txtFromDate"), QStringLiteral("2009-01-01"));
+    QTest::keyClicks(h.find<QLineEdit>("txtToDate"), QStringLiteral("2009-03-31"));
+    QTest::keyClicks(h.find<QLineEdit>("txtTiles"), QStringLiteral("h20v02"));
+    QTest::mouseClick(h.find<QCheckBox>("chkTilesFromArea"), Qt::LeftButton);
+    QCOMPARE(h.stored(keys::GroupByDate), std::string("1"));
+    QCOMPARE(h.stored(keys::FromDate), std::string("2009-01-01"));
+    QCOMPARE(h.stored(keys::ToDate), std::string("2009-03-31"));
+    QCOMPARE(h.stored(keys::Tiles), std::string("h20v02"));
+    QCOMPARE(h.stored(keys::TilesFromArea), std::string("1"));
+
+    MainWindow& again = h.restart();
+    QVERIFY(h.find<QCheckBox>("chkGroupByDate")->isChecked());
+    QCOMPARE(h.text("txtFromDate"), QStringLiteral("2009-01-01"));
+    QCOMPARE(h.text("txtToDate"), QStringLiteral("2009-03-31"));
+    QCOMPARE(h.text("txtTiles"), QStringLiteral("h20v02"));
+    QVERIFY(h.find<QCheckBox>("chkTilesFromArea")->isChecked());
+    const GranuleChoice run = again.runSettings().granules;
+    QVERIFY(run.groupByDate && run.tilesFromArea);
+    QCOMPARE(run.from + " " + run.to + " " + run.tiles,
+             std::string("2009-01-01 2009-03-31 h20v02"));
+
+    // Emptied fields are stored empty, and a cleared box as such.
+    h.find<QLineEdit>("txtFromDate")->clear();
+    QTest::mouseClick(h.find<QCheckBox>("chkGroupByDate"), Qt::LeftButton);
+    QCOMPARE(h.stored(keys::FromDate), std::string());
+    QCOMPARE(h.stored(keys::GroupByDate), std::string("0"));
+}
+
 // Under QUARVEL_SCREENSHOTS the window is saved as a picture for the manual.
 void AoiMapTest::screenshot() {
     const QByteArray folder = qgetenv("QUARVEL_SCREENSHOTS");
@@ -219,7 +312,7 @@ void AoiMapTest::screenshot() {
         QFile(temp.filePath(QStringLiteral("MOD09Q1.A2009001.%1.006.hdf").arg(QLatin1String(tile))))
             .open(QIODevice::WriteOnly);
     }
-    h.start({{keys::Subset, "68;60;55;30"}});
+    h.start({{keys::Subset, "68;60;55;30"}, {keys::TilesFromArea, "1"}});
     h.type("txtSourceDir", temp.path() + QStringLiteral("/"));
     AreaOfInterestWindow* aoi = openAoi();
     QTest::qWait(50);

@@ -39,7 +39,8 @@ QStringList LoadLog(const QStringList& productChangeWrites) {
 }
 
 // A start reads the kind of script and the engine for their lists, then the stored choices,
-// GDAL's folder, the quality step's choices, and whether an engine was ever chosen.
+// GDAL's folder, the quality step's and the outputs' choices, whether an engine was ever
+// chosen, the choice of granules, and the resampling and datum.
 QStringList StartLog(const QStringList& productChangeWrites) {
     return QStringList{"read Keys/ScriptType", "read Keys/Engine"} + LoadLog(productChangeWrites) +
            QStringList{"read Files/GDAL",
@@ -51,6 +52,11 @@ QStringList StartLog(const QStringList& productChangeWrites) {
                        "read Keys/Compression",
                        "read Keys/Stack",
                        "read Keys/Engine",
+                       "read Granules/GroupByDate",
+                       "read Granules/From",
+                       "read Granules/To",
+                       "read Granules/Tiles",
+                       "read Granules/TilesFromArea",
                        "read Projection/Resampling",
                        "read Projection/Datum"};
 }

@@ -47,13 +47,13 @@ std::string GranuleArgument(const Plan& plan, const FolderPlan& folder, const st
 
 // GDAL reads its names from its arguments: the folder's name needs no change.
 std::string MosaicStemOf(const FolderPlan& folder, const FolderLayer& layer) {
-    return folder.name + "_mos_b" + std::to_string(layer.band);
+    return MosaicNameOf(folder) + "_mos_b" + std::to_string(layer.band);
 }
 
 } // namespace
 
-std::string GdalMosaicListName(int band) {
-    return "mosaic_b" + std::to_string(band) + ".txt";
+std::string GdalMosaicListName(int band, const std::string& date) {
+    return "mosaic_b" + std::to_string(band) + (date.empty() ? "" : "_" + date) + ".txt";
 }
 
 std::string GdalMosaicName(const std::string& stem) {
@@ -142,7 +142,8 @@ void GdalEngine::steps(const Plan& plan, const JobRef& ref, std::vector<Step>& s
     steps.resize(2);
     Command& build = Become<Command>(steps[0]);
     build.program = plan.gdal.gdalbuildvrt;
-    build.arguments = {"-overwrite", "-input_file_list", GdalMosaicListName(layer.band), mosaic};
+    build.arguments = {"-overwrite", "-input_file_list",
+                       GdalMosaicListName(layer.band, folder.date), mosaic};
     SetWarp(steps[1], plan.gdal, layer.name, mosaic,
             FileArgument(GdalOutputName(stem, layer.name)));
 }
@@ -172,7 +173,7 @@ void GdalEngine::fillJob(const Plan& plan, std::size_t id, Job& job) const {
     const FolderPlan& folder = plan.folders.at(ref.folder);
     job.id = id;
     job.folder = ref.folder;
-    job.label = "band " + std::to_string(folder.layers.at(ref.item).band);
+    job.label = MosaicJobLabel(folder, folder.layers.at(ref.item).band);
     job.workingFolder = folder.path;
     job.logFile = plan.logPath;
     steps(plan, ref, job.steps);
@@ -193,7 +194,8 @@ void GdalEngine::folderFile(const Plan& plan, std::size_t index, std::size_t k, 
     // The list of one band's layer in every granule, which gdalbuildvrt reads.
     const FolderPlan& folder = plan.folders.at(index);
     const FolderLayer& layer = folder.layers.at(k);
-    ConcatInto(file.path, {folder.path, plan.mrt.separator, GdalMosaicListName(layer.band)});
+    ConcatInto(file.path,
+               {folder.path, plan.mrt.separator, GdalMosaicListName(layer.band, folder.date)});
     file.text.clear();
     if (!withText) {
         return;
@@ -213,7 +215,7 @@ void GdalEngine::cleanup(const Plan& plan, std::size_t index, std::vector<Step>&
     steps.resize(2 * folder.layers.size());
     for (std::size_t k = 0; k < folder.layers.size(); ++k) {
         const FolderLayer& layer = folder.layers[k];
-        Become<Remove>(steps[2 * k]).path = GdalMosaicListName(layer.band);
+        Become<Remove>(steps[2 * k]).path = GdalMosaicListName(layer.band, folder.date);
         Become<Remove>(steps[2 * k + 1]).path =
             FileArgument(GdalMosaicName(MosaicStemOf(folder, layer)));
     }

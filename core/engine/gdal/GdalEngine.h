@@ -7,8 +7,9 @@
 namespace quarvel {
 
 // The input list gdalbuildvrt reads for the mosaic of `band`, and the mosaic it makes of
-// `stem`: GDAL's intermediates in the folder, removed with the folder's cleanup.
-std::string GdalMosaicListName(int band);
+// `stem`: GDAL's intermediates in the folder, removed with the folder's cleanup; the list of
+// the granules of `date` where the run groups them by date ("mosaic_b1_A2009001.txt").
+std::string GdalMosaicListName(int band, const std::string& date = {});
 std::string GdalMosaicName(const std::string& stem);
 
 // GDAL's engine: per granule one gdalwarp per selected layer, or per selected band a

@@ -95,10 +95,10 @@ void BandSteps(const Plan& plan, const FolderPlan& folder, int band, std::vector
     steps.resize(2);
     Mosaic& mosaic = Become<Mosaic>(steps[0]);
     mosaic.program = mrt.mrtmosaic;
-    mosaic.list = MosaicListName;
+    mosaic.list = MosaicListNameOf(folder.date);
     mosaic.subset = SubsetSelecting(mrt.productBandCount, band);
-    mosaic.output = MosaicFileName(folder.name, band, mrt.host);
-    SetResample(steps[1], mrt, {MosaicParameterFileName(band)}, plan.logPath);
+    mosaic.output = MosaicFileName(MosaicNameOf(folder), band, mrt.host);
+    SetResample(steps[1], mrt, {MosaicParameterFileName(band, folder.date)}, plan.logPath);
 }
 
 void GranuleParameterFile(const Plan& plan, const FolderPlan& folder, std::size_t granule,
@@ -134,12 +134,12 @@ void GranuleParameterFile(const Plan& plan, const FolderPlan& folder, std::size_
 void BandParameterFile(const Plan& plan, const FolderPlan& folder, int band, bool withText,
                        PlannedFile& file) {
     const MrtFacts& mrt = plan.mrt;
-    ConcatInto(file.path, {folder.path, mrt.separator, MosaicParameterFileName(band)});
+    ConcatInto(file.path, {folder.path, mrt.separator, MosaicParameterFileName(band, folder.date)});
     if (!withText) {
         return;
     }
     const std::string prefix = Prefix(plan, folder);
-    const std::string stem = MosaicStem(folder.name, band, mrt.host);
+    const std::string stem = MosaicStem(MosaicNameOf(folder), band, mrt.host);
     const std::string mosaicFile = stem + ".hdf";
     const std::vector<int> bands{band};
     ParameterFileTextInto(file.text,
@@ -245,7 +245,8 @@ void MrtEngine::expectedOutputs(const Plan& plan, const JobRef& ref,
     outputs.resize(1);
     if (plan.mosaic) {
         outputs[0] = OutputPattern(MosaicOutputValue(
-            plan, prefix, MosaicStem(folder.name, static_cast<int>(ref.item), plan.mrt.host)));
+            plan, prefix,
+            MosaicStem(MosaicNameOf(folder), static_cast<int>(ref.item), plan.mrt.host)));
         return;
     }
     const std::string output = prefix + folder.bases.at(ref.item) + OutputSuffix;
@@ -268,7 +269,7 @@ void MrtEngine::fillJob(const Plan& plan, std::size_t id, Job& job) const {
         ConcatInto(job.inputs[0], {GranulePrefix(plan, folder), job.label});
         return;
     }
-    job.label = "band " + std::to_string(ref.item);
+    job.label = MosaicJobLabel(folder, static_cast<int>(ref.item));
     job.inputs.resize(folder.granules.size());
     const std::string granules = GranulePrefix(plan, folder);
     for (std::size_t g = 0; g < folder.granules.size(); ++g) {
@@ -308,7 +309,7 @@ void MrtEngine::folderFile(const Plan& plan, std::size_t index, std::size_t, boo
     // The folder's mosaic input list, which per-granule runs write too.
     const FolderPlan& folder = plan.folders.at(index);
     const std::string prefix = Prefix(plan, folder);
-    ConcatInto(file.path, {prefix, MosaicListName});
+    ConcatInto(file.path, {prefix, MosaicListNameOf(folder.date)});
     file.text.clear();
     if (!withText) {
         return;
@@ -361,9 +362,9 @@ void MrtEngine::cleanup(const Plan& plan, std::size_t index, std::vector<Step>& 
         return;
     }
     for (const int band : plan.mrt.bands) {
-        remove({MosaicListName});
-        remove({MosaicParameterFileName(band)});
-        remove({MosaicFileName(folder.name, band, plan.mrt.host)});
+        remove({MosaicListNameOf(folder.date)});
+        remove({MosaicParameterFileName(band, folder.date)});
+        remove({MosaicFileName(MosaicNameOf(folder), band, plan.mrt.host)});
     }
 }
 
