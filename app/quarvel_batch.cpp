@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
     const quarvel::StoredChoicesLoader loadStored;
 #endif
     quarvel::GdalAccess gdal;
+    gdal.warpProgram = quarvel::ProgramBesideThisOne("quarvel-warp");
 #ifdef QUARVEL_WITH_GRANULE_READER
     const quarvel::GdalGranuleReader reader;
     gdal.reader = &reader;

@@ -11,6 +11,7 @@
 #endif
 
 #include <QApplication>
+#include <QDir>
 
 #include <iostream>
 
@@ -35,6 +36,9 @@ int main(int argc, char** argv) {
     quarvel::QtMessageBoxes messages;
     quarvel::DesktopLinkOpener links;
     quarvel::GdalAccess gdal;
+    gdal.warpProgram =
+        QDir::toNativeSeparators(QDir(QApplication::applicationDirPath()).filePath("quarvel-warp"))
+            .toStdString();
 #ifdef QUARVEL_WITH_GRANULE_READER
     const quarvel::GdalGranuleReader granuleReader;
     gdal.reader = &granuleReader;

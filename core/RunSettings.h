@@ -72,6 +72,9 @@ struct RunSettings {
     ProjectionLines previousProjection;
     const Engine* engine = &DefaultEngine(); // one of AllEngines()
     std::string gdalFolder;                  // the folder of GDAL's programs; empty: found on PATH
+    // quarvel-warp, which the GDAL engine runs: the programs name the one installed beside
+    // them (never stored, no option); a bare name is looked for on PATH.
+    std::string warpProgram = "quarvel-warp";
 };
 
 } // namespace quarvel

@@ -72,12 +72,13 @@ command line.
 
 LayerOutput SplitLayerArgument(const std::string& argument,
                                const std::vector<std::string>& knownLayers) {
+    // The longest layer name it starts with: of fields "a" and "a=b", "a=b=out.tif" is the
+    // second's.
     std::size_t at = std::string::npos;
     for (const std::string& layer : knownLayers) {
         if (argument.size() > layer.size() && argument.compare(0, layer.size(), layer) == 0 &&
-            argument[layer.size()] == '=') {
+            argument[layer.size()] == '=' && (at == std::string::npos || layer.size() > at)) {
             at = layer.size();
-            break;
         }
     }
     if (at == std::string::npos) {
@@ -148,6 +149,14 @@ WarpRequest ParseArguments(const std::vector<std::string>& arguments, bool& help
                 throw UsageError(option + " needs NAME=VALUE, not \"" + value + "\"");
             }
             request.creationOptions.push_back(value);
+        } else if (option == "-overwrite") {
+            // As gdalwarp takes it: an output there is replaced, as always here.
+        } else if (option == "-of") {
+            const std::string format = values(i, 1)[0];
+            if (format != "GTiff") {
+                throw UsageError("-of " + format +
+                                 ": quarvel-warp writes GeoTIFFs only (-of GTiff)");
+            }
         } else if (option == "-q" || option == "--quiet") {
             request.quiet = true;
         } else if (option.size() > 1 && option.front() == '-' && positional.empty()) {

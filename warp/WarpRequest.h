@@ -55,8 +55,8 @@ std::string UsageText();
 // nothing else checked) when --help or -h is among them.
 WarpRequest ParseArguments(const std::vector<std::string>& arguments, bool& help);
 
-// Splits LAYER=OUTPUT at the first '=' that follows one of `knownLayers` exactly, else at
-// the first '='. Throws UsageError when there is none or either side is empty.
+// Splits LAYER=OUTPUT after the longest of `knownLayers` that it starts with (followed by
+// '='), else at the first '='. Throws UsageError when there is none or either side is empty.
 LayerOutput SplitLayerArgument(const std::string& argument,
                                const std::vector<std::string>& knownLayers);
 

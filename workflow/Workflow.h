@@ -32,6 +32,8 @@ struct GdalAccess {
         : reader(granuleReader), checks(std::move(installationChecks)) {}
     const GranuleReader* reader = nullptr;
     std::function<std::vector<std::string>()> checks;
+    // The path of quarvel-warp, beside the running program; empty: the settings' own.
+    std::string warpProgram;
 };
 
 // Whether `engine` plans its jobs from the layers read from the granules.

@@ -126,6 +126,31 @@ done
 check_output "$src/-w1/-RF_res.sur_refl_b01.tif" column 0.999 19,4
 check_output "$src/-w1/-w1_mos_b1_res.sur_refl_b01.tif" column 0.999 19,4
 
+# Names holding "=": quarvel-warp is given GRID:FIELD=OUTPUT and splits it after the field,
+# so an output named after a granule with "=" in its name is written under that name.
+src="$work/equals/src"
+rm -rf "$work/equals"
+mkdir -p "$src/a=b"
+tile "$src/a=b" 19 4
+mv "$src/a=b/MOD09Q1.A2009001.h19v04.005.2009010000000.hdf" "$src/a=b/MOD09Q1.A2009001.h19v04.x=y.hdf"
+"$batch" --source "$src" --engine gdal --script sh --bands "1 1 0" --run --quiet \
+    "${geographic[@]}" >"$work/equals/batch.out" 2>&1 ||
+    fail "equals: quarvel-batch failed: $(cat "$work/equals/batch.out")"
+check_output "$src/a=b/MOD09Q1.A2009001.H19V04.X=Y_res.sur_refl_b01.tif" column 0.999 19,4
+check_output "$src/a=b/MOD09Q1.A2009001.H19V04.X=Y_res.sur_refl_b02.tif" row 0.999 19,4
+
+# GDAL's own warper, one gdalwarp a layer, writes the same outputs.
+RUNNER=1 run_case gdalwarp "19,4" "${geographic[@]}" --engine gdalwarp || true
+out="$src/week01/MOD09Q1.A2009001.H19V04.005.2009010000000_res"
+check_output "$out.sur_refl_b01.tif" column 0.999 19,4
+check_output "$out.sur_refl_b02.tif" row 0.999 19,4
+# gdalwarp's progress lines in the job's log, where quarvel-warp lists the outputs.
+grep -q "^Processing HDF4_EOS:EOS_GRID:" "$src/.quarvel/"*.log ||
+    fail "gdalwarp: the job did not run gdalwarp"
+grep -qx "MOD09Q1.A2009001.H19V04.005.2009010000000_res.sur_refl_b01.tif" \
+    "$work/geographic-runner/src/.quarvel/"*.log ||
+    fail "geographic-runner: the job did not run quarvel-warp"
+
 if [ "$failures" -gt 0 ]; then
     echo "$failures check(s) failed" >&2
     exit 1

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# One end-to-end case of the GDAL engine under Wine: the Windows quarvel-batch reads the
-# layers through the gdalinfo stand-in and writes the batch script, cmd runs it against the
+# One end-to-end case of the GDAL engine under Wine, as gdalwarp (the Windows build has no
+# quarvel-warp: --engine gdalwarp): the Windows quarvel-batch reads the layers through the
+# gdalinfo stand-in and writes the batch script, cmd runs it against the
 # gdalwarp and gdalbuildvrt stand-ins (which check every argument), and the case compares the
 # files left behind and the programs' records with what it expects.
 #
@@ -38,7 +39,7 @@ cp "$standin_bin"/gdalinfo.exe "$standin_bin"/gdalwarp.exe "$standin_bin"/gdalbu
 run_batch() {
     set +e
     STANDIN_GDAL_LAYERS="$(IFS='|'; echo "${layers[*]}")" STANDIN_LOG="$(win "$log")" \
-        wine "$batch_exe" --engine gdal --gdal "$(win "$gdal_dir")\\" --source "$(win "$src")\\" \
+        wine "$batch_exe" --engine gdalwarp --gdal "$(win "$gdal_dir")\\" --source "$(win "$src")\\" \
         --bands "$bands_pattern" --projection geographic --pixel-size 0.02 \
         --north 45 --west 22 --south 41 --east 27 "$@" >"$work/batch.out" 2>&1
     batch_rc=$?

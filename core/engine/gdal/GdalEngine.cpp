@@ -2,6 +2,7 @@
 
 #include "core/BatchError.h"
 #include "core/checks/BandSelection.h"
+#include "core/disk/FileSystem.h"
 #include "core/engine/gdal/GdalPreflight.h"
 #include "core/engine/gdal/GdalSteps.h"
 #include "core/plan/Plan.h"
@@ -35,6 +36,23 @@ void SetWarp(Step& step, const GdalFacts& gdal, std::string input, std::string o
     warp.arguments.push_back(std::move(output));
 }
 
+// One quarvel-warp of every selected layer of the granule: the options gdalwarp would take,
+// the granule, then GRID:FIELD=OUTPUT for each layer (quarvel-warp splits it after the
+// longest of the granule's layer names it starts with, so a field or output holding "=" is
+// read as meant).
+void SetQuarvelWarp(Step& step, const GdalFacts& gdal, const std::string& granule,
+                    const std::string& base, const std::vector<FolderLayer>& layers) {
+    Command& warp = Become<Command>(step);
+    warp.program = gdal.quarvelWarp;
+    warp.arguments = gdal.warpOptions;
+    warp.arguments.reserve(warp.arguments.size() + 1 + layers.size());
+    warp.arguments.push_back(FileArgument(granule));
+    for (const FolderLayer& layer : layers) {
+        warp.arguments.push_back(layer.grid + ":" + layer.name + "=" +
+                                 FileArgument(GdalOutputName(base, layer.name)));
+    }
+}
+
 // GDAL reads its names from its arguments: the folder's name needs no change.
 std::string MosaicStemOf(const FolderPlan& folder, const FolderLayer& layer) {
     return folder.name + "_mos_b" + std::to_string(layer.band);
@@ -50,7 +68,40 @@ std::string GdalMosaicName(const std::string& stem) {
     return stem + ".vrt";
 }
 
+std::string_view GdalEngine::key() const {
+    return warper_ == GdalWarper::QuarvelWarp ? "gdal" : "gdalwarp";
+}
+
+std::string_view GdalEngine::displayName() const {
+    return warper_ == GdalWarper::QuarvelWarp ? "GDAL" : "GDAL (gdalwarp)";
+}
+
+bool GdalEngine::runsQuarvelWarp(bool mosaic) const {
+    // A mosaic is one layer a job: gdalwarp warps it as well.
+    return warper_ == GdalWarper::QuarvelWarp && !mosaic;
+}
+
+bool IsGdalEngine(const Engine& engine) {
+    return dynamic_cast<const GdalEngine*>(&engine) != nullptr;
+}
+
+void GdalEngine::refuseSettings(const RunSettings& settings, const FileSystem& fs) const {
+    const std::string& program = settings.warpProgram;
+    // A bare name is looked for on PATH when the jobs run.
+    if (!runsQuarvelWarp(settings.mosaic) || program.find_first_of("/\\") == std::string::npos ||
+        fs.fileExists(program) || fs.fileExists(program + ".exe")) {
+        return;
+    }
+    throw BatchError("quarvel-warp, which the GDAL engine runs, is not installed beside this "
+                     "program; install it, or choose --engine gdalwarp to warp with GDAL's "
+                     "gdalwarp",
+                     program);
+}
+
 std::vector<std::string> GdalEngine::programs(const RunSettings& settings) const {
+    if (runsQuarvelWarp(settings.mosaic)) {
+        return {settings.warpProgram};
+    }
     std::vector<std::string> programs{settings.gdalFolder + "gdalwarp"};
     if (settings.mosaic) {
         programs.push_back(settings.gdalFolder + "gdalbuildvrt");
@@ -71,7 +122,8 @@ void GdalEngine::planFolder(const RunSettings& settings, const ListedFolder& lis
     const std::vector<Layer>& layers = LayersOf(listed, folder);
     if (plan.gdal.gdalwarp.empty()) {
         plan.gdal = {WarpOptions(settings), settings.gdalFolder + "gdalwarp",
-                     settings.gdalFolder + "gdalbuildvrt"};
+                     settings.gdalFolder + "gdalbuildvrt",
+                     runsQuarvelWarp(settings.mosaic) ? settings.warpProgram : std::string()};
     }
     const std::size_t bandCount =
         settings.productBandCount > 0 ? settings.productBandCount : layers.size();
@@ -115,6 +167,11 @@ void GdalEngine::steps(const Plan& plan, const JobRef& ref, std::vector<Step>& s
     if (!plan.mosaic) {
         const std::string& granule = folder.granules.at(ref.item);
         const std::string& base = folder.bases.at(ref.item);
+        if (!plan.gdal.quarvelWarp.empty()) {
+            steps.resize(1);
+            SetQuarvelWarp(steps[0], plan.gdal, granule, base, folder.layers);
+            return;
+        }
         steps.resize(folder.layers.size());
         for (std::size_t k = 0; k < folder.layers.size(); ++k) {
             const FolderLayer& layer = folder.layers[k];
@@ -208,6 +265,7 @@ bool GdalEngine::stepsMayHoldBang(const Plan& plan) const {
     // options and the layers' names and grids.
     const auto holds = [](const std::string& text) { return text.find('!') != std::string::npos; };
     if (holds(plan.gdal.gdalwarp) || holds(plan.gdal.gdalbuildvrt) ||
+        holds(plan.gdal.quarvelWarp) ||
         std::any_of(plan.gdal.warpOptions.begin(), plan.gdal.warpOptions.end(), holds)) {
         return true;
     }
@@ -222,8 +280,16 @@ void GdalEngine::warnAboutPlan(const RunSettings& settings, const Plan& plan, co
                                const std::string& searchPath, char listSeparator,
                                const std::string& separator,
                                std::vector<std::string>& warnings) const {
+    // quarvel-warp was looked for before (refuseSettings).
+    std::vector<std::string> gdalPrograms;
+    if (!runsQuarvelWarp(settings.mosaic)) {
+        gdalPrograms.push_back("gdalwarp");
+    }
+    if (settings.mosaic) {
+        gdalPrograms.push_back("gdalbuildvrt");
+    }
     for (std::string& warning :
-         GdalPreflight(settings, plan, fs, searchPath, listSeparator, separator)) {
+         GdalPreflight(settings, plan, fs, searchPath, listSeparator, separator, gdalPrograms)) {
         warnings.push_back(std::move(warning));
     }
 }

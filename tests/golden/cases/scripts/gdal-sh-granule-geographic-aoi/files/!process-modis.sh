@@ -14,45 +14,27 @@ else
     if [ "$1" = pid ] && { [ "$4" != "$(uname -n)" ] || kill -0 "$2" 2>/dev/null; }; then echo "Another run is working on this folder (${holder:-a run that is just starting}): \"$folder\"" >&2; exit 1; fi
 fi
 cd './50% wow!' || exit 1
-'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 'HDF4_EOS:EOS_GRID:"MOD09Q1.A2009001.h20v02.005.hdf":MOD_Grid_250m_Surface_Reflectance:sur_refl_b01' MOD09Q1.A2009001.H20V02.005_res.sur_refl_b01.tif
-[ $? -eq 0 ] || failed=$((failed + 1))
-'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 'HDF4_EOS:EOS_GRID:"MOD09Q1.A2009001.h20v02.005.hdf":MOD_Grid_250m_Surface_Reflectance:sur_refl_qc_250m' MOD09Q1.A2009001.H20V02.005_res.sur_refl_qc_250m.tif
+'@TMP@/bin/quarvel-warp' -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 MOD09Q1.A2009001.h20v02.005.hdf MOD_Grid_250m_Surface_Reflectance:sur_refl_b01=MOD09Q1.A2009001.H20V02.005_res.sur_refl_b01.tif MOD_Grid_250m_Surface_Reflectance:sur_refl_qc_250m=MOD09Q1.A2009001.H20V02.005_res.sur_refl_qc_250m.tif
 [ $? -eq 0 ] || failed=$((failed + 1))
 cd '../a(b)' || exit 1
-'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 'HDF4_EOS:EOS_GRID:"MOD09Q1.A2009001.h20v02.005.hdf":MOD_Grid_250m_Surface_Reflectance:sur_refl_b01' MOD09Q1.A2009001.H20V02.005_res.sur_refl_b01.tif
-[ $? -eq 0 ] || failed=$((failed + 1))
-'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 'HDF4_EOS:EOS_GRID:"MOD09Q1.A2009001.h20v02.005.hdf":MOD_Grid_250m_Surface_Reflectance:sur_refl_qc_250m' MOD09Q1.A2009001.H20V02.005_res.sur_refl_qc_250m.tif
+'@TMP@/bin/quarvel-warp' -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 MOD09Q1.A2009001.h20v02.005.hdf MOD_Grid_250m_Surface_Reflectance:sur_refl_b01=MOD09Q1.A2009001.H20V02.005_res.sur_refl_b01.tif MOD_Grid_250m_Surface_Reflectance:sur_refl_qc_250m=MOD09Q1.A2009001.H20V02.005_res.sur_refl_qc_250m.tif
 [ $? -eq 0 ] || failed=$((failed + 1))
 cd '../c,d' || exit 1
-'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 'HDF4_EOS:EOS_GRID:"MOD09Q1.A2009001.h20v02.005.hdf":MOD_Grid_250m_Surface_Reflectance:sur_refl_b01' MOD09Q1.A2009001.H20V02.005_res.sur_refl_b01.tif
-[ $? -eq 0 ] || failed=$((failed + 1))
-'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 'HDF4_EOS:EOS_GRID:"MOD09Q1.A2009001.h20v02.005.hdf":MOD_Grid_250m_Surface_Reflectance:sur_refl_qc_250m' MOD09Q1.A2009001.H20V02.005_res.sur_refl_qc_250m.tif
+'@TMP@/bin/quarvel-warp' -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 MOD09Q1.A2009001.h20v02.005.hdf MOD_Grid_250m_Surface_Reflectance:sur_refl_b01=MOD09Q1.A2009001.H20V02.005_res.sur_refl_b01.tif MOD_Grid_250m_Surface_Reflectance:sur_refl_qc_250m=MOD09Q1.A2009001.H20V02.005_res.sur_refl_qc_250m.tif
 [ $? -eq 0 ] || failed=$((failed + 1))
 cd '../Süd' || exit 1
-'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 'HDF4_EOS:EOS_GRID:"MOD09Q1.A2009001.h20v02.005.hdf":MOD_Grid_250m_Surface_Reflectance:sur_refl_b01' MOD09Q1.A2009001.H20V02.005_res.sur_refl_b01.tif
+'@TMP@/bin/quarvel-warp' -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 MOD09Q1.A2009001.h20v02.005.hdf MOD_Grid_250m_Surface_Reflectance:sur_refl_b01=MOD09Q1.A2009001.H20V02.005_res.sur_refl_b01.tif MOD_Grid_250m_Surface_Reflectance:sur_refl_qc_250m=MOD09Q1.A2009001.H20V02.005_res.sur_refl_qc_250m.tif
 [ $? -eq 0 ] || failed=$((failed + 1))
-'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 'HDF4_EOS:EOS_GRID:"MOD09Q1.A2009001.h20v02.005.hdf":MOD_Grid_250m_Surface_Reflectance:sur_refl_qc_250m' MOD09Q1.A2009001.H20V02.005_res.sur_refl_qc_250m.tif
+'@TMP@/bin/quarvel-warp' -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 MOD09Q1.A2009001.h21v02.005.hdf MOD_Grid_250m_Surface_Reflectance:sur_refl_b01=MOD09Q1.A2009001.H21V02.005_res.sur_refl_b01.tif MOD_Grid_250m_Surface_Reflectance:sur_refl_qc_250m=MOD09Q1.A2009001.H21V02.005_res.sur_refl_qc_250m.tif
 [ $? -eq 0 ] || failed=$((failed + 1))
-'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 'HDF4_EOS:EOS_GRID:"MOD09Q1.A2009001.h21v02.005.hdf":MOD_Grid_250m_Surface_Reflectance:sur_refl_b01' MOD09Q1.A2009001.H21V02.005_res.sur_refl_b01.tif
-[ $? -eq 0 ] || failed=$((failed + 1))
-'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 'HDF4_EOS:EOS_GRID:"MOD09Q1.A2009001.h21v02.005.hdf":MOD_Grid_250m_Surface_Reflectance:sur_refl_qc_250m' MOD09Q1.A2009001.H21V02.005_res.sur_refl_qc_250m.tif
-[ $? -eq 0 ] || failed=$((failed + 1))
-'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 'HDF4_EOS:EOS_GRID:"MOD09Q1.A2009001.h22v02,b=c.hdf":MOD_Grid_250m_Surface_Reflectance:sur_refl_b01' MOD09Q1.A2009001.H22V02,B=C_res.sur_refl_b01.tif
-[ $? -eq 0 ] || failed=$((failed + 1))
-'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 'HDF4_EOS:EOS_GRID:"MOD09Q1.A2009001.h22v02,b=c.hdf":MOD_Grid_250m_Surface_Reflectance:sur_refl_qc_250m' MOD09Q1.A2009001.H22V02,B=C_res.sur_refl_qc_250m.tif
+'@TMP@/bin/quarvel-warp' -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 MOD09Q1.A2009001.h22v02,b=c.hdf MOD_Grid_250m_Surface_Reflectance:sur_refl_b01=MOD09Q1.A2009001.H22V02,B=C_res.sur_refl_b01.tif MOD_Grid_250m_Surface_Reflectance:sur_refl_qc_250m=MOD09Q1.A2009001.H22V02,B=C_res.sur_refl_qc_250m.tif
 [ $? -eq 0 ] || failed=$((failed + 1))
 cd '../week 01' || exit 1
-'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 'HDF4_EOS:EOS_GRID:"MOD09Q1.A2009001.h20v02.005.hdf":MOD_Grid_250m_Surface_Reflectance:sur_refl_b01' MOD09Q1.A2009001.H20V02.005_res.sur_refl_b01.tif
+'@TMP@/bin/quarvel-warp' -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 MOD09Q1.A2009001.h20v02.005.hdf MOD_Grid_250m_Surface_Reflectance:sur_refl_b01=MOD09Q1.A2009001.H20V02.005_res.sur_refl_b01.tif MOD_Grid_250m_Surface_Reflectance:sur_refl_qc_250m=MOD09Q1.A2009001.H20V02.005_res.sur_refl_qc_250m.tif
 [ $? -eq 0 ] || failed=$((failed + 1))
-'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 'HDF4_EOS:EOS_GRID:"MOD09Q1.A2009001.h20v02.005.hdf":MOD_Grid_250m_Surface_Reflectance:sur_refl_qc_250m' MOD09Q1.A2009001.H20V02.005_res.sur_refl_qc_250m.tif
-[ $? -eq 0 ] || failed=$((failed + 1))
-'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 'HDF4_EOS:EOS_GRID:"MOD09Q1.A2009001.h21v02 (copy) 50%!é.hdf":MOD_Grid_250m_Surface_Reflectance:sur_refl_b01' 'MOD09Q1.A2009001.H21V02_(COPY)_50%!é_res.sur_refl_b01.tif'
-[ $? -eq 0 ] || failed=$((failed + 1))
-'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 'HDF4_EOS:EOS_GRID:"MOD09Q1.A2009001.h21v02 (copy) 50%!é.hdf":MOD_Grid_250m_Surface_Reflectance:sur_refl_qc_250m' 'MOD09Q1.A2009001.H21V02_(COPY)_50%!é_res.sur_refl_qc_250m.tif'
+'@TMP@/bin/quarvel-warp' -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 'MOD09Q1.A2009001.h21v02 (copy) 50%!é.hdf' 'MOD_Grid_250m_Surface_Reflectance:sur_refl_b01=MOD09Q1.A2009001.H21V02_(COPY)_50%!é_res.sur_refl_b01.tif' 'MOD_Grid_250m_Surface_Reflectance:sur_refl_qc_250m=MOD09Q1.A2009001.H21V02_(COPY)_50%!é_res.sur_refl_qc_250m.tif'
 [ $? -eq 0 ] || failed=$((failed + 1))
 cd '../x=y' || exit 1
-'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 'HDF4_EOS:EOS_GRID:"MOD09Q1.A2009001.h20v02.005.hdf":MOD_Grid_250m_Surface_Reflectance:sur_refl_b01' MOD09Q1.A2009001.H20V02.005_res.sur_refl_b01.tif
+'@TMP@/bin/quarvel-warp' -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 MOD09Q1.A2009001.h20v02.005.hdf MOD_Grid_250m_Surface_Reflectance:sur_refl_b01=MOD09Q1.A2009001.H20V02.005_res.sur_refl_b01.tif MOD_Grid_250m_Surface_Reflectance:sur_refl_qc_250m=MOD09Q1.A2009001.H20V02.005_res.sur_refl_qc_250m.tif
 [ $? -eq 0 ] || failed=$((failed + 1))
-'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 'HDF4_EOS:EOS_GRID:"MOD09Q1.A2009001.h20v02.005.hdf":MOD_Grid_250m_Surface_Reflectance:sur_refl_qc_250m' MOD09Q1.A2009001.H20V02.005_res.sur_refl_qc_250m.tif
-[ $? -eq 0 ] || failed=$((failed + 1))
-if [ "$failed" -gt 0 ]; then echo "$failed of 18 program runs failed" >&2; exit 1; fi
+if [ "$failed" -gt 0 ]; then echo "$failed of 9 program runs failed" >&2; exit 1; fi

@@ -6,46 +6,28 @@ if exist "D:\modis\.quarvel.lock" set /p holder=<"D:\modis\.quarvel.lock"
 if exist "D:\modis\.quarvel.lock" echo Another run is working on the folder "D:\modis\": %holder%; remove "D:\modis\.quarvel.lock" if none is>&2
 if exist "D:\modis\.quarvel.lock" exit /b 1
 cd "week 01"
-C:\OSGeo4W\bin\gdalwarp -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 "HDF4_EOS:EOS_GRID:\"MOD09Q1.A2009001.h20v02.005.hdf\":MOD_Grid_250m_Surface_Reflectance:sur_refl_b01" MOD09Q1.A2009001.H20V02.005_res.sur_refl_b01.tif
+"C:\Program Files\Quarvel\quarvel-warp" -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 MOD09Q1.A2009001.h20v02.005.hdf "MOD_Grid_250m_Surface_Reflectance:sur_refl_b01=MOD09Q1.A2009001.H20V02.005_res.sur_refl_b01.tif" "MOD_Grid_250m_Surface_Reflectance:sur_refl_qc_250m=MOD09Q1.A2009001.H20V02.005_res.sur_refl_qc_250m.tif"
 if errorlevel 1 (set /a failed+=1) else if not errorlevel 0 set /a failed+=1
-C:\OSGeo4W\bin\gdalwarp -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 "HDF4_EOS:EOS_GRID:\"MOD09Q1.A2009001.h20v02.005.hdf\":MOD_Grid_250m_Surface_Reflectance:sur_refl_qc_250m" MOD09Q1.A2009001.H20V02.005_res.sur_refl_qc_250m.tif
-if errorlevel 1 (set /a failed+=1) else if not errorlevel 0 set /a failed+=1
-C:\OSGeo4W\bin\gdalwarp -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 "HDF4_EOS:EOS_GRID:\"MOD09Q1.A2009001.h21v02 ^(copy^) 50%%!é.hdf\":MOD_Grid_250m_Surface_Reflectance:sur_refl_b01" "MOD09Q1.A2009001.H21V02_(COPY)_50%%!é_res.sur_refl_b01.tif"
-if errorlevel 1 (set /a failed+=1) else if not errorlevel 0 set /a failed+=1
-C:\OSGeo4W\bin\gdalwarp -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 "HDF4_EOS:EOS_GRID:\"MOD09Q1.A2009001.h21v02 ^(copy^) 50%%!é.hdf\":MOD_Grid_250m_Surface_Reflectance:sur_refl_qc_250m" "MOD09Q1.A2009001.H21V02_(COPY)_50%%!é_res.sur_refl_qc_250m.tif"
+"C:\Program Files\Quarvel\quarvel-warp" -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 "MOD09Q1.A2009001.h21v02 (copy) 50%%!é.hdf" "MOD_Grid_250m_Surface_Reflectance:sur_refl_b01=MOD09Q1.A2009001.H21V02_(COPY)_50%%!é_res.sur_refl_b01.tif" "MOD_Grid_250m_Surface_Reflectance:sur_refl_qc_250m=MOD09Q1.A2009001.H21V02_(COPY)_50%%!é_res.sur_refl_qc_250m.tif"
 if errorlevel 1 (set /a failed+=1) else if not errorlevel 0 set /a failed+=1
 cd "../a(b)"
-C:\OSGeo4W\bin\gdalwarp -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 "HDF4_EOS:EOS_GRID:\"MOD09Q1.A2009001.h20v02.005.hdf\":MOD_Grid_250m_Surface_Reflectance:sur_refl_b01" MOD09Q1.A2009001.H20V02.005_res.sur_refl_b01.tif
-if errorlevel 1 (set /a failed+=1) else if not errorlevel 0 set /a failed+=1
-C:\OSGeo4W\bin\gdalwarp -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 "HDF4_EOS:EOS_GRID:\"MOD09Q1.A2009001.h20v02.005.hdf\":MOD_Grid_250m_Surface_Reflectance:sur_refl_qc_250m" MOD09Q1.A2009001.H20V02.005_res.sur_refl_qc_250m.tif
+"C:\Program Files\Quarvel\quarvel-warp" -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 MOD09Q1.A2009001.h20v02.005.hdf "MOD_Grid_250m_Surface_Reflectance:sur_refl_b01=MOD09Q1.A2009001.H20V02.005_res.sur_refl_b01.tif" "MOD_Grid_250m_Surface_Reflectance:sur_refl_qc_250m=MOD09Q1.A2009001.H20V02.005_res.sur_refl_qc_250m.tif"
 if errorlevel 1 (set /a failed+=1) else if not errorlevel 0 set /a failed+=1
 cd "../c,d"
-C:\OSGeo4W\bin\gdalwarp -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 "HDF4_EOS:EOS_GRID:\"MOD09Q1.A2009001.h20v02.005.hdf\":MOD_Grid_250m_Surface_Reflectance:sur_refl_b01" MOD09Q1.A2009001.H20V02.005_res.sur_refl_b01.tif
-if errorlevel 1 (set /a failed+=1) else if not errorlevel 0 set /a failed+=1
-C:\OSGeo4W\bin\gdalwarp -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 "HDF4_EOS:EOS_GRID:\"MOD09Q1.A2009001.h20v02.005.hdf\":MOD_Grid_250m_Surface_Reflectance:sur_refl_qc_250m" MOD09Q1.A2009001.H20V02.005_res.sur_refl_qc_250m.tif
+"C:\Program Files\Quarvel\quarvel-warp" -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 MOD09Q1.A2009001.h20v02.005.hdf "MOD_Grid_250m_Surface_Reflectance:sur_refl_b01=MOD09Q1.A2009001.H20V02.005_res.sur_refl_b01.tif" "MOD_Grid_250m_Surface_Reflectance:sur_refl_qc_250m=MOD09Q1.A2009001.H20V02.005_res.sur_refl_qc_250m.tif"
 if errorlevel 1 (set /a failed+=1) else if not errorlevel 0 set /a failed+=1
 cd "../50%% wow!"
-C:\OSGeo4W\bin\gdalwarp -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 "HDF4_EOS:EOS_GRID:\"MOD09Q1.A2009001.h20v02.005.hdf\":MOD_Grid_250m_Surface_Reflectance:sur_refl_b01" MOD09Q1.A2009001.H20V02.005_res.sur_refl_b01.tif
-if errorlevel 1 (set /a failed+=1) else if not errorlevel 0 set /a failed+=1
-C:\OSGeo4W\bin\gdalwarp -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 "HDF4_EOS:EOS_GRID:\"MOD09Q1.A2009001.h20v02.005.hdf\":MOD_Grid_250m_Surface_Reflectance:sur_refl_qc_250m" MOD09Q1.A2009001.H20V02.005_res.sur_refl_qc_250m.tif
+"C:\Program Files\Quarvel\quarvel-warp" -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 MOD09Q1.A2009001.h20v02.005.hdf "MOD_Grid_250m_Surface_Reflectance:sur_refl_b01=MOD09Q1.A2009001.H20V02.005_res.sur_refl_b01.tif" "MOD_Grid_250m_Surface_Reflectance:sur_refl_qc_250m=MOD09Q1.A2009001.H20V02.005_res.sur_refl_qc_250m.tif"
 if errorlevel 1 (set /a failed+=1) else if not errorlevel 0 set /a failed+=1
 cd "../x=y"
-C:\OSGeo4W\bin\gdalwarp -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 "HDF4_EOS:EOS_GRID:\"MOD09Q1.A2009001.h20v02.005.hdf\":MOD_Grid_250m_Surface_Reflectance:sur_refl_b01" MOD09Q1.A2009001.H20V02.005_res.sur_refl_b01.tif
-if errorlevel 1 (set /a failed+=1) else if not errorlevel 0 set /a failed+=1
-C:\OSGeo4W\bin\gdalwarp -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 "HDF4_EOS:EOS_GRID:\"MOD09Q1.A2009001.h20v02.005.hdf\":MOD_Grid_250m_Surface_Reflectance:sur_refl_qc_250m" MOD09Q1.A2009001.H20V02.005_res.sur_refl_qc_250m.tif
+"C:\Program Files\Quarvel\quarvel-warp" -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 MOD09Q1.A2009001.h20v02.005.hdf "MOD_Grid_250m_Surface_Reflectance:sur_refl_b01=MOD09Q1.A2009001.H20V02.005_res.sur_refl_b01.tif" "MOD_Grid_250m_Surface_Reflectance:sur_refl_qc_250m=MOD09Q1.A2009001.H20V02.005_res.sur_refl_qc_250m.tif"
 if errorlevel 1 (set /a failed+=1) else if not errorlevel 0 set /a failed+=1
 cd ../Süd
-C:\OSGeo4W\bin\gdalwarp -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 "HDF4_EOS:EOS_GRID:\"MOD09Q1.A2009001.h20v02.005.hdf\":MOD_Grid_250m_Surface_Reflectance:sur_refl_b01" MOD09Q1.A2009001.H20V02.005_res.sur_refl_b01.tif
+"C:\Program Files\Quarvel\quarvel-warp" -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 MOD09Q1.A2009001.h20v02.005.hdf "MOD_Grid_250m_Surface_Reflectance:sur_refl_b01=MOD09Q1.A2009001.H20V02.005_res.sur_refl_b01.tif" "MOD_Grid_250m_Surface_Reflectance:sur_refl_qc_250m=MOD09Q1.A2009001.H20V02.005_res.sur_refl_qc_250m.tif"
 if errorlevel 1 (set /a failed+=1) else if not errorlevel 0 set /a failed+=1
-C:\OSGeo4W\bin\gdalwarp -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 "HDF4_EOS:EOS_GRID:\"MOD09Q1.A2009001.h20v02.005.hdf\":MOD_Grid_250m_Surface_Reflectance:sur_refl_qc_250m" MOD09Q1.A2009001.H20V02.005_res.sur_refl_qc_250m.tif
+"C:\Program Files\Quarvel\quarvel-warp" -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 MOD09Q1.A2009001.h21v02.005.hdf "MOD_Grid_250m_Surface_Reflectance:sur_refl_b01=MOD09Q1.A2009001.H21V02.005_res.sur_refl_b01.tif" "MOD_Grid_250m_Surface_Reflectance:sur_refl_qc_250m=MOD09Q1.A2009001.H21V02.005_res.sur_refl_qc_250m.tif"
 if errorlevel 1 (set /a failed+=1) else if not errorlevel 0 set /a failed+=1
-C:\OSGeo4W\bin\gdalwarp -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 "HDF4_EOS:EOS_GRID:\"MOD09Q1.A2009001.h21v02.005.hdf\":MOD_Grid_250m_Surface_Reflectance:sur_refl_b01" MOD09Q1.A2009001.H21V02.005_res.sur_refl_b01.tif
+"C:\Program Files\Quarvel\quarvel-warp" -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 "MOD09Q1.A2009001.h22v02,b=c.hdf" "MOD_Grid_250m_Surface_Reflectance:sur_refl_b01=MOD09Q1.A2009001.H22V02,B=C_res.sur_refl_b01.tif" "MOD_Grid_250m_Surface_Reflectance:sur_refl_qc_250m=MOD09Q1.A2009001.H22V02,B=C_res.sur_refl_qc_250m.tif"
 if errorlevel 1 (set /a failed+=1) else if not errorlevel 0 set /a failed+=1
-C:\OSGeo4W\bin\gdalwarp -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 "HDF4_EOS:EOS_GRID:\"MOD09Q1.A2009001.h21v02.005.hdf\":MOD_Grid_250m_Surface_Reflectance:sur_refl_qc_250m" MOD09Q1.A2009001.H21V02.005_res.sur_refl_qc_250m.tif
-if errorlevel 1 (set /a failed+=1) else if not errorlevel 0 set /a failed+=1
-C:\OSGeo4W\bin\gdalwarp -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 "HDF4_EOS:EOS_GRID:\"MOD09Q1.A2009001.h22v02,b=c.hdf\":MOD_Grid_250m_Surface_Reflectance:sur_refl_b01" "MOD09Q1.A2009001.H22V02,B=C_res.sur_refl_b01.tif"
-if errorlevel 1 (set /a failed+=1) else if not errorlevel 0 set /a failed+=1
-C:\OSGeo4W\bin\gdalwarp -overwrite -of GTiff -r near -et 0.001 -t_srs EPSG:4326 -tr 0.002083 0.002083 -te 22 40.998557 25.001603 45 "HDF4_EOS:EOS_GRID:\"MOD09Q1.A2009001.h22v02,b=c.hdf\":MOD_Grid_250m_Surface_Reflectance:sur_refl_qc_250m" "MOD09Q1.A2009001.H22V02,B=C_res.sur_refl_qc_250m.tif"
-if errorlevel 1 (set /a failed+=1) else if not errorlevel 0 set /a failed+=1
-if not %failed%==0 echo %failed% of 18 program runs failed>&2
+if not %failed%==0 echo %failed% of 9 program runs failed>&2
 if not %failed%==0 exit /b 1
