@@ -1,5 +1,7 @@
 #pragma once
 
+#include "warp/PixelMap.h"
+
 #include <array>
 #include <optional>
 #include <stdexcept>
@@ -30,6 +32,7 @@ struct WarpRequest {
     std::string xResolutionText;
     std::string yResolutionText;
     std::string errorThreshold = "0.001";
+    Resampling resampling = Resampling::Nearest;
     std::vector<std::string> creationOptions;
     // In the order given; the granules of one tile share their pixel maps.
     std::vector<GranuleLayers> granules;

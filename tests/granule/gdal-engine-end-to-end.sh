@@ -139,6 +139,22 @@ mv "$src/a=b/MOD09Q1.A2009001.h19v04.005.2009010000000.hdf" "$src/a=b/MOD09Q1.A2
 check_output "$src/a=b/MOD09Q1.A2009001.H19V04.X=Y_res.sur_refl_b01.tif" column 0.999 19,4
 check_output "$src/a=b/MOD09Q1.A2009001.H19V04.X=Y_res.sur_refl_b02.tif" row 0.999 19,4
 
+# A three-dimensional field: its slices are layers of their own ("<field>_<n>"), each warped by
+# quarvel-warp from its band of the field; slice n (from 1) holds the column plus 10000 (n - 1).
+src="$work/slices/src"
+rm -rf "$work/slices"
+mkdir -p "$src/week01"
+"$make_tile" --output "$src/week01/MCD43A1.A2009001.h19v04.006.hdf" --kind 3d --h 19 --v 4 \
+    --size "$size"
+"$batch" --source "$src" --engine gdal --script sh --bands "0 1 1 1" --run --quiet \
+    "${geographic[@]}" >"$work/slices/batch.out" 2>&1 ||
+    fail "slices: quarvel-batch failed: $(cat "$work/slices/batch.out")"
+out="$src/week01/MCD43A1.A2009001.H19V04.006_res"
+check_output "$out.BRDF_Albedo_Parameters_Band1_2.tif" column+10000 0.999 19,4
+check_output "$out.BRDF_Albedo_Parameters_Band1_3.tif" column+20000 0.999 19,4
+# The quality field (uint8: the row modulo 256) of the same job, beside the slices.
+[ -f "$out.BRDF_Albedo_Band_Mandatory_Quality_Band1.tif" ] || fail "slices: no quality output"
+
 # GDAL's own warper, one gdalwarp a layer, writes the same outputs.
 RUNNER=1 run_case gdalwarp "19,4" "${geographic[@]}" --engine gdalwarp || true
 out="$src/week01/MOD09Q1.A2009001.H19V04.005.2009010000000_res"
