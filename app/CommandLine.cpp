@@ -216,6 +216,11 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         return ExitUsage;
     }
     ResolveFolders(settings);
+    // The jobs name the quarvel-warp beside this program, for --status as for the run: a job's
+    // record holds its steps.
+    if (!gdal.warpProgram.empty()) {
+        settings.warpProgram = gdal.warpProgram;
+    }
     DiskFileSystem disk;
     if (reader != nullptr && (options.given("--list-layers") || options.given("--layers") ||
                               !options.given("--product"))) {

@@ -92,6 +92,12 @@ out="$src/week01/MOD09Q1.A2009001.H19V04.005.2009010000000_res"
 check_output "$out.sur_refl_b01.tif" column 0.999 19,4
 check_output "$out.sur_refl_b02.tif" row 0.999 19,4
 
+# --status after the run finds every job done: the plan it makes names the same quarvel-warp.
+status=$("$batch" --source "$src" --engine gdal --script sh --bands "1 1 0" "${geographic[@]}" \
+    --status 2>&1) || fail "geographic-runner: --status failed: $status"
+grep -q "1 job: 1 done, 0 failed, 0 not run" <<<"$status" ||
+    fail "geographic-runner: --status says: $status"
+
 # The same window in Albers: the output grid is the box of its four projected corners.
 albers=(--projection albers --pixel-size 1000 --central-meridian 24 --standard-parallel-1 38
         --standard-parallel-2 46 --false-easting 0 --north 45 --west 22 --south 41 --east 25)
