@@ -6,6 +6,8 @@
 #include <windows.h>
 
 #include <shellapi.h>
+#else
+#include <unistd.h>
 #endif
 
 namespace quarvel {
@@ -26,6 +28,20 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
     return args;
 }
 
+std::string ProgramBesideThisOne(const std::string& program) {
+    std::wstring path(32768, L'\0');
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0 || length >= path.size()) {
+        return program;
+    }
+    path.resize(length);
+    const std::size_t slash = path.find_last_of(L"\\/");
+    if (slash == std::wstring::npos) {
+        return program;
+    }
+    return Narrow(path.substr(0, slash + 1), CP_UTF8) + program;
+}
+
 Utf8Console::Utf8Console() : previousOutputCodePage_(GetConsoleOutputCP()) {
     if (previousOutputCodePage_ != 0) {
         SetConsoleOutputCP(CP_UTF8);
@@ -42,6 +58,17 @@ Utf8Console::~Utf8Console() {
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
     return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+std::string ProgramBesideThisOne(const std::string& program) {
+    std::string path(4096, '\0');
+    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) {
+        return program;
+    }
+    path.resize(static_cast<std::size_t>(length));
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? program : path.substr(0, slash + 1) + program;
 }
 
 Utf8Console::Utf8Console() = default;

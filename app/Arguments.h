@@ -10,6 +10,10 @@ namespace quarvel {
 // character it cannot hold.
 std::vector<std::string> ProgramArguments(int argc, char** argv);
 
+// The path of `program` in the folder of the running program (the installed bindir, or the
+// build tree's app/ folder), as UTF-8; `program` alone where that folder is unknown.
+std::string ProgramBesideThisOne(const std::string& program);
+
 // While it lives, text written to a Windows console is read as UTF-8, the encoding of every
 // message; elsewhere it does nothing.
 class Utf8Console {

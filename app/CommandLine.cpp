@@ -246,6 +246,11 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         return ExitUsage;
     }
     ResolveFolders(settings);
+    // The jobs name the quarvel-warp beside this program, for --status as for the run: a job's
+    // record holds its steps.
+    if (!gdal.warpProgram.empty()) {
+        settings.warpProgram = gdal.warpProgram;
+    }
     DiskFileSystem disk;
     if (const std::optional<std::string> product = options.text("--product");
         product && FindProductType(*product) == nullptr) {

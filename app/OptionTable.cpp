@@ -353,7 +353,9 @@ std::vector<CommandLineOption> ScriptOptions() {
                 s.scriptType = FindChoice(ScriptTypeChoices(), v)->value;
             }),
         Valued("--engine", ChoiceWords(EngineChoices()))
-            .explainedBy({"reproject with MRT (default) or with GDAL's gdalwarp"})
+            .explainedBy({"reproject with MRT (default); with GDAL: quarvel-warp, all",
+                          "layers of a granule at once (gdal), or GDAL's gdalwarp,",
+                          "a layer at a time (gdalwarp)"})
             .oneOf(KeysOf(EngineChoices()))
             .applying([](RunSettings& s, const std::string& v) {
                 s.engine = FindChoice(EngineChoices(), v)->value;

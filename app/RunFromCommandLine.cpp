@@ -2,6 +2,7 @@
 
 #include "core/BatchError.h"
 #include "core/engine/Engine.h"
+#include "core/engine/gdal/GdalEngine.h"
 #include "run/ConsoleProgress.h"
 #include "run/Interrupt.h"
 #include "run/RunText.h"
@@ -21,7 +22,7 @@ int RunPlannedJobs(WrittenRun& written, const RunSettings& settings,
         return ExitFailed;
     }
     if (!written.missingPrograms.empty()) {
-        const bool gdal = settings.engine->key() == "gdal";
+        const bool gdal = IsGdalEngine(*settings.engine);
         for (const std::string& program : written.missingPrograms) {
             err << "quarvel-batch: " << EngineProgramsOwner(*settings.engine) << " program "
                 << program

@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
 #endif
     quarvel::GdalAccess gdal;
     gdal.qualityProgram = quarvel::QualityProgramBeside(argc > 0 ? argv[0] : nullptr);
+    gdal.warpProgram = quarvel::ProgramBesideThisOne("quarvel-warp");
 #ifdef QUARVEL_WITH_GRANULE_READER
     const quarvel::GdalGranuleReader reader;
     gdal.reader = &reader;

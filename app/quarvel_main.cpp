@@ -14,6 +14,7 @@
 #endif
 
 #include <QApplication>
+#include <QDir>
 
 #include <iostream>
 
@@ -39,6 +40,9 @@ int main(int argc, char** argv) {
     quarvel::DesktopLinkOpener links;
     quarvel::GdalAccess gdal;
     gdal.qualityProgram = quarvel::QualityProgramBeside(argc > 0 ? argv[0] : nullptr);
+    gdal.warpProgram =
+        QDir::toNativeSeparators(QDir(QApplication::applicationDirPath()).filePath("quarvel-warp"))
+            .toStdString();
 #ifdef QUARVEL_WITH_GRANULE_READER
     const quarvel::GdalGranuleReader granuleReader;
     gdal.reader = &granuleReader;

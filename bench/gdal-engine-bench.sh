@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Time per granule of the GDAL engine: quarvel-batch --engine gdal writes the sh script for a
+# Time per granule of GDAL's own warper as an engine: quarvel-batch --engine gdalwarp (the
+# engine as it ran before quarvel-warp, one gdalwarp a layer) writes the sh script for a
 # folder of MODIS-like tiles of SIZE x SIZE pixels, and the script runs Debian's gdalwarp on
 # each; the time of the whole script, divided by the granules, is reported for the options
 # the engine passes and for the same with gdalwarp's multithreading on (-multi -wo
@@ -27,7 +28,7 @@ done
 
 # NAME OPTIONS...: the script for one projection, as quarvel-batch writes it.
 write_script() {
-    "$batch" --source "$scratch/src" --engine gdal --script sh --bands "1 1 1" "$@" >/dev/null
+    "$batch" --source "$scratch/src" --engine gdalwarp --script sh --bands "1 1 1" "$@" >/dev/null
 }
 
 # Seconds per granule of the script, the best of RUNS runs, after SED is applied to it.

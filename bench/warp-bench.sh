@@ -1,25 +1,28 @@
 #!/usr/bin/env bash
-# Time per granule at P = 1 of quarvel-warp against the GDAL engine as it runs today (one
-# gdalwarp process per layer, with the engine's options), GDAL's own warper over all the
-# layers at once (gdalwarp of a VRT whose bands are the layers, HDF4_BLOCK_PIXELS set), and
-# a read-and-write floor (one gdal_translate per layer to GeoTIFF, no warping; and one per
-# granule of a VRT of its layers, "floor 1"). GRANULES
-# granules of one MOD13Q1-like tile (12 layers, as a season of one tile) of 1200 and 4800
+# Time per granule of the GDAL engine's ways of warping, side by side, at P = 1 (one granule
+# at a time) and at P = all cores (P granules at once): quarvel-warp once per granule, as the
+# engine's jobs now run it ("warp"), and once for all the granules ("all", granules after
+# "+", P = 1 only); the gdalwarp engine (one gdalwarp process per layer, with the engine's
+# options); GDAL's own warper over all the layers at once (gdalwarp of a VRT whose bands are
+# the layers, HDF4_BLOCK_PIXELS set, P = 1 only); and a read-and-write floor (one
+# gdal_translate per layer to GeoTIFF with the same creation options, no warping; and one
+# per granule of a VRT of its layers, "floor 1"). GRANULES granules of one MOD13Q1-like tile
+# (12 layers, as a season of one tile; at P > 1 the larger of GRANULES and P) of each SIZE
 # pixels a side; geographic 0.02 degrees over a window and Albers 1 km over the same window;
-# one layer and all twelve. quarvel-warp runs once per granule ("warp") and once for all of
-# them ("warp, all", granules after "+"). The methods run in turn, RUNS times; each is
-# reported as the median time per granule, then as ratios. Last, the peak memory of
-# quarvel-warp on the largest tile with all twelve layers (/usr/bin/time -v).
+# one layer and all twelve. The methods run in turn, RUNS times; each is reported as the
+# median wall time per granule, then as ratios. Last, the peak memory of quarvel-warp on the
+# largest tile with all twelve layers (/usr/bin/time -v).
 #
-#   bench/warp-bench.sh QUARVEL_WARP MAKE_MODIS_TILE [RUNS] [SIZES] [GRANULES]
-#   e.g. bench/warp-bench.sh build-release/warp/quarvel-warp \
-#            build/tests/fixtures/make-modis-tile 5 "1200 4800" 4
+#   bench/warp-bench.sh QUARVEL_WARP MAKE_MODIS_TILE [RUNS] [SIZES] [GRANULES] [PS]
+#   e.g. bench/warp-bench.sh build-release/app/quarvel-warp \
+#            build/tests/fixtures/make-modis-tile 3 "1200 4800" 4 "1 $(nproc)"
 set -euo pipefail
 warp=$1
 make_tile=$2
 runs=${3:-5}
 sizes=${4:-1200 4800}
-granules=${5:-4}
+granules_asked=${5:-4}
+ps=${6:-1 $(nproc)}
 
 for program in gdalwarp gdal_translate gdalbuildvrt; do
     command -v "$program" >/dev/null || {
@@ -55,12 +58,11 @@ layer_arguments() { # GRANULE-INDEX
         printf '%s\0' "${fields[i]}=$out/$1.$i.tif"
     done
 }
+# Each method makes the outputs of granule G; those that take all granules at once run once.
 ours() {
-    local g arguments
-    for ((g = 0; g < granules; g++)); do
-        mapfile -d '' arguments < <(layer_arguments "$g")
-        "$warp" -q "${options[@]}" "${tiles[g]}" "${arguments[@]}"
-    done
+    local arguments
+    mapfile -d '' arguments < <(layer_arguments "$1")
+    "$warp" -q "${options[@]}" "${tiles[$1]}" "${arguments[@]}"
 }
 ours_all() {
     local g arguments all=()
@@ -72,77 +74,93 @@ ours_all() {
     "$warp" -q "${options[@]}" "${all[@]}"
 }
 engine() {
-    local g i
-    for ((g = 0; g < granules; g++)); do
-        for ((i = 0; i < count; i++)); do
-            gdalwarp -q -overwrite -of GTiff "${options[@]}" \
-                "HDF4_EOS:EOS_GRID:\"${tiles[g]}\":$grid:${fields[i]}" "$out/$g.$i.tif"
-        done
+    local i
+    for ((i = 0; i < count; i++)); do
+        gdalwarp -q -overwrite -of GTiff "${options[@]}" \
+            "HDF4_EOS:EOS_GRID:\"${tiles[$1]}\":$grid:${fields[i]}" "$out/$1.$i.tif"
     done
 }
-# PROGRAM [OPTIONS...]: per granule, its layers as the bands of one VRT, given to PROGRAM
+# G PROGRAM [OPTIONS...]: granule G's layers as the bands of one VRT, given to PROGRAM
 # (gdalwarp: GDAL's warper over all layers at once; gdal_translate: the floor in one process).
 all_as_one() {
-    local g i layers
-    for ((g = 0; g < granules; g++)); do
-        layers=()
-        for ((i = 0; i < count; i++)); do
-            layers+=("HDF4_EOS:EOS_GRID:\"${tiles[g]}\":$grid:${fields[i]}")
-        done
-        gdalbuildvrt -q -separate "$out/$g.vrt" "${layers[@]}"
-        # (A TIFF holds one data type: the floor's copy of mixed layers warns, harmlessly.)
-        HDF4_BLOCK_PIXELS=1000000000 "$@" "$out/$g.vrt" "$out/$g.tif" 2>/dev/null
+    local g=$1 i layers=()
+    shift
+    for ((i = 0; i < count; i++)); do
+        layers+=("HDF4_EOS:EOS_GRID:\"${tiles[g]}\":$grid:${fields[i]}")
     done
+    gdalbuildvrt -q -separate "$out/$g.vrt" "${layers[@]}"
+    # (A TIFF holds one data type: the floor's copy of mixed layers warns, harmlessly.)
+    HDF4_BLOCK_PIXELS=1000000000 "$@" "$out/$g.vrt" "$out/$g.tif" 2>/dev/null
 }
-one_vrt() { all_as_one gdalwarp -q -overwrite -of GTiff "${options[@]}"; }
+one_vrt() { all_as_one "$1" gdalwarp -q -overwrite -of GTiff "${options[@]}"; }
 floor() {
-    local g i
-    for ((g = 0; g < granules; g++)); do
-        for ((i = 0; i < count; i++)); do
-            gdal_translate -q -of GTiff "HDF4_EOS:EOS_GRID:\"${tiles[g]}\":$grid:${fields[i]}" \
-                "$out/$g.$i.tif"
-        done
+    local i
+    for ((i = 0; i < count; i++)); do
+        gdal_translate -q -of GTiff "HDF4_EOS:EOS_GRID:\"${tiles[$1]}\":$grid:${fields[i]}" \
+            "$out/$1.$i.tif"
     done
 }
-floor_one() { all_as_one gdal_translate -q -of GTiff; }
-methods=(ours ours_all engine one_vrt floor floor_one)
-
-echo "seconds per granule, median of $runs runs; $granules granules of one tile"
-printf '%-24s %5s %3s | %7s %7s %7s %7s %7s %7s | %8s %8s %8s %8s %8s\n' "output" "tile" \
-    "lay" "warp" "all" "engine" "one VRT" "floor" "floor 1" "w/engine" "a/engine" "a/floor" \
-    "a/floor1" "VRT/eng"
-for size in $sizes; do
-    tiles=()
+floor_one() { all_as_one "$1" gdal_translate -q -of GTiff; }
+# METHOD: every granule, P at a time (ours_all once).
+each_granule() {
+    local g
+    if [ "$1" = ours_all ]; then
+        ours_all
+        return
+    fi
     for ((g = 0; g < granules; g++)); do
-        tiles+=("$scratch/MOD13Q1.A2009$(printf %03d $((1 + 16 * g))).h19v04.005.$size.hdf")
-        "$make_tile" --output "${tiles[g]}" --kind mod13q1 --h 19 --v 4 --size "$size"
+        while [ "$(jobs -rp | wc -l)" -ge "$p" ]; do
+            wait -n
+        done
+        "$1" "$g" &
     done
-    for entry in "${cases[@]}"; do
-        IFS='|' read -r name srs resolution extent <<<"$entry"
-        # shellcheck disable=SC2206 # the numbers split
-        options=(-r near -et 0.001 -t_srs "$srs" -tr $resolution -te $extent)
-        for count in 1 12; do
-            for method in "${methods[@]}"; do
-                : >"$scratch/$method.times"
-            done
-            for ((r = 0; r < runs; r++)); do
-                for method in "${methods[@]}"; do
-                    out="$scratch/out-$method"
-                    rm -rf "$out"
-                    mkdir -p "$out"
-                    start=$(now)
-                    "$method"
-                    echo "($(now) - $start) / $granules" | bc -l >>"$scratch/$method.times"
+    wait
+}
+echo "seconds per granule (wall time / granules), median of $runs runs; granules of one tile"
+printf '%-24s %5s %3s %3s | %7s %7s %7s %7s %7s %7s | %8s %8s %8s %8s %8s\n' "output" "tile" \
+    "lay" "P" "warp" "all" "engine" "one VRT" "floor" "floor 1" "w/engine" "w/floor" \
+    "w/floor1" "a/engine" "VRT/eng"
+for size in $sizes; do
+    for p in $ps; do
+        granules=$granules_asked
+        [ "$p" -gt "$granules" ] && granules=$p
+        methods=(ours engine floor floor_one)
+        [ "$p" = 1 ] && methods=(ours ours_all engine one_vrt floor floor_one)
+        tiles=()
+        for ((g = 0; g < granules; g++)); do
+            tiles+=("$scratch/MOD13Q1.A2009$(printf %03d $((1 + 8 * g))).h19v04.005.$size.hdf")
+            [ -f "${tiles[g]}" ] ||
+                "$make_tile" --output "${tiles[g]}" --kind mod13q1 --h 19 --v 4 --size "$size"
+        done
+        for entry in "${cases[@]}"; do
+            IFS='|' read -r name srs resolution extent <<<"$entry"
+            # shellcheck disable=SC2206 # the numbers split
+            options=(-r near -et 0.001 -t_srs "$srs" -tr $resolution -te $extent)
+            for count in 1 12; do
+                for method in ours ours_all engine one_vrt floor floor_one; do
+                    : >"$scratch/$method.times"
                 done
+                for ((r = 0; r < runs; r++)); do
+                    for method in "${methods[@]}"; do
+                        out="$scratch/out-$method"
+                        rm -rf "$out"
+                        mkdir -p "$out"
+                        start=$(now)
+                        each_granule "$method"
+                        echo "($(now) - $start) / $granules" | bc -l >>"$scratch/$method.times"
+                    done
+                done
+                for method in ours ours_all engine one_vrt floor floor_one; do
+                    [ -s "$scratch/$method.times" ] || echo nan >"$scratch/$method.times"
+                    declare "t_$method=$(median <"$scratch/$method.times")"
+                done
+                # shellcheck disable=SC2154 # declared above
+                awk -v n="$name" -v s="$size" -v c="$count" -v p="$p" -v w="$t_ours" \
+                    -v a="$t_ours_all" -v e="$t_engine" -v v="$t_one_vrt" -v f="$t_floor" \
+                    -v o="$t_floor_one" 'BEGIN {
+                    printf "%-24s %5s %3s %3s | %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f | %8.3f %8.2f %8.2f %8.3f %8.2f\n",
+                           n, s, c, p, w, a, e, v, f, o, w / e, w / f, w / o, a / e, v / e }'
             done
-            for method in "${methods[@]}"; do
-                declare "t_$method=$(median <"$scratch/$method.times")"
-            done
-            # shellcheck disable=SC2154 # declared above
-            awk -v n="$name" -v s="$size" -v c="$count" -v w="$t_ours" -v a="$t_ours_all" \
-                -v e="$t_engine" -v v="$t_one_vrt" -v f="$t_floor" -v o="$t_floor_one" 'BEGIN {
-                printf "%-24s %5s %3s | %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f | %8.3f %8.3f %8.2f %8.2f %8.2f\n",
-                       n, s, c, w, a, e, v, f, o, w / e, a / e, a / f, a / o, v / e }'
         done
     done
 done
@@ -153,7 +171,7 @@ if [ -x /usr/bin/time ]; then
         IFS='|' read -r name srs resolution extent <<<"$entry"
         # shellcheck disable=SC2206
         options=(-r near -et 0.001 -t_srs "$srs" -tr $resolution -te $extent)
-        count=12 out="$scratch/out-ours"
+        count=12 out="$scratch/out-ours" granules=1
         mapfile -d '' arguments < <(layer_arguments 0)
         /usr/bin/time -v -o "$scratch/memory.txt" "$warp" -q "${options[@]}" "${tiles[0]}" \
             "${arguments[@]}"

@@ -131,6 +131,9 @@ struct RunSettings {
     // Where the outputs go, their format and compression, and the stacks of dates.
     OutputChoices outputs;
     GranuleChoice granules;
+    // quarvel-warp, which the GDAL engine runs: the programs name the one installed beside
+    // them (never stored, no option); a bare name is looked for on PATH.
+    std::string warpProgram = "quarvel-warp";
 };
 
 } // namespace quarvel

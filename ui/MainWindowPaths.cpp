@@ -3,6 +3,8 @@
 #include "ui/MainWindow.h"
 
 #include "core/ChoiceNames.h"
+#include "core/engine/Engines.h"
+#include "core/engine/gdal/GdalEngine.h"
 #include "settings/StoredChoices.h"
 #include "ui/Controls.h"
 #include "ui/QualityRow.h"
@@ -31,7 +33,8 @@ void MainWindow::changeEngine() {
 }
 
 void MainWindow::showEngineFields() {
-    const bool gdal = cmbEngine->currentData().toString() == QStringLiteral("gdal");
+    const Engine* engine = FindEngine(cmbEngine->currentData().toString().toStdString());
+    const bool gdal = engine != nullptr && IsGdalEngine(*engine);
     for (QWidget* mrt : std::initializer_list<QWidget*>{Label3, txtMRTDir, cmdBrowseMRT}) {
         mrt->setEnabled(!gdal);
     }

@@ -8,11 +8,16 @@
 #include <gdal.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <memory>
 #include <tuple>
+#include <type_traits>
 
 #ifdef _WIN32
 #include <process.h>
@@ -149,6 +154,108 @@ void Gather(const std::uint32_t* offsets, std::size_t count, const unsigned char
     }
 }
 
+// The output pixels [first, first + count) of a bilinear or cubic map, each the weighted mean
+// of the kernel's input pixels that lie in the input and are not nodata (GDAL leaves those
+// out alike; its cubic kernel turns bilinear by the input's edges), rounded and clamped to the
+// type as GDAL does; the fill where the input pixel
+// holding its position is outside or nodata, or where nothing is left to weigh.
+template <class T>
+void Resample(const PixelMap& map, std::size_t first, std::size_t count,
+              const unsigned char* window, unsigned char* output, const unsigned char* fill,
+              bool hasNoData, double noData) {
+    T value;
+    std::memcpy(&value, fill, sizeof(T));
+    const T* in = reinterpret_cast<const T*>(window);
+    T* out = reinterpret_cast<T*>(output);
+    const int allTaps = KernelTaps(map.resampling);
+    float wx[4], wy[4];
+    const std::size_t width = static_cast<std::size_t>(map.windowWidth);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t at = map.offsets[first + i];
+        if (at == PixelMap::None || (hasNoData && static_cast<double>(in[at]) == noData)) {
+            out[i] = value;
+            continue;
+        }
+        Kernel kernel = map.kernels[first + i];
+        Resampling resampling = map.resampling;
+        int taps = allTaps;
+        // As GDAL's cubic kernel: bilinear where its taps reach beyond the input.
+        if (resampling == Resampling::Cubic &&
+            (kernel.column < 0 || kernel.column + 3 >= map.sourceWidth || kernel.row < 0 ||
+             kernel.row + 3 >= map.sourceHeight)) {
+            resampling = Resampling::Bilinear;
+            taps = 2;
+            kernel.column += 1;
+            kernel.row += 1;
+        }
+        KernelWeights(resampling, kernel.fx, wx);
+        KernelWeights(resampling, kernel.fy, wy);
+        double sum = 0, weight = 0;
+        for (int j = 0; j < taps; ++j) {
+            const int row = kernel.row + j;
+            if (row < 0 || row >= map.sourceHeight) {
+                continue;
+            }
+            const T* line = in + static_cast<std::size_t>(row - map.windowY) * width;
+            for (int k = 0; k < taps; ++k) {
+                const int column = kernel.column + k;
+                if (column < 0 || column >= map.sourceWidth) {
+                    continue;
+                }
+                const double v = static_cast<double>(line[column]);
+                if (hasNoData && v == noData) {
+                    continue;
+                }
+                const double w = static_cast<double>(wx[k]) * wy[j];
+                sum += w * v;
+                weight += w;
+            }
+        }
+        if (weight < 1e-5) {
+            out[i] = value;
+            continue;
+        }
+        const double mean = sum / weight;
+        if constexpr (std::is_integral_v<T>) {
+            const double low = static_cast<double>(std::numeric_limits<T>::lowest());
+            const double high = static_cast<double>(std::numeric_limits<T>::max());
+            out[i] = mean < low    ? std::numeric_limits<T>::lowest()
+                     : mean > high ? std::numeric_limits<T>::max()
+                                   : static_cast<T>(std::floor(mean + 0.5));
+        } else {
+            out[i] = static_cast<T>(mean);
+        }
+    }
+}
+
+void ResamplePixels(const PixelMap& map, std::size_t first, std::size_t count, GDALDataType type,
+                    bool signedByte, const unsigned char* window, unsigned char* output,
+                    const std::vector<unsigned char>& fill, bool hasNoData, double noData) {
+    const auto run = [&](auto zero) {
+        Resample<decltype(zero)>(map, first, count, window, output, fill.data(), hasNoData, noData);
+    };
+    switch (type) {
+    case GDT_Byte:
+        return signedByte ? run(std::int8_t{}) : run(std::uint8_t{});
+    case GDT_UInt16:
+        return run(std::uint16_t{});
+    case GDT_Int16:
+        return run(std::int16_t{});
+    case GDT_UInt32:
+        return run(std::uint32_t{});
+    case GDT_Int32:
+        return run(std::int32_t{});
+    case GDT_Float32:
+        return run(float{});
+    case GDT_Float64:
+        return run(double{});
+    default:
+        break;
+    }
+    throw WarpError(std::string("a layer of type ") + GDALGetDataTypeName(type) +
+                    " cannot be resampled by -r bilinear or cubic");
+}
+
 // The output pixels [first, first + count) of the map, gathered from the window.
 void GatherPixels(const PixelMap& map, std::size_t first, std::size_t count, int bytes,
                   const unsigned char* window, unsigned char* output,
@@ -223,13 +330,42 @@ std::string TemporaryName(const std::string& output) {
     return output + ".part" + std::to_string(QUARVEL_PROCESS_ID()) + ".tif";
 }
 
+// A metadata item of the layer (GDAL gives a field's attributes to its dataset), else of its
+// band; null when neither has it.
+const char* LayerItem(GDALDatasetH layer, GDALRasterBandH band, const char* name) {
+    const char* value = GDALGetMetadataItem(layer, name, nullptr);
+    return value != nullptr ? value : GDALGetMetadataItem(band, name, nullptr);
+}
+
+// What the output tells of its layer: MODIS's value = scale_factor * (stored - add_offset),
+// as GDAL's band scale and offset (value = stored * scale + offset), units and long_name as
+// the band's unit type and description.
+void DescribeBand(GDALDatasetH layer, GDALRasterBandH band, GDALRasterBandH out) {
+    const char* scaleText = LayerItem(layer, band, "scale_factor");
+    const char* offsetText = LayerItem(layer, band, "add_offset");
+    if (scaleText != nullptr || offsetText != nullptr) {
+        const double scale = scaleText != nullptr ? CPLAtof(scaleText) : 1.0;
+        const double offset = offsetText != nullptr ? CPLAtof(offsetText) : 0.0;
+        GDALSetRasterScale(out, scale);
+        GDALSetRasterOffset(out, offset == 0 ? 0.0 : -scale * offset);
+    }
+    if (const char* units = LayerItem(layer, band, "units")) {
+        GDALSetRasterUnitType(out, units);
+    }
+    const char* longName = LayerItem(layer, band, "long_name");
+    GDALSetDescription(out, longName != nullptr ? longName : GDALGetDescription(band));
+}
+
 // Writes one layer's GeoTIFF, as gdalwarp writes it, under a temporary name, then renames it.
 void WriteLayer(const WarpRequest& request, GDALDatasetH layer, const PixelMap& map,
-                const std::string& layerName, const std::string& output, Buffers& buffers) {
-    GDALRasterBandH band = GDALGetRasterBand(layer, 1);
-    if (band == nullptr || GDALGetRasterCount(layer) != 1) {
+                const std::string& layerName, const std::string& output, Buffers& buffers,
+                const std::vector<std::pair<std::string, std::string>>& granule, int slice) {
+    // A slice of a three-dimensional field is one band of it; any other layer is one band.
+    GDALRasterBandH band = GDALGetRasterBand(layer, slice > 0 ? slice : 1);
+    if (band == nullptr || (slice == 0 && GDALGetRasterCount(layer) != 1)) {
         throw WarpError("the layer \"" + layerName + "\" is not a single band (" +
-                        std::to_string(GDALGetRasterCount(layer)) + " bands)");
+                        std::to_string(GDALGetRasterCount(layer)) +
+                        " bands); name a slice of it as FIELD_N, N from 1");
     }
     const GDALDataType type = GDALGetRasterDataType(band);
     const int bytes = GDALGetDataTypeSizeBytes(type);
@@ -300,7 +436,10 @@ void WriteLayer(const WarpRequest& request, GDALDatasetH layer, const PixelMap& 
     GDALSetMetadata(written, GDALGetMetadata(layer, nullptr), nullptr);
     GDALRasterBandH out = GDALGetRasterBand(written, 1);
     GDALSetMetadata(out, GDALGetMetadata(band, nullptr), nullptr);
-    GDALSetDescription(out, GDALGetDescription(band));
+    DescribeBand(layer, band, out);
+    for (const auto& [name, value] : granule) {
+        GDALSetMetadataItem(written, name.c_str(), value.c_str(), nullptr);
+    }
     if (hasNoData) {
         GDALSetRasterNoDataValue(out, noData);
     }
@@ -313,7 +452,11 @@ void WriteLayer(const WarpRequest& request, GDALDatasetH layer, const PixelMap& 
     for (int row = 0; row < map.grid.height && error == CE_None; row += stripRows) {
         const int rows = std::min(stripRows, map.grid.height - row);
         const std::size_t count = static_cast<std::size_t>(rows) * outputWidth;
-        if (window != nullptr) {
+        if (window != nullptr && map.resampling != Resampling::Nearest) {
+            ResamplePixels(map, static_cast<std::size_t>(row) * outputWidth, count, type,
+                           pixelType != nullptr && std::strcmp(pixelType, "SIGNEDBYTE") == 0,
+                           window, pixels.data(), fill, hasNoData != FALSE, noData);
+        } else if (window != nullptr) {
             GatherPixels(map, static_cast<std::size_t>(row) * outputWidth, count, bytes, window,
                          pixels.data(), fill);
         } else {
@@ -345,6 +488,57 @@ void WriteLayer(const WarpRequest& request, GDALDatasetH layer, const PixelMap& 
         throw WarpError("cannot write \"" + output + "\": " + renamed.message());
     }
 }
+
+} // namespace
+
+std::vector<std::pair<std::string, std::string>> GranuleItems(const std::string& granule) {
+    // The file's own name: after the last separator, in any letter case.
+    const std::size_t slash = granule.find_last_of("/\\");
+    std::string name = slash == std::string::npos ? granule : granule.substr(slash + 1);
+    for (char& c : name) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    const auto digits = [&name](std::size_t at, std::size_t count) {
+        if (at + count > name.size()) {
+            return false;
+        }
+        for (std::size_t i = at; i < at + count; ++i) {
+            if (!std::isdigit(static_cast<unsigned char>(name[i]))) {
+                return false;
+            }
+        }
+        return true;
+    };
+    const auto ends = [&name](std::size_t at) { return at == name.size() || name[at] == '.'; };
+    std::vector<std::pair<std::string, std::string>> items;
+    for (std::size_t dot = name.find('.'); dot != std::string::npos;
+         dot = name.find('.', dot + 1)) {
+        const std::size_t at = dot + 1;
+        if (items.empty() && name.compare(at, 1, "a") == 0 && digits(at + 1, 7) && ends(at + 8)) {
+            const int year = std::stoi(name.substr(at + 1, 4));
+            const int day = std::stoi(name.substr(at + 5, 3));
+            const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+            static const int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+            int month = 0, left = day;
+            while (month < 12 && left > lengths[month] + (month == 1 && leap ? 1 : 0)) {
+                left -= lengths[month] + (month == 1 && leap ? 1 : 0);
+                ++month;
+            }
+            if (day >= 1 && month < 12) {
+                char text[16];
+                std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month + 1, left);
+                items.emplace_back("ACQUISITION_DATE", text);
+            }
+        } else if (name.compare(at, 1, "h") == 0 && digits(at + 1, 2) &&
+                   name.compare(at + 3, 1, "v") == 0 && digits(at + 4, 2) && ends(at + 6)) {
+            items.emplace_back("TILE", name.substr(at, 6));
+            break;
+        }
+    }
+    return items;
+}
+
+namespace {
 
 // What the layers of every granule share: the pixel map of each grid, and the buffers.
 struct SharedWork {
@@ -378,6 +572,7 @@ void WarpOne(const WarpRequest& request, const GranuleLayers& granuleLayers, Sha
         std::string subdataset;
         std::string output;
         Dataset dataset;
+        int slice = 0; // 0: the layer's one band
     };
     std::vector<Selected> selected;
     for (const LayerOutput& argument : granuleLayers.layers) {
@@ -385,23 +580,45 @@ void WarpOne(const WarpRequest& request, const GranuleLayers& granuleLayers, Sha
         if (split.output.empty()) {
             split = SplitLayerArgument(argument.layer, known);
         }
-        const std::string subdataset = ResolveLayer(split.layer, subdatasets, granuleName);
+        // FIELD_N (N from 1) names slice N of a three-dimensional field, as quarvel-batch
+        // lists its layers; a field of that very name comes first.
+        std::string subdataset;
+        int slice = 0;
+        try {
+            subdataset = ResolveLayer(split.layer, subdatasets, granuleName);
+        } catch (const WarpError&) {
+            const std::size_t underscore = split.layer.rfind('_');
+            const std::string number =
+                underscore == std::string::npos ? "" : split.layer.substr(underscore + 1);
+            if (number.empty() || number.size() > 6 ||
+                number.find_first_not_of("0123456789") != std::string::npos ||
+                std::stoi(number) < 1) {
+                throw;
+            }
+            subdataset = ResolveLayer(split.layer.substr(0, underscore), subdatasets, granuleName);
+            slice = std::stoi(number);
+        }
         Dataset dataset = OpenRaster(subdataset);
         if (dataset.handle == nullptr) {
             throw WarpError("cannot read the layer \"" + split.layer + "\" of \"" + granuleName +
                             "\"" + GdalMessage());
         }
-        selected.push_back({split.layer, subdataset, split.output, std::move(dataset)});
+        if (slice > 0 && (GDALGetRasterCount(dataset.handle) < 2 ||
+                          slice > GDALGetRasterCount(dataset.handle))) {
+            throw WarpError("the granule \"" + granuleName + "\" has no layer \"" + split.layer +
+                            "\": its field has " +
+                            std::to_string(GDALGetRasterCount(dataset.handle)) + " slice(s)");
+        }
+        selected.push_back({split.layer, subdataset, split.output, std::move(dataset), slice});
     }
 
-    GridOptions options{request.targetSrs,
-                        request.xResolutionText,
-                        request.yResolutionText,
-                        {},
-                        request.errorThreshold};
+    GridOptions options{request.targetSrs,       request.xResolutionText,
+                        request.yResolutionText, {},
+                        request.errorThreshold,  request.resampling};
     if (request.extent) {
         options.extent.assign(request.extent->begin(), request.extent->end());
     }
+    const std::vector<std::pair<std::string, std::string>> granuleItems = GranuleItems(granuleName);
     std::map<std::string, std::string> wktOfGrid;
     for (Selected& layer : selected) {
         const std::string grid = GridFieldOf(layer.subdataset).grid;
@@ -415,7 +632,7 @@ void WarpOne(const WarpRequest& request, const GranuleLayers& granuleLayers, Sha
             found = work.maps.emplace(key, MapPixels(layer.dataset.handle, options)).first;
         }
         WriteLayer(request, layer.dataset.handle, found->second, layer.name, layer.output,
-                   work.buffers);
+                   work.buffers, granuleItems, layer.slice);
         layer.dataset = Dataset();
         if (!request.quiet) {
             progress << layer.output << "\n";

@@ -3,6 +3,9 @@
 #include "warp/WarpRequest.h"
 
 #include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace quarvel::warp {
 
@@ -12,5 +15,10 @@ namespace quarvel::warp {
 // its own when complete. Progress lines (the outputs written) go to `progress` unless quiet.
 // Throws WarpError naming the granule, layer or output that failed.
 void WarpGranules(const WarpRequest& request, std::ostream& progress);
+
+// The dataset metadata items each output of `granule` (a path) gets from its MODIS name:
+// ACQUISITION_DATE, the ISO date of its "AYYYYDDD" part, and TILE, its "hNNvNN" part; those
+// its name lacks are left out.
+std::vector<std::pair<std::string, std::string>> GranuleItems(const std::string& granule);
 
 } // namespace quarvel::warp

@@ -125,6 +125,45 @@ struct Transformer {
 
 } // namespace
 
+int KernelTaps(Resampling resampling) {
+    switch (resampling) {
+    case Resampling::Bilinear:
+        return 2;
+    case Resampling::Cubic:
+        return 4;
+    case Resampling::Nearest:
+        break;
+    }
+    return 1;
+}
+
+void KernelWeights(Resampling resampling, float fraction, float* weights) {
+    const double t = fraction;
+    if (resampling == Resampling::Bilinear) {
+        weights[0] = static_cast<float>(1 - t);
+        weights[1] = static_cast<float>(t);
+        return;
+    }
+    if (resampling == Resampling::Cubic) {
+        // Keys' cubic convolution, a = -0.5, at the distances of the four taps.
+        const auto keys = [](double x) {
+            x = std::abs(x);
+            if (x <= 1) {
+                return (1.5 * x - 2.5) * x * x + 1;
+            }
+            if (x < 2) {
+                return ((-0.5 * x + 2.5) * x - 4) * x + 2;
+            }
+            return 0.0;
+        };
+        for (int i = 0; i < 4; ++i) {
+            weights[i] = static_cast<float>(keys(t + 1 - i));
+        }
+        return;
+    }
+    weights[0] = 1;
+}
+
 PixelMap MapPixels(GDALDatasetH source, const GridOptions& options) {
     PixelMap map;
     map.grid = GridOf(source, options);
@@ -142,6 +181,14 @@ PixelMap MapPixels(GDALDatasetH source, const GridOptions& options) {
         throw WarpError("the granule's grid is too large for this program (" +
                         std::to_string(sourceWidth) + " x " + std::to_string(sourceHeight) +
                         " pixels)");
+    }
+    map.resampling = options.resampling;
+    map.sourceWidth = sourceWidth;
+    map.sourceHeight = sourceHeight;
+    const int taps = KernelTaps(options.resampling);
+    const bool kernels = options.resampling != Resampling::Nearest;
+    if (kernels) {
+        map.kernels.assign(static_cast<std::size_t>(width) * height, Kernel{});
     }
     map.offsets.assign(static_cast<std::size_t>(width) * height, PixelMap::None);
     std::vector<double> x(width), y(width), z(width);
@@ -167,8 +214,21 @@ PixelMap MapPixels(GDALDatasetH source, const GridOptions& options) {
             const int ix = std::min(static_cast<int>(sx + 1e-10), sourceWidth - 1);
             const int iy = std::min(static_cast<int>(sy + 1e-10), sourceHeight - 1);
             offsets[column] = static_cast<std::uint32_t>(iy) * sourceWidth + ix;
-            north = std::min(north, iy);
-            south = std::max(south, iy);
+            if (!kernels) {
+                north = std::min(north, iy);
+                south = std::max(south, iy);
+                continue;
+            }
+            // The kernel's taps around the position, measured from the pixels' centres.
+            const double kx = std::floor(sx - 0.5);
+            const double ky = std::floor(sy - 0.5);
+            Kernel& kernel = map.kernels[static_cast<std::size_t>(row) * width + column];
+            kernel.column = static_cast<std::int32_t>(kx) - (taps / 2 - 1);
+            kernel.row = static_cast<std::int32_t>(ky) - (taps / 2 - 1);
+            kernel.fx = static_cast<float>(sx - 0.5 - kx);
+            kernel.fy = static_cast<float>(sy - 0.5 - ky);
+            north = std::min(north, std::max(0, kernel.row));
+            south = std::max(south, std::min(sourceHeight - 1, kernel.row + taps - 1));
         }
     }
     if (south < 0) {

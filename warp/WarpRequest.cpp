@@ -31,38 +31,55 @@ void CheckNumber(const std::string& text, const std::string& option) {
 } // namespace
 
 std::string UsageText() {
-    return R"(usage: quarvel-warp -t_srs SRS -tr XRES YRES [-te XMIN YMIN XMAX YMAX] [-r near]
-                    [-et ERROR] [-of GTiff|COG] [-co NAME=VALUE]... [-q]
+    return R"(usage: quarvel-warp -t_srs SRS -tr XRES YRES [-te XMIN YMIN XMAX YMAX]
+                    [-r near|bilinear|cubic] [-et ERROR] [-of GTiff|COG] [-co NAME=VALUE]...
+                    [-q]
                     GRANULE LAYER=OUTPUT.tif [LAYER=OUTPUT.tif]...
                     [+ GRANULE LAYER=OUTPUT.tif [LAYER=OUTPUT.tif]...]...
 
 Warps the selected layers of one MODIS granule to GeoTIFFs in one pass: each output is the
 GeoTIFF that
-    gdalwarp -overwrite -of GTiff -r near -et ERROR -t_srs SRS -tr XRES YRES [-te ...]
+    gdalwarp -overwrite -of GTiff -r METHOD -et ERROR -t_srs SRS -tr XRES YRES [-te ...]
              [-co ...] SUBDATASET OUTPUT.tif
 writes for that layer (same size, geotransform, CRS, data type, nodata and pixels), but the
-granule is opened once and the input pixel of every output pixel is found once for all the
-layers of a grid, then each layer is read once and gathered. More granules may follow,
+granule is opened once and the input pixels of every output pixel are found once for all
+the layers of a grid, then each layer is read once and gathered. More granules may follow,
 each after a "+": the map of a grid is kept for the granules after it that have the same
-grid (the same tile), so a season of one tile costs one map.
+grid (the same tile), so a season of one tile costs one map. The GDAL engine of
+quarvel-batch runs it, one granule a job.
 
   -t_srs SRS       the output's CRS, in any form GDAL takes (EPSG:4326, a PROJ string, WKT)
   -tr XRES YRES    the output's pixel size, in the units of SRS
   -te XMIN YMIN XMAX YMAX
                    the output's extent, in the units of SRS; without it, the extent gdalwarp
                    suggests for the layer's grid
-  -r near          nearest neighbour, the only resampling there is
+  -r METHOD        near (nearest neighbour, the default), bilinear (2 x 2 input pixels) or
+                   cubic (4 x 4, Keys' a = -0.5; bilinear where they reach past the input),
+                   as gdalwarp weighs them; for an output coarser than the input the kernel
+                   keeps its size (gdalwarp widens it; MRT does not)
   -et ERROR        the largest error, in input pixels, of the interpolated transformation
                    (default 0.001, as the GDAL engine passes; 0 transforms every pixel)
   -of GTiff|COG    the output format (default GTiff); COG is warped to a GTiff, then
                    copied by GDAL's COG driver, as gdalwarp -of COG does
   -co NAME=VALUE   a creation option of the format's driver (also --co); may repeat
-  -q               no progress lines
+  -overwrite       taken, as gdalwarp's: an output there is always replaced
+  -q               no progress lines (else each output's name once written)
+  -h, --help       this text
   GRANULE          the granule (an HDF-EOS file)
   LAYER=OUTPUT     a layer of the granule: its field name (sur_refl_b01), GRID:FIELD when
                    two grids have the field, or its full subdataset name
-                   (HDF4_EOS:EOS_GRID:"file":grid:field); OUTPUT is written under a
-                   temporary name and renamed when complete, replacing a file there
+                   (HDF4_EOS:EOS_GRID:"file":grid:field); FIELD_N (N from 1) for slice N of
+                   a three-dimensional field; split from OUTPUT after the longest
+                   of the granule's layer names it starts with (so either may hold "=");
+                   OUTPUT is written under a temporary name and renamed when complete,
+                   replacing a file there
+
+Each output carries the layer's attributes as gdalwarp copies them, and also its
+scale_factor and add_offset as the band's scale and offset (MODIS's value is scale_factor
+times the stored value less add_offset, so the offset is -scale_factor * add_offset), its
+units as the band's unit type and its long_name as the band's description, and the
+granule's acquisition date (ACQUISITION_DATE=YYYY-MM-DD, from "AYYYYDDD" in its name) and
+tile (TILE=hNNvNN) as dataset metadata.
 
 HDF4_BLOCK_PIXELS is set (unless it is in the environment) so that each layer is read whole
 in one block. The granules are done in turn, each layer resolved before its granule's first
@@ -74,12 +91,13 @@ command line.
 
 LayerOutput SplitLayerArgument(const std::string& argument,
                                const std::vector<std::string>& knownLayers) {
+    // The longest layer name it starts with: of fields "a" and "a=b", "a=b=out.tif" is the
+    // second's.
     std::size_t at = std::string::npos;
     for (const std::string& layer : knownLayers) {
         if (argument.size() > layer.size() && argument.compare(0, layer.size(), layer) == 0 &&
-            argument[layer.size()] == '=') {
+            argument[layer.size()] == '=' && (at == std::string::npos || layer.size() > at)) {
             at = layer.size();
-            break;
         }
     }
     if (at == std::string::npos) {
@@ -129,10 +147,15 @@ WarpRequest ParseArguments(const std::vector<std::string>& arguments, bool& help
             request.extent = std::array<std::string, 4>{taken[0], taken[1], taken[2], taken[3]};
         } else if (option == "-r") {
             const std::string method = values(i, 1)[0];
-            if (method != "near") {
+            if (method == "near") {
+                request.resampling = Resampling::Nearest;
+            } else if (method == "bilinear") {
+                request.resampling = Resampling::Bilinear;
+            } else if (method == "cubic") {
+                request.resampling = Resampling::Cubic;
+            } else {
                 throw UsageError("-r " + method +
-                                 ": quarvel-warp resamples by nearest "
-                                 "neighbour only (-r near)");
+                                 ": quarvel-warp resamples by near, bilinear or cubic");
             }
         } else if (option == "-et") {
             request.errorThreshold = values(i, 1)[0];
@@ -150,6 +173,8 @@ WarpRequest ParseArguments(const std::vector<std::string>& arguments, bool& help
                 throw UsageError(option + " needs NAME=VALUE, not \"" + value + "\"");
             }
             request.creationOptions.push_back(value);
+        } else if (option == "-overwrite") {
+            // As gdalwarp takes it: an output there is replaced, as always here.
         } else if (option == "-of") {
             request.format = values(i, 1)[0];
             if (request.format != "GTiff" && request.format != "COG") {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "warp/PixelMap.h"
+
 #include <array>
 #include <optional>
 #include <stdexcept>
@@ -30,6 +32,7 @@ struct WarpRequest {
     std::string xResolutionText;
     std::string yResolutionText;
     std::string errorThreshold = "0.001";
+    Resampling resampling = Resampling::Nearest;
     std::vector<std::string> creationOptions;
     // -of: "GTiff", or "COG" (written as a GTiff first, then copied by GDAL's COG driver, which
     // takes the creation options).
@@ -58,8 +61,8 @@ std::string UsageText();
 // nothing else checked) when --help or -h is among them.
 WarpRequest ParseArguments(const std::vector<std::string>& arguments, bool& help);
 
-// Splits LAYER=OUTPUT at the first '=' that follows one of `knownLayers` exactly, else at
-// the first '='. Throws UsageError when there is none or either side is empty.
+// Splits LAYER=OUTPUT after the longest of `knownLayers` that it starts with (followed by
+// '='), else at the first '='. Throws UsageError when there is none or either side is empty.
 LayerOutput SplitLayerArgument(const std::string& argument,
                                const std::vector<std::string>& knownLayers);
 

@@ -4,6 +4,7 @@
 #include "core/BatchError.h"
 #include "core/Defaults.h"
 #include "core/engine/Engine.h"
+#include "core/engine/gdal/GdalEngine.h"
 #include "core/output/PlanOutput.h"
 #include "core/plan/PlanWriter.h"
 #include "core/target/Target.h"
@@ -63,6 +64,9 @@ bool EngineReadsGranules(const Engine& engine) {
 }
 
 std::string EngineProgramsOwner(const Engine& engine) {
+    if (IsGdalEngine(engine)) {
+        return "GDAL's";
+    }
     return std::string(engine.displayName()) + "'s";
 }
 
@@ -93,9 +97,13 @@ void RefuseUnreadableCrs(const RunSettings& settings, const GdalAccess& gdal) {
 
 } // namespace
 
-WrittenRun WriteRun(const RunSettings& settings, FileSystem& fs, const RunReader& reader,
+WrittenRun WriteRun(const RunSettings& typed, FileSystem& fs, const RunReader& reader,
                     const GdalAccess& gdal, bool forRunning,
                     std::vector<std::string> earlierWarnings) {
+    RunSettings settings = typed;
+    if (!gdal.warpProgram.empty()) {
+        settings.warpProgram = gdal.warpProgram;
+    }
     WrittenRun run;
     RefuseUnreadableCrs(settings, gdal);
     const std::unique_ptr<CachingGranuleReader> cached = CachedReader(settings, fs, reader);
@@ -106,7 +114,7 @@ WrittenRun WriteRun(const RunSettings& settings, FileSystem& fs, const RunReader
     run.summary =
         CreateBatch(settings, fs, run.plan, cached.get(), saving, forRunning ? &run.lock : nullptr);
     // The installation's checks are of GDAL's programs, which the GDAL engine calls.
-    if (settings.engine->key() == "gdal" && gdal.checks) {
+    if (IsGdalEngine(*settings.engine) && gdal.checks) {
         for (std::string& warning : gdal.checks()) {
             run.summary.warnings.push_back(std::move(warning));
         }

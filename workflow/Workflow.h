@@ -42,6 +42,8 @@ struct GdalAccess {
     // Writes a stack of dates (stack/StackVrt.h), throwing std::runtime_error; none where the
     // build has no GDAL, which leaves --stack to the scripts' quarvel-stack.
     std::function<void(const Stack&)> writeStack;
+    // The path of quarvel-warp, beside the running program; empty: the settings' own.
+    std::string warpProgram;
 };
 
 // Whether `engine` plans its jobs from the layers read from the granules.

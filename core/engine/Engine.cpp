@@ -106,6 +106,8 @@ bool Engine::stepsMayHoldBang(const Plan& plan) const {
     return false;
 }
 
+void Engine::refuseSettings(const RunSettings&, const FileSystem&) const {}
+
 void Engine::warnAboutSettings(const RunSettings&, const FileSystem&, MrtHost,
                                std::vector<std::string>&) const {}
 

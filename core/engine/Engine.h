@@ -41,6 +41,11 @@ public:
     // The programs a run of `settings` starts, with their folder.
     virtual std::vector<std::string> programs(const RunSettings& settings) const;
 
+    // Throws BatchError, before anything is listed or written, when a run of `settings`
+    // cannot be planned at all on `fs` (a program it cannot do without is missing); by
+    // default never.
+    virtual void refuseSettings(const RunSettings& settings, const FileSystem& fs) const;
+
     // Planning. Whether the granules' base names are kept (for the names of their files and
     // outputs), which also makes granules refused whose base names coincide.
     virtual bool needsBaseNames(bool mosaic) const;

@@ -12,8 +12,9 @@ namespace {
 
 std::vector<const Engine*>& Registry() {
     static const MrtEngine mrt;
-    static const GdalEngine gdal;
-    static std::vector<const Engine*> engines{&mrt, &gdal};
+    static const GdalEngine gdal(GdalWarper::QuarvelWarp);
+    static const GdalEngine gdalwarp(GdalWarper::Gdalwarp);
+    static std::vector<const Engine*> engines{&mrt, &gdal, &gdalwarp};
     return engines;
 }
 

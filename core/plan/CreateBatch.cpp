@@ -90,6 +90,7 @@ RunSummary CreateBatch(const RunSettings& typed, FileSystem& fs, Plan& plan,
                        std::unique_ptr<FolderLock>* held) {
     const Target& target = TargetOf(typed.scriptType);
     const RunSettings settings = CheckedSettings(typed, target, fs);
+    settings.engine->refuseSettings(settings, fs);
 
     // Listed first, so that a missing source folder is told as one; listing writes nothing.
     SourceListing listing = ListSource(settings.sourceFolder, fs, reader);

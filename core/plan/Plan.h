@@ -116,6 +116,7 @@ struct GdalFacts {
     std::vector<std::string> warpOptions;
     std::string gdalwarp; // the programs, with their folder
     std::string gdalbuildvrt;
+    std::string quarvelWarp; // empty: each layer is warped by gdalwarp
 };
 
 // A run's folders and references to its jobs, which its engine makes whole when asked; a

@@ -44,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "--jobs goes with --run"},
         UsageErrorCase{"EngineKeyIsMatchedExactly",
                        {"--source", "s", "--engine", "GDAL"},
-                       "--engine takes mrt or gdal, not \"GDAL\""},
+                       "--engine takes mrt, gdal or gdalwarp, not \"GDAL\""},
         UsageErrorCase{"JobsAboveTheLimit",
                        {"--source", "s", "--run", "--jobs", "100001"},
                        "--jobs takes a whole number from 1 to 100000, not \"100001\""},

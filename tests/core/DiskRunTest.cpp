@@ -310,9 +310,9 @@ TEST_F(DiskTest, CommandLineGdalEngineReadsLayersAndAddsTheInstallationsWarnings
                        out, err, {}, gdal);
     EXPECT_EQ(code, 3) << err.str();
     EXPECT_NE(err.str().find("warning: GDAL has no HDF4 driver\n"), std::string::npos) << err.str();
-    EXPECT_NE(
-        Slurp(root / "!process-modis.bat").find("C:\\OSGeo4W\\bin\\gdalwarp -overwrite -of GTiff "),
-        std::string::npos);
+    // quarvel-warp named as the program that wrote the script found it (on PATH here).
+    EXPECT_NE(Slurp(root / "!process-modis.bat").find("\nquarvel-warp -overwrite -of GTiff "),
+              std::string::npos);
     EXPECT_FALSE(fs::exists(root / "week01" / "files.prm"));
     EXPECT_FALSE(fs::exists(root / "week01" / "A1.prm"));
 }
@@ -585,7 +585,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"FlagWithValue", {"--source", "x", "--mosaic=yes"}, "--mosaic takes no value"},
         UsageCase{"BadEngine",
                   {"--source", "x", "--engine", "ogr"},
-                  "--engine takes mrt or gdal, not \"ogr\""},
+                  "--engine takes mrt, gdal or gdalwarp, not \"ogr\""},
         UsageCase{"SettingsFileAlone",
                   {"--source", "x", "--settings-file", "a.ini"},
                   "--settings-file goes with --from-settings"}),

@@ -60,10 +60,11 @@ protected:
 TEST_F(FakeEngineRun, IsFoundByItsKeyAfterTheBuiltInEngines) {
     ASSERT_EQ(FindEngine("fake"), &Fake());
     const std::vector<const Engine*>& all = AllEngines();
-    ASSERT_EQ(all.size(), 3u);
+    ASSERT_EQ(all.size(), 4u);
     EXPECT_EQ(all[0]->key(), "mrt");
     EXPECT_EQ(all[1]->key(), "gdal");
-    EXPECT_EQ(all[2]->displayName(), "Fake");
+    EXPECT_EQ(all[2]->key(), "gdalwarp");
+    EXPECT_EQ(all[3]->displayName(), "Fake");
     EXPECT_EQ(FindEngine("FAKE"), nullptr);
 }
 

@@ -77,8 +77,8 @@ struct EngineCase {
     std::string pixelSize;
     bool mosaic;
     bool removeIntermediates;
-    std::string script; // after the header
-    std::string list;   // the list of band 1's mosaic, in mosaic mode
+    std::string options; // the grid's options, after -et
+    std::string list;    // the list of band 1's mosaic, in mosaic mode
 };
 
 const AreaOfInterest NoWindow{"0", "0", "0", "0"};
@@ -89,7 +89,7 @@ const std::string Albers = "-t_srs '+proj=aea +lat_1=52 +lat_2=64 +lat_0=0 +lon_
                            "+x_0=8500000 +y_0=0 +datum=WGS84 +units=m'";
 const std::string Sinusoidal = "-t_srs '+proj=sinu +lon_0=0 +x_0=0 +y_0=0 +R=6370997 +units=m'";
 
-std::string GranuleLines(const std::string& options) {
+std::string GdalwarpGranuleLines(const std::string& options) {
     return Lf({"cd './week01' || exit 1",
                Warp(options, G1, "sur_refl_b01", "MOD09Q1.A2009001.H20V03_res.sur_refl_b01.tif"),
                test::ShellCount,
@@ -99,6 +99,21 @@ std::string GranuleLines(const std::string& options) {
                test::ShellCount,
                Warp(options, G2, "sur_refl qc", "MOD09Q1.A2009001.H21V03_res.sur_refl_qc.tif"),
                test::ShellCount, test::ShellReport(4)});
+}
+
+// One quarvel-warp a granule, of all its selected layers, each GRID:FIELD=OUTPUT.
+std::string QuarvelWarp(const std::string& options, const std::string& granule,
+                        const std::string& stem) {
+    return "quarvel-warp -overwrite -of GTiff -co TILED=YES -co COMPRESS=DEFLATE -co PREDICTOR=2 "
+           "-r near -et 0.001 " +
+           options + " " + granule + " " + Grid + ":sur_refl_b01=" + stem +
+           "_res.sur_refl_b01.tif '" + Grid + ":sur_refl qc=" + stem + "_res.sur_refl_qc.tif'";
+}
+
+std::string GranuleLines(const std::string& options) {
+    return Lf({"cd './week01' || exit 1", QuarvelWarp(options, G1, "MOD09Q1.A2009001.H20V03"),
+               test::ShellCount, QuarvelWarp(options, G2, "MOD09Q1.A2009001.H21V03"),
+               test::ShellCount, test::ShellReport(2)});
 }
 
 const std::string MosaicList = "HDF4_EOS:EOS_GRID:\"" + G1 + "\":" + Grid +
@@ -132,40 +147,31 @@ std::string MosaicLines(const std::string& options, bool remove) {
 const std::vector<EngineCase>& EngineCases() {
     static const std::vector<EngineCase> cases = {
         {"GeographicWithoutWindowLeavesTheExtentToGdalwarp", Projection::Geographic, NoWindow,
-         "0.02", false, true, GranuleLines(Geographic + " -tr 0.02 0.02"), ""},
+         "0.02", false, true, Geographic + " -tr 0.02 0.02", ""},
         {"GeographicWindowIsTheWindowItself", Projection::Geographic, Balkans, "0.02", false, true,
-         GranuleLines(Geographic + " -tr 0.02 0.02 -te 22 41 27 45"), ""},
+         Geographic + " -tr 0.02 0.02 -te 22 41 27 45", ""},
         {"GeographicWindowGrowsToWholePixelsFromItsUpperLeftCorner", Projection::Geographic,
-         Balkans, "0.03", false, true,
-         GranuleLines(Geographic + " -tr 0.03 0.03 -te 22 40.98 27.01 45"), ""},
+         Balkans, "0.03", false, true, Geographic + " -tr 0.03 0.03 -te 22 40.98 27.01 45", ""},
         // West east of east: across the date line, as MRT reads it; never swapped.
         {"GeographicWestEastOfEastCrossesTheDateLine", Projection::Geographic,
          AreaOfInterest{"45", "22", "41", "27"}, "0.02", false, true,
-         GranuleLines(Geographic + " -tr 0.02 0.02 -te 27 41 382 45"), ""},
+         Geographic + " -tr 0.02 0.02 -te 27 41 382 45", ""},
         {"AlbersWithoutWindow", Projection::Albers, NoWindow, "250", false, true,
-         GranuleLines(Albers + " -tr 250 250"), ""},
+         Albers + " -tr 250 250", ""},
         {"AlbersWindowIsTheBoxOfItsFourProjectedCorners", Projection::Albers, Balkans, "250", false,
-         true,
-         GranuleLines(Albers + " -tr 250 250 -te 6549142.066 4204630.697 7075892.066 4743630.697"),
-         ""},
+         true, Albers + " -tr 250 250 -te 6549142.066 4204630.697 7075892.066 4743630.697", ""},
         {"SinusoidalWindowOnMrtsSphere", Projection::Sinusoidal, Balkans, "1000", false, true,
-         GranuleLines(Sinusoidal +
-                      " -tr 1000 1000 -te 1729786.292 4558769.343 2266786.292 5003769.343"),
-         ""},
+         Sinusoidal + " -tr 1000 1000 -te 1729786.292 4558769.343 2266786.292 5003769.343", ""},
         // MRT's box of the four projected corners is the same whichever edge is west.
         {"SinusoidalWindowWithWestEastOfEastIsTheSameBox", Projection::Sinusoidal,
          AreaOfInterest{"45", "22", "41", "27"}, "1000", false, true,
-         GranuleLines(Sinusoidal +
-                      " -tr 1000 1000 -te 1729786.292 4558769.343 2266786.292 5003769.343"),
-         ""},
+         Sinusoidal + " -tr 1000 1000 -te 1729786.292 4558769.343 2266786.292 5003769.343", ""},
         {"SinusoidalWithoutWindow", Projection::Sinusoidal, NoWindow, "500", false, true,
-         GranuleLines(Sinusoidal + " -tr 500 500"), ""},
+         Sinusoidal + " -tr 500 500", ""},
         {"MosaicRemovingItsIntermediates", Projection::Albers, Balkans, "250", true, true,
-         MosaicLines(Albers + " -tr 250 250 -te 6549142.066 4204630.697 7075892.066 4743630.697",
-                     true),
-         MosaicList},
+         Albers + " -tr 250 250 -te 6549142.066 4204630.697 7075892.066 4743630.697", MosaicList},
         {"MosaicKeepingItsIntermediates", Projection::Geographic, NoWindow, "0.02", true, false,
-         MosaicLines(Geographic + " -tr 0.02 0.02", false), MosaicList},
+         Geographic + " -tr 0.02 0.02", MosaicList},
     };
     return cases;
 }
@@ -195,18 +201,26 @@ protected:
     TableReader reader;
 };
 
-class GdalEngineCommands : public GdalEngineRun,
-                           public ::testing::WithParamInterface<EngineCase> {};
+class GdalEngineCommands
+    : public GdalEngineRun,
+      public ::testing::WithParamInterface<std::tuple<EngineCase, const char*>> {};
 
+// Both GDAL engines: "gdal" warps a granule's layers in one quarvel-warp, "gdalwarp" in one
+// gdalwarp each; their mosaics alike.
 TEST_P(GdalEngineCommands, ScriptCarriesGdalsSteps) {
-    const EngineCase& c = GetParam();
+    const EngineCase& c = std::get<0>(GetParam());
+    const std::string engine = std::get<1>(GetParam());
+    in.engine = FindEngine(engine);
     in.projection = c.projection;
     in.areaOfInterest = c.area;
     in.pixelSize = c.pixelSize;
     in.mosaic = c.mosaic;
     in.removeIntermediates = c.removeIntermediates;
     run();
-    EXPECT_TRUE(SameText(ShellHead + c.script, script()));
+    const std::string expected = c.mosaic ? MosaicLines(c.options, c.removeIntermediates)
+                                 : engine == "gdalwarp" ? GdalwarpGranuleLines(c.options)
+                                                        : GranuleLines(c.options);
+    EXPECT_TRUE(SameText(ShellHead + expected, script()));
     // No parameter file and no files.prm: GDAL takes everything from its arguments.
     EXPECT_FALSE(fs.hasFile("/data/modis/week01/files.prm"));
     EXPECT_FALSE(fs.hasFile("/data/modis/week01/MOD09Q1.A2009001.H20V03.prm"));
@@ -216,8 +230,11 @@ TEST_P(GdalEngineCommands, ScriptCarriesGdalsSteps) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PerProjectionWindowAndMode, GdalEngineCommands,
-                         ::testing::ValuesIn(EngineCases()),
-                         [](const auto& info) { return info.param.name; });
+                         ::testing::Combine(::testing::ValuesIn(EngineCases()),
+                                            ::testing::Values("gdal", "gdalwarp")),
+                         [](const auto& info) {
+                             return std::get<0>(info.param).name + "_" + std::get<1>(info.param);
+                         });
 
 TEST_F(GdalEngineRun, PlanNamesEveryOutputAndRunsInTheFolder) {
     Plan plan;
@@ -228,12 +245,91 @@ TEST_F(GdalEngineRun, PlanNamesEveryOutputAndRunsInTheFolder) {
     EXPECT_EQ(job.expectedOutputs,
               (std::vector<std::string>{"MOD09Q1.A2009001.H20V03_res.sur_refl_b01.tif",
                                         "MOD09Q1.A2009001.H20V03_res.sur_refl_qc.tif"}));
-    ASSERT_EQ(job.steps.size(), 2u);
+    ASSERT_EQ(job.steps.size(), 1u);
     EXPECT_TRUE(std::holds_alternative<Command>(job.steps[0]));
+    EXPECT_EQ(ProgramOf(job.steps[0]), "quarvel-warp");
+    const std::vector<std::string>& arguments = ArgumentsOf(job.steps[0]);
+    EXPECT_EQ(std::vector<std::string>(arguments.end() - 3, arguments.end()),
+              (std::vector<std::string>{
+                  G1, Grid + ":sur_refl_b01=MOD09Q1.A2009001.H20V03_res.sur_refl_b01.tif",
+                  Grid + ":sur_refl qc=MOD09Q1.A2009001.H20V03_res.sur_refl_qc.tif"}));
+}
+
+TEST_F(GdalEngineRun, GdalwarpEngineWarpsEachLayerInAStepOfItsOwn) {
+    in.engine = FindEngine("gdalwarp");
+    Plan plan;
+    CreateBatch(in, fs, plan, &reader);
+    const Job& job = plan.job(0);
+    ASSERT_EQ(job.steps.size(), 2u);
     EXPECT_EQ(ProgramOf(job.steps[0]), "gdalwarp");
     EXPECT_EQ(ArgumentsOf(job.steps[0]).at(ArgumentsOf(job.steps[0]).size() - 2),
               "HDF4_EOS:EOS_GRID:\"" + G1 + "\":" + Grid + ":sur_refl_b01");
+    EXPECT_EQ(job.expectedOutputs,
+              (std::vector<std::string>{"MOD09Q1.A2009001.H20V03_res.sur_refl_b01.tif",
+                                        "MOD09Q1.A2009001.H20V03_res.sur_refl_qc.tif"}));
 }
+
+// Where quarvel-warp is named by its path (beside the program writing the jobs), a run
+// without it stops before anything is written; a bare name is left to PATH, and a mosaic
+// (gdalwarp's) does without it.
+struct WarpProgramCase {
+    std::string name;
+    friend void PrintTo(const WarpProgramCase& c, std::ostream* os) { *os << c.name; }
+    std::string engine;
+    std::string program;
+    std::string there; // a file the disk holds, or ""
+    bool mosaic;
+    bool refused;
+};
+
+class WarpProgramLookup : public GdalEngineRun,
+                          public ::testing::WithParamInterface<WarpProgramCase> {};
+
+TEST_P(WarpProgramLookup, RefusesTheRunOnlyWhereItIsMissing) {
+    const WarpProgramCase& c = GetParam();
+    in.engine = FindEngine(c.engine);
+    in.warpProgram = c.program;
+    in.mosaic = c.mosaic;
+    if (!c.there.empty()) {
+        fs.addFile("/usr/bin", c.there);
+    }
+    if (!c.refused) {
+        Plan plan;
+        EXPECT_NO_THROW(CreateBatch(in, fs, plan, &reader));
+        if (!c.mosaic && c.engine == "gdal") {
+            EXPECT_EQ(ProgramOf(plan.job(0).steps.at(0)), c.program);
+        }
+        return;
+    }
+    try {
+        run();
+        FAIL() << "the run went on without quarvel-warp";
+    } catch (const BatchError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "quarvel-warp, which the GDAL engine runs, is not installed beside this "
+                  "program; install it, or choose --engine gdalwarp to warp with GDAL's "
+                  "gdalwarp: \"" +
+                      c.program + "\"");
+    }
+    EXPECT_FALSE(fs.hasFile("/data/modis/!process-modis.sh"));
+    EXPECT_FALSE(fs.hasFile("/data/modis/.quarvel"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engines, WarpProgramLookup,
+    ::testing::Values(
+        WarpProgramCase{"Missing", "gdal", "/usr/bin/quarvel-warp", "", false, true},
+        WarpProgramCase{"There", "gdal", "/usr/bin/quarvel-warp", "quarvel-warp", false, false},
+        WarpProgramCase{"ThereWithExe", "gdal", "/usr/bin/quarvel-warp", "quarvel-warp.exe", false,
+                        false},
+        WarpProgramCase{"MissingWithBackslashes", "gdal", "C:\\Quarvel\\quarvel-warp", "", false,
+                        true},
+        WarpProgramCase{"BareNameLeftToPath", "gdal", "quarvel-warp", "", false, false},
+        WarpProgramCase{"MosaicWarpsWithGdalwarp", "gdal", "/usr/bin/quarvel-warp", "", true,
+                        false},
+        WarpProgramCase{"GdalwarpEngineNeedsNone", "gdalwarp", "/usr/bin/quarvel-warp", "", false,
+                        false}),
+    [](const auto& info) { return info.param.name; });
 
 TEST_F(GdalEngineRun, GdalFolderNamesThePrograms) {
     in.gdalFolder = "/opt/gdal bin";

@@ -395,8 +395,17 @@ TEST(GdalNames, OutputsOfNamesStartingWithADashAreLookedForUnderTheirNames) {
         const std::string output =
             mosaic ? "-w1_mos_b1_res.sur_refl_b01.tif" : "-RF_res.sur_refl_b01.tif";
         EXPECT_EQ(job.expectedOutputs.at(0), output);
-        // gdalwarp is given it so that it cannot read as an option.
-        EXPECT_EQ(ArgumentsOf(job.steps.at(mosaic ? 1 : 0)).back(), "./" + output);
+        // gdalwarp is given it so that it cannot read as an option; quarvel-warp the granule
+        // as well, and the output after its layer's name and "=".
+        const std::vector<std::string>& arguments = ArgumentsOf(job.steps.at(mosaic ? 1 : 0));
+        if (mosaic) {
+            EXPECT_EQ(arguments.back(), "./" + output);
+            continue;
+        }
+        ASSERT_EQ(job.steps.size(), 1u);
+        EXPECT_EQ(arguments.at(arguments.size() - job.expectedOutputs.size() - 1), "./-rf.hdf");
+        const std::string& first = arguments.at(arguments.size() - job.expectedOutputs.size());
+        EXPECT_EQ(first.substr(first.find('=')), "=./" + output);
     }
 }
 

@@ -136,9 +136,13 @@ TEST_F(OutputFolderTest, GdalNamesTheGranulesByPath) {
         runBoth(settings(Gdal(), mosaic));
         const std::string script = mosaic ? "!process-modis-mosaics.sh" : "!process-modis.sh";
         std::string expected = Replaced(beside.file(Source + script), Source, Output);
+        // gdalwarp and gdalbuildvrt's lists take it inside a subdataset name, quarvel-warp as
+        // an argument of its own.
         for (const std::string& granule : {G1, G2}) {
             expected = Replaced(expected, "\"" + granule + "\"",
                                 "\"" + Source + "week01/" + granule + "\"");
+            expected =
+                Replaced(expected, " " + granule + " ", " " + Source + "week01/" + granule + " ");
         }
         EXPECT_TRUE(SameText(expected, apart.file(Output + script)));
         if (mosaic) {

@@ -324,7 +324,7 @@ TEST_F(ResamplingRun, NearestChosenWarnsOfNothing) {
 }
 
 TEST_F(ResamplingRun, GdalWarpsEachLayerWithItsOwnMethod) {
-    in.engine = FindEngine("gdal");
+    in.engine = FindEngine("gdalwarp");
     in.resampling = Resampling::Cubic;
     in.bandPattern = "1 1 0";
     const RunSummary summary = run();
@@ -341,6 +341,33 @@ TEST_F(ResamplingRun, GdalWarpsEachLayerWithItsOwnMethod) {
         << script;
     EXPECT_EQ(warningsNaming(summary, "not cubic"), 1u);
     EXPECT_EQ(warningsNaming(summary, "every layer of its parameter files"), 0u);
+}
+
+// quarvel-warp takes one method a run: the layers of bit fields get a run of their own.
+TEST_F(ResamplingRun, QuarvelWarpWarpsTheLayersOfBitFieldsInASecondRun) {
+    in.engine = FindEngine("gdal");
+    in.resampling = Resampling::Cubic;
+    in.bandPattern = "1 1 0";
+    const RunSummary summary = run();
+    const std::string script = fs.file("/data/modis/!process-modis.sh");
+    const std::string grid = " -t_srs '+proj=aea +lat_1=52 +lat_2=64 +lat_0=0 +lon_0=45 "
+                             "+x_0=8500000 +y_0=0 +datum=WGS84 +units=m' -tr 250 250 " +
+                             G1 + " ";
+    EXPECT_TRUE(Holds(script, "-r cubic -et 0.001" + grid + "'" + Grid + ":250m 16 days NDVI="))
+        << script;
+    EXPECT_TRUE(
+        Holds(script, "-r near -et 0.001" + grid + "'" + Grid + ":250m 16 days VI Quality="))
+        << script;
+    EXPECT_EQ(warningsNaming(summary, "not cubic"), 1u);
+
+    in.resampling = Resampling::Nearest;
+    run();
+    const std::string nearest = fs.file("/data/modis/!process-modis.sh");
+    EXPECT_TRUE(Holds(nearest,
+                      "-r near -et 0.001" + grid + "'" + Grid + ":250m 16 days NDVI=" +
+                          "MOD13Q1.A2009001.H20V03.005.2009018000000_res.250m_16_days_NDVI.tif' '" +
+                          Grid + ":250m 16 days VI Quality="))
+        << nearest;
 }
 
 TEST_F(ResamplingRun, UtmFilesCarryTheZoneAfterTheDatum) {

@@ -40,7 +40,8 @@ class QualityRun : public ::testing::Test {
 protected:
     QualityRun() {
         in.scriptType = ScriptType::PosixShell;
-        in.engine = FindEngine("gdal");
+        // GDAL's own warper: a step a layer, so each warp of the step's layers is its own.
+        in.engine = FindEngine("gdalwarp");
         in.sourceFolder = "/data/modis/";
         in.projection = Projection::Geographic;
         in.pixelSize = "0.005";
@@ -135,6 +136,25 @@ TEST_F(QualityRun, TheQaLayersWarpNearestAndTheStepRunsInTheShellScript) {
               std::string::npos)
         << script;
     EXPECT_GT(script.find("rm -f '" + Output("sur_refl_qc_500m") + "'"), step) << script;
+}
+
+// quarvel-warp warps the layers the step reads with the selected ones, in its one run.
+TEST_F(QualityRun, QuarvelWarpWarpsTheStepsLayersInItsOneRun) {
+    in.engine = FindEngine("gdal");
+    in.bandPattern = "1 0 0 0 0 0 0 0 0";
+    in.quality.quality = "good";
+    const Job job = plan().job(0);
+    ASSERT_EQ(job.steps.size(), 4u);
+    const std::vector<std::string> warp = ArgumentsOf(job.steps[0]);
+    const std::vector<std::string> layers(warp.end() - 3, warp.end());
+    EXPECT_EQ(layers, (std::vector<std::string>{
+                          Grid500 + ":sur_refl_b01=" + Output("sur_refl_b01"),
+                          Grid500 + ":sur_refl_qc_500m=" + Output("sur_refl_qc_500m"),
+                          Grid500 + ":sur_refl_state_500m=" + Output("sur_refl_state_500m")}));
+    EXPECT_EQ(ProgramOf(job.steps[1]), "/opt/quarvel/quarvel-quality");
+    EXPECT_EQ(std::get<Remove>(job.steps[2]).path, Output("sur_refl_qc_500m"));
+    EXPECT_EQ(std::get<Remove>(job.steps[3]).path, Output("sur_refl_state_500m"));
+    EXPECT_EQ(job.expectedOutputs, std::vector<std::string>{Output("sur_refl_b01")});
 }
 
 TEST_F(QualityRun, TheStepRunsInTheBatchScript) {

@@ -55,7 +55,7 @@ std::vector<Folder> AwkwardTree(const Engine* engine) {
          "d",
          {"MOD09Q1.A2009001.h20v02.005.hdf", "MOD09Q1.A2009001.h21v02.005.hdf"}},
     };
-    if (engine == FindEngine("gdal")) {
+    if (engine != FindEngine("mrt")) {
         tree[5].granules.push_back("MOD09Q1.A2009001.h22v02,b=c.hdf");
     }
     return tree;
@@ -141,7 +141,9 @@ RunSettings BaseRun(const Engine* engine, bool mosaic, const Variant& variant) {
     RunSettings in = quarvel::test::WindowsRun();
     in.scriptType = quarvel::ScriptType::WindowsBatch;
     in.engine = engine;
-    in.gdalFolder = engine == FindEngine("gdal") ? R"(C:\OSGeo4W\bin\)" : "";
+    in.gdalFolder = engine != FindEngine("mrt") ? R"(C:\OSGeo4W\bin\)" : "";
+    // Where the package would install it, beside quarvel-batch.exe.
+    in.warpProgram = R"(C:\Program Files\Quarvel\quarvel-warp)";
     in.mosaic = mosaic;
     in.projection = variant.projection;
     in.pixelSize = variant.pixelSize;
@@ -157,19 +159,24 @@ void InstallPrograms(MemoryFileSystem& fs) {
     for (const char* program : {"gdalwarp.exe", "gdalbuildvrt.exe", "gdalinfo.exe"}) {
         fs.addFile(R"(C:\OSGeo4W\bin)", program);
     }
+    fs.addFile(R"(C:\Program Files\Quarvel)", "quarvel-warp.exe");
 }
 
 void EngineCases(const std::filesystem::path& out) {
     quarvel::test::TableGranuleReader reader;
-    for (const Engine* engine : {FindEngine("mrt"), FindEngine("gdal")}) {
+    for (const Engine* engine : {FindEngine("mrt"), FindEngine("gdal"), FindEngine("gdalwarp")}) {
         for (const Folder& folder : AwkwardTree(engine)) {
             for (const std::string& granule : folder.granules) {
                 reader.granules[granule] = quarvel::test::Mod09q1C5();
             }
         }
     }
-    for (const Engine* engine : {FindEngine("mrt"), FindEngine("gdal")}) {
+    for (const Engine* engine : {FindEngine("mrt"), FindEngine("gdal"), FindEngine("gdalwarp")}) {
         for (const bool mosaic : {false, true}) {
+            // GDAL's own warper: its mosaics are the gdal engine's, step for step.
+            if (mosaic && engine == FindEngine("gdalwarp")) {
+                continue;
+            }
             for (const Variant& variant : Variants()) {
                 MemoryFileSystem fs;
                 InstallPrograms(fs);
@@ -182,7 +189,7 @@ void EngineCases(const std::filesystem::path& out) {
                     std::string(engine->key()) + (mosaic ? "-mosaic-" : "-granule-") + variant.name;
                 // MRT's runs read no granule, as in the Windows build, which has no GDAL.
                 WriteCase(out / name, BaseRun(engine, mosaic, variant), fs,
-                          engine == FindEngine("gdal") ? &reader : nullptr);
+                          engine != FindEngine("mrt") ? &reader : nullptr);
             }
         }
     }

@@ -30,6 +30,11 @@ mkdir -p "$mrt" "$work/MRT/data" "$work/GDAL/bin" "$work/tiles"
 cp "$mrt_bin/resample" "$mrt_bin/mrtmosaic" "$mrt/"
 touch "$work/MRT/data/datum.txt" "$work/MRT/data/spheroid.txt"
 cp "$gdal_bin"/gdal* "$work/GDAL/bin/"
+# quarvel-batch run from a folder of its own, with the quarvel-warp the GDAL engine's jobs name
+# beside it: the scripts name it as @TMP@/bin/quarvel-warp.
+mkdir -p "$work/bin"
+cp "$batch" "$(dirname "$batch")/quarvel-warp" "$work/bin/"
+batch=$work/bin/quarvel-batch
 tile() { # NAME KIND H: a small tile of KIND at horizontal tile H
     "$make_tile" --output "$work/tiles/$1" --kind "$2" --h "$3" --v 2 --size 4 >/dev/null ||
         { echo "golden: make-modis-tile failed" >&2; exit 1; }
@@ -53,7 +58,7 @@ awkward_tree() { # ENGINE
     done
     granule "Süd" MOD09Q1.A2009001.h20v02.005.hdf
     granule "Süd" MOD09Q1.A2009001.h21v02.005.hdf h21.hdf
-    if [ "$1" = gdal ]; then
+    if [ "$1" != mrt ]; then
         granule "Süd" "MOD09Q1.A2009001.h22v02,b=c.hdf" h21.hdf
     fi
 }
@@ -109,9 +114,14 @@ usage_cases() {
 
 # --- Every engine, dialect and mode, on awkward names ---
 engine_cases() { # ENGINE
-    local engine=$1 mode args mosaic
-    if [ "$engine" = mrt ]; then args=("${mrt_args[@]}"); else args=("${gdal_args[@]}"); fi
-    for mode in granule mosaic; do
+    local engine=$1 mode args mosaic modes=(granule mosaic)
+    case $engine in
+    mrt) args=("${mrt_args[@]}") ;;
+    gdal) args=("${gdal_args[@]}") ;;
+    # GDAL's own warper: its mosaics are the gdal engine's, step for step.
+    *) args=("${gdal_args[@]}" --engine "$engine") modes=(granule) ;;
+    esac
+    for mode in "${modes[@]}"; do
         mosaic=()
         [ "$mode" = mosaic ] && mosaic=(--mosaic)
         awkward_tree "$engine"
@@ -257,6 +267,12 @@ warning_cases() {
 
 refusal_cases() {
     # --- One case per kind of refusal ---
+    # quarvel-batch without the quarvel-warp its GDAL engine runs beside it.
+    mkdir -p "$work/alone"
+    cp "$batch" "$work/alone/"
+    simple_tree
+    run_program refusal/gdal-without-quarvel-warp "$work/alone/quarvel-batch" "${gdal_args[@]}" \
+        --script sh
     fresh
     granule week01 a.hdf
     granule week01 A.hdf
@@ -301,7 +317,7 @@ refusal_cases() {
 
 # Each group of cases in a folder of its own (written as @TMP@ like the shared one), all at once.
 group=0
-for cases_of in usage_cases "engine_cases mrt" "engine_cases gdal" run_cases \
+for cases_of in usage_cases "engine_cases mrt" "engine_cases gdal" "engine_cases gdalwarp" run_cases \
     layer_and_usage_error_cases warning_cases refusal_cases; do
     group=$((group + 1))
     (

@@ -92,6 +92,12 @@ out="$src/week01/MOD09Q1.A2009001.H19V04.005.2009010000000_res"
 check_output "$out.sur_refl_b01.tif" column 0.999 19,4
 check_output "$out.sur_refl_b02.tif" row 0.999 19,4
 
+# --status after the run finds every job done: the plan it makes names the same quarvel-warp.
+status=$("$batch" --source "$src" --engine gdal --script sh --bands "1 1 0" "${geographic[@]}" \
+    --status 2>&1) || fail "geographic-runner: --status failed: $status"
+grep -q "1 job: 1 done, 0 failed, 0 not run" <<<"$status" ||
+    fail "geographic-runner: --status says: $status"
+
 # The same window in Albers: the output grid is the box of its four projected corners.
 albers=(--projection albers --pixel-size 1000 --central-meridian 24 --standard-parallel-1 38
         --standard-parallel-2 46 --false-easting 0 --north 45 --west 22 --south 41 --east 25)
@@ -147,6 +153,47 @@ for mode in "" --mosaic; do
 done
 check_output "$src/-w1/-RF_res.sur_refl_b01.tif" column 0.999 19,4
 check_output "$src/-w1/-w1_mos_b1_res.sur_refl_b01.tif" column 0.999 19,4
+
+# Names holding "=": quarvel-warp is given GRID:FIELD=OUTPUT and splits it after the field,
+# so an output named after a granule with "=" in its name is written under that name.
+src="$work/equals/src"
+rm -rf "$work/equals"
+mkdir -p "$src/a=b"
+tile "$src/a=b" 19 4
+mv "$src/a=b/MOD09Q1.A2009001.h19v04.005.2009010000000.hdf" "$src/a=b/MOD09Q1.A2009001.h19v04.x=y.hdf"
+"$batch" --source "$src" --engine gdal --script sh --bands "1 1 0" --run --quiet \
+    "${geographic[@]}" >"$work/equals/batch.out" 2>&1 ||
+    fail "equals: quarvel-batch failed: $(cat "$work/equals/batch.out")"
+check_output "$src/a=b/MOD09Q1.A2009001.H19V04.X=Y_res.sur_refl_b01.tif" column 0.999 19,4
+check_output "$src/a=b/MOD09Q1.A2009001.H19V04.X=Y_res.sur_refl_b02.tif" row 0.999 19,4
+
+# A three-dimensional field: its slices are layers of their own ("<field>_<n>"), each warped by
+# quarvel-warp from its band of the field; slice n (from 1) holds the column plus 10000 (n - 1).
+src="$work/slices/src"
+rm -rf "$work/slices"
+mkdir -p "$src/week01"
+"$make_tile" --output "$src/week01/MCD43A1.A2009001.h19v04.006.hdf" --kind 3d --h 19 --v 4 \
+    --size "$size"
+"$batch" --source "$src" --engine gdal --script sh --bands "0 1 1 1" --run --quiet \
+    "${geographic[@]}" >"$work/slices/batch.out" 2>&1 ||
+    fail "slices: quarvel-batch failed: $(cat "$work/slices/batch.out")"
+out="$src/week01/MCD43A1.A2009001.H19V04.006_res"
+check_output "$out.BRDF_Albedo_Parameters_Band1_2.tif" column+10000 0.999 19,4
+check_output "$out.BRDF_Albedo_Parameters_Band1_3.tif" column+20000 0.999 19,4
+# The quality field (uint8: the row modulo 256) of the same job, beside the slices.
+[ -f "$out.BRDF_Albedo_Band_Mandatory_Quality_Band1.tif" ] || fail "slices: no quality output"
+
+# GDAL's own warper, one gdalwarp a layer, writes the same outputs.
+RUNNER=1 run_case gdalwarp "19,4" "${geographic[@]}" --engine gdalwarp || true
+out="$src/week01/MOD09Q1.A2009001.H19V04.005.2009010000000_res"
+check_output "$out.sur_refl_b01.tif" column 0.999 19,4
+check_output "$out.sur_refl_b02.tif" row 0.999 19,4
+# gdalwarp's progress lines in the job's log, where quarvel-warp lists the outputs.
+grep -q "^Processing HDF4_EOS:EOS_GRID:" "$src/.quarvel/"*.log ||
+    fail "gdalwarp: the job did not run gdalwarp"
+grep -qx "MOD09Q1.A2009001.H19V04.005.2009010000000_res.sur_refl_b01.tif" \
+    "$work/geographic-runner/src/.quarvel/"*.log ||
+    fail "geographic-runner: the job did not run quarvel-warp"
 
 if [ "$failures" -gt 0 ]; then
     echo "$failures check(s) failed" >&2

@@ -451,9 +451,10 @@ void StoredChoicesTest::engine() {
     std::vector<std::string> warnings;
     QCOMPARE(std::string(ReadEngine(store, &warnings).key()), expected.toStdString());
     if (warned) {
-        QCOMPARE(warnings, std::vector<std::string>{"The stored engine \"" + stored.toStdString() +
-                                                    "\" is neither mrt nor gdal; MRT's programs "
-                                                    "are called"});
+        QCOMPARE(warnings,
+                 std::vector<std::string>{"The stored engine \"" + stored.toStdString() +
+                                          "\" is neither mrt, gdal nor gdalwarp; MRT's programs "
+                                          "are called"});
     } else {
         QVERIFY(warnings.empty());
     }

@@ -1,4 +1,5 @@
-// Stand-ins for GDAL's gdalinfo, gdalwarp and gdalbuildvrt (one source, built as each), for
+// Stand-ins for GDAL's gdalinfo, gdalwarp and gdalbuildvrt, and for this project's
+// quarvel-warp (one source, built as each), for
 // the tests of scripts that call them where GDAL is not installed (Windows under Wine). They
 // read no HDF: they check their arguments as strictly as the real programs read them and
 // write files named as the real ones.
@@ -15,6 +16,8 @@
 // by the gdalbuildvrt stand-in; it writes OUTPUT, refusing an existing one without -overwrite.
 // gdalbuildvrt [-overwrite] [-input_file_list LIST] OUTPUT [INPUT...] checks every input as
 // gdalwarp does and writes OUTPUT listing them.
+// quarvel-warp [options] GRANULE GRID:FIELD=OUTPUT... [+ GRANULE ...] takes gdalwarp's options
+// (and -co, -q), checks every layer as gdalwarp checks its input, then writes each OUTPUT.
 //
 // Records. Each run appends one line to the file named by STANDIN_LOG, fields separated by
 // tabs: program, exit code, working folder, arguments... UTF-8, "\n" ends.
@@ -145,20 +148,26 @@ std::string Info(const std::vector<std::string>& args) {
     return text;
 }
 
-std::string Warp(const std::vector<std::string>& args) {
+// The options of `args` checked as gdalwarp reads them (quarvel-warp takes the same, and -co
+// and -q); the files, and whether -overwrite was given.
+std::vector<std::string> WarpFiles(const std::vector<std::string>& args, bool quarvelWarp,
+                                   bool& overwrite) {
     static const std::map<std::string, std::size_t> arity = {
-        {"-overwrite", 0}, {"-of", 1}, {"-r", 1},  {"-et", 1},    {"-t_srs", 1},
+        {"-overwrite", 0}, {"-of", 1}, {"-r", 1},  {"-et", 1},   {"-t_srs", 1},
         {"-tr", 2},        {"-te", 4}, {"-wo", 1}, {"-multi", 0}, {"-co", 1}};
+    static const std::map<std::string, std::size_t> ownArity = {
+        {"-overwrite", 0}, {"-of", 1}, {"-r", 1},  {"-et", 1}, {"-t_srs", 1},
+        {"-tr", 2},        {"-te", 4}, {"-co", 1}, {"-q", 0}};
     std::vector<std::string> files;
-    bool overwrite = false;
+    overwrite = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (arg.empty() || arg[0] != '-' || Number(arg)) {
+        if (arg.empty() || arg[0] != '-' || Number(arg) || !files.empty()) {
             files.push_back(arg);
             continue;
         }
-        const auto option = arity.find(arg);
-        if (option == arity.end()) {
+        const auto option = (quarvelWarp ? ownArity : arity).find(arg);
+        if (option == (quarvelWarp ? ownArity : arity).end()) {
             throw Failure("ERROR 6: Unknown option name '" + arg + "'");
         }
         if (i + option->second >= args.size()) {
@@ -183,6 +192,12 @@ std::string Warp(const std::vector<std::string>& args) {
         overwrite = overwrite || arg == "-overwrite";
         i += option->second;
     }
+    return files;
+}
+
+std::string Warp(const std::vector<std::string>& args) {
+    bool overwrite = false;
+    const std::vector<std::string> files = WarpFiles(args, false, overwrite);
     if (files.size() != 2) {
         throw Failure("ERROR 1: gdalwarp takes one input and one output here, not " +
                       std::to_string(files.size()) + " files");
@@ -192,6 +207,53 @@ std::string Warp(const std::vector<std::string>& args) {
     shape.description = "STANDIN GTIFF\n" + files[0] + "\n";
     WriteOutput(files[1], overwrite, quarvel::test::TinyTiff(shape));
     return "wrote " + files[1];
+}
+
+// quarvel-warp [options] GRANULE GRID:FIELD=OUTPUT... [+ GRANULE ...]: every layer of a
+// granule checked as gdalwarp checks its input before any output is written, then the
+// outputs written (replacing those there).
+std::string QuarvelWarp(const std::vector<std::string>& args) {
+    bool overwrite = false;
+    const std::vector<std::string> files = WarpFiles(args, true, overwrite);
+    std::vector<std::pair<std::string, std::string>> outputs; // input, output
+    std::string granule;
+    for (const std::string& file : files) {
+        if (file == "+" || granule.empty()) {
+            granule = file == "+" ? "" : file;
+            continue;
+        }
+        // After the longest known layer name it starts with, as quarvel-warp splits it.
+        std::size_t at = std::string::npos;
+        for (const std::string& layer : Layers()) {
+            const std::string name = Grid + ":" + layer;
+            if (file.size() > name.size() && file.compare(0, name.size(), name) == 0 &&
+                file[name.size()] == '=' && (at == std::string::npos || name.size() > at)) {
+                at = name.size();
+            }
+        }
+        if (at == std::string::npos) {
+            at = file.find('=');
+        }
+        if (at == std::string::npos || at == 0 || at + 1 == file.size()) {
+            throw Failure("quarvel-warp: \"" + file + "\" is not LAYER=OUTPUT.tif");
+        }
+        outputs.emplace_back("HDF4_EOS:EOS_GRID:\"" + granule + "\":" + file.substr(0, at),
+                             file.substr(at + 1));
+    }
+    if (outputs.empty()) {
+        throw Failure("quarvel-warp: a granule and at least one LAYER=OUTPUT.tif are needed");
+    }
+    std::string written;
+    for (const auto& [input, output] : outputs) {
+        CheckInput(input);
+    }
+    for (const auto& [input, output] : outputs) {
+        quarvel::test::TinyTiffShape shape;
+        shape.description = "STANDIN GTIFF\n" + input + "\n";
+        WriteOutput(output, true, quarvel::test::TinyTiff(shape));
+        written += (written.empty() ? "wrote " : ", ") + output;
+    }
+    return written;
 }
 
 std::string BuildVrt(const std::vector<std::string>& args) {
@@ -261,7 +323,10 @@ int main(int argc, char** argv) {
         if (program == "gdalinfo") {
             std::cout << Info(args);
         } else {
-            std::cout << program << ": " << (program == "gdalwarp" ? Warp(args) : BuildVrt(args))
+            std::cout << program << ": "
+                      << (program == "gdalwarp"       ? Warp(args)
+                          : program == "quarvel-warp" ? QuarvelWarp(args)
+                                                      : BuildVrt(args))
                       << std::endl;
         }
     } catch (const Failure& e) {

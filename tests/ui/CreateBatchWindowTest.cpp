@@ -621,16 +621,15 @@ void CreateBatchWindowTest::engineList() {
 
     runAndExpectDone();
     const bool warned = h.messages.shown.front().details.contains(
-        QStringLiteral("The stored engine \"ogr\" is neither mrt nor gdal"));
+        QStringLiteral("The stored engine \"ogr\" is neither mrt, gdal nor gdalwarp"));
     QCOMPARE(warned, stored == QStringLiteral("ogr"));
     const QString script = read(QStringLiteral("!process-modis.sh"));
     const bool gdal = shown == QStringLiteral("GDAL");
     QCOMPARE(script.contains(QStringLiteral(
-                 "gdalwarp -overwrite -of GTiff -co TILED=YES -co COMPRESS=DEFLATE -co PREDICTOR=2 "
+                 "quarvel-warp -overwrite -of GTiff -co TILED=YES -co COMPRESS=DEFLATE -co PREDICTOR=2 "
                  "-r near -et 0.001 -t_srs '+proj=aea ")),
              gdal);
-    QCOMPARE(script.contains(QStringLiteral("'HDF4_EOS:EOS_GRID:\"A1.hdf\":MOD_Grid:fire mask' "
-                                            "A1_res.fire_mask.tif")),
+    QCOMPARE(script.contains(QStringLiteral(" A1.hdf 'MOD_Grid:fire mask=A1_res.fire_mask.tif'")),
              gdal);
     QCOMPARE(QFile::exists(temp->path() + "/2009-001/A1.prm"), !gdal);
 }
@@ -671,7 +670,7 @@ void CreateBatchWindowTest::gdalWithoutLibraryReadsThroughGdalinfo() {
     const QString script = read(QStringLiteral("!process-modis.bat"));
     // The stand-in's first layer, of the pattern "1 1" of MOD14.
     QCOMPARE(script.contains(QStringLiteral(
-                 "\\\"A1.hdf\\\":MOD_Grid_Standin:sur_refl_b01\" A1_res.sur_refl_b01.tif")),
+                 " A1.hdf \"MOD_Grid_Standin:sur_refl_b01=A1_res.sur_refl_b01.tif\"")),
              withGdalinfo);
     if (!withGdalinfo) {
         QVERIFY2(message.details.startsWith(QStringLiteral(

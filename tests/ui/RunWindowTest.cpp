@@ -406,8 +406,11 @@ void RunWindowTest::missingProgramIsToldBeforeAnythingRuns_data() {
     QTest::addColumn<QString>("message");
     QTest::newRow("MRT") << QStringLiteral("MRT")
                          << QStringLiteral("MRT's program {nowhere}/resample is not there");
-    QTest::newRow("GDAL, found on PATH")
-        << QStringLiteral("GDAL") << QStringLiteral("GDAL's program gdalwarp is not there");
+    QTest::newRow("GDAL, quarvel-warp found on PATH")
+        << QStringLiteral("GDAL") << QStringLiteral("GDAL's program quarvel-warp is not there");
+    QTest::newRow("GDAL's gdalwarp, found on PATH")
+        << QStringLiteral("GDAL (gdalwarp)")
+        << QStringLiteral("GDAL's program gdalwarp is not there");
 }
 
 void RunWindowTest::missingProgramIsToldBeforeAnythingRuns() {

@@ -2,7 +2,8 @@
 //
 // Compares two single-band GeoTIFFs as gdalwarp's and quarvel-warp's outputs of one layer:
 // size, geotransform, CRS (the same by OSRIsSame), data type, nodata, PIXELTYPE and the
-// dataset's and band's metadata must be the same; then the pixels are counted. Prints
+// dataset's and band's metadata must be the same (but the ACQUISITION_DATE and TILE items
+// quarvel-warp adds); then the pixels are counted. Prints
 //   pixels N equal E
 // and exits 0 when the rest is the same, 1 (saying what differs) when it is not, 2 when a
 // file cannot be read.
@@ -17,10 +18,15 @@
 
 namespace {
 
+// The items of a metadata list but those quarvel-warp adds of its own (the granule's date and
+// tile), which gdalwarp's outputs lack.
 std::string MetadataText(char** list) {
     std::string text;
     for (int i = 0; list != nullptr && list[i] != nullptr; ++i) {
-        text += std::string(list[i]) + "\n";
+        const std::string item = list[i];
+        if (item.rfind("ACQUISITION_DATE=", 0) != 0 && item.rfind("TILE=", 0) != 0) {
+            text += item + "\n";
+        }
     }
     return text;
 }
@@ -83,7 +89,7 @@ int main(int argc, char** argv) {
         differences.push_back("metadata");
     }
     long equal = 0;
-    if (differences.empty()) {
+    if (width == GDALGetRasterXSize(b) && height == GDALGetRasterYSize(b)) {
         std::vector<double> pa(static_cast<std::size_t>(width) * height), pb(pa.size());
         if (GDALRasterIO(ba, GF_Read, 0, 0, width, height, pa.data(), width, height, GDT_Float64, 0,
                          0) != CE_None ||

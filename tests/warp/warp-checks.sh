@@ -17,3 +17,11 @@ verdict() { # WHAT
     fi
     echo "$1: passed"
 }
+
+# Ends the test as skipped where Debian's gdalwarp, the outputs' reference, is missing.
+skip_without_gdalwarp() {
+    command -v gdalwarp >/dev/null || {
+        echo "WARP TESTS SKIPPED: gdalwarp not found (apt-get install gdal-bin)"
+        exit 0
+    }
+}

@@ -14,14 +14,10 @@ check=$3
 compare=$4
 work=$5
 
-command -v gdalwarp >/dev/null || {
-    echo "WARP TESTS SKIPPED: gdalwarp not found (apt-get install gdal-bin)"
-    exit 0
-}
-
-size=240
 # shellcheck source=warp-checks.sh
 . "$(dirname "$0")/warp-checks.sh"
+skip_without_gdalwarp
+size=240
 fresh_folder "$work"
 mod09="$work/MOD09Q1.A2009001.h19v04.005.2009010000000.hdf"
 mod13="$work/MOD13Q1.A2009001.h19v04.005.2009018000000.hdf"

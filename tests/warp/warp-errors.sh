@@ -13,6 +13,8 @@ work=$3
 fresh_folder "$work"
 tile="$work/MOD09Q1.A2009001.h19v04.005.2009010000000.hdf"
 "$make_tile" --output "$tile" --kind mod09q1 --h 19 --v 4 --size 48 || exit 1
+tile3d="$work/MCD43A1.A2009001.h19v04.006.hdf"
+"$make_tile" --output "$tile3d" --kind 3d --h 19 --v 4 --size 48 || exit 1
 printf 'not a granule' >"$work/broken.hdf"
 grid=(-t_srs EPSG:4326 -tr 0.02 0.02 -te 22 41 25 45)
 
@@ -26,7 +28,9 @@ cases=(
     "not LAYER=OUTPUT|2|is not LAYER=OUTPUT.tif|\"\$tile\" sur_refl_b01|"
     "granule without layers|2|\"[^\"]*broken.hdf\" needs at least one LAYER|\"\$tile\" sur_refl_b01=\$work/j.tif + \"\$work/broken.hdf\"|j.tif"
     "second granule unreadable|1|cannot read the granule .*broken.hdf|\"\$tile\" sur_refl_b01=\$work/k.tif + \"\$work/broken.hdf\" sur_refl_b01=\$work/l.tif|l.tif"
-    "other resampling|2|nearest neighbour only|-r bilinear \"\$tile\" sur_refl_b01=\$work/g.tif|g.tif"
+    "other resampling|2|resamples by near, bilinear or cubic|-r lanczos \"\$tile\" sur_refl_b01=\$work/g.tif|g.tif"
+    "slice past the field|1|has no layer \"BRDF_Albedo_Parameters_Band1_4\": its field has 3 slice|\"\$tile3d\" BRDF_Albedo_Parameters_Band1_4=\$work/m.tif|m.tif"
+    "whole three-dimensional field|1|is not a single band \(3 bands\); name a slice of it as FIELD_N|\"\$tile3d\" BRDF_Albedo_Parameters_Band1=\$work/n.tif|n.tif"
     "bad CRS|1|output grid|\"\$tile\" sur_refl_b01=\$work/h.tif|h.tif"
 )
 

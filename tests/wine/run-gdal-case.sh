@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# One end-to-end case of the GDAL engine under Wine: the Windows quarvel-batch reads the
-# layers through the gdalinfo stand-in and writes the batch script, cmd runs it against the
+# One end-to-end case of the GDAL engine under Wine, as gdalwarp (the Windows build has no
+# quarvel-warp: --engine gdalwarp): the Windows quarvel-batch reads the layers through the
+# gdalinfo stand-in and writes the batch script, cmd runs it against the
 # gdalwarp and gdalbuildvrt stand-ins (which check every argument), and the case compares the
 # files left behind and the programs' records with what it expects.
 #
@@ -38,7 +39,7 @@ cp "$standin_bin"/gdalinfo.exe "$standin_bin"/gdalwarp.exe "$standin_bin"/gdalbu
 run_batch() {
     set +e
     STANDIN_GDAL_LAYERS="$(IFS='|'; echo "${layers[*]}")" STANDIN_LOG="$(win "$log")" \
-        wine "$batch_exe" --engine gdal --gdal "$(win "$gdal_dir")\\" --source "$(win "$src")\\" \
+        wine "$batch_exe" --engine "${ENGINE:-gdalwarp}" --gdal "$(win "$gdal_dir")\\" --source "$(win "$src")\\" \
         --bands "$bands_pattern" --projection geographic --pixel-size 0.02 \
         --north 45 --west 22 --south 41 --east 27 "$@" >"$work/batch.out" 2>&1
     batch_rc=$?
@@ -184,6 +185,16 @@ granule-missing)
     run_script '!process-modis.bat'
     [ "$script_rc" -eq 1 ] || fail "the script exited with $script_rc, not 1"
     [ -n "$(find "$src/week02" -name '*.tif')" ] || fail "the runs after the failed ones did not go on"
+    ;;
+quarvel-warp-missing)
+    # The Windows build makes no quarvel-warp: --engine gdal stops before writing anything and
+    # names --engine gdalwarp.
+    two_weeks
+    ENGINE=gdal run_batch
+    [ "$batch_rc" -eq 1 ] || fail "quarvel-batch exited with $batch_rc, not 1"
+    grep -q -- "choose --engine gdalwarp" "$work/batch.out" ||
+        fail "the refusal does not name --engine gdalwarp: $(cat "$work/batch.out")"
+    [ ! -e "$src/!process-modis.bat" ] || fail "a script was written"
     ;;
 *)
     echo "unknown case $case_name" >&2

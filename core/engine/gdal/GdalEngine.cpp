@@ -2,8 +2,10 @@
 
 #include "core/BatchError.h"
 #include "core/checks/BandSelection.h"
+#include "core/disk/FileSystem.h"
 #include "core/engine/gdal/GdalPreflight.h"
 #include "core/engine/gdal/GdalSteps.h"
+#include "core/engine/Resampling.h"
 #include "core/engine/gdal/QualitySteps.h"
 #include "core/plan/Plan.h"
 #include "core/plan/PlanOutputs.h"
@@ -38,11 +40,57 @@ void SetWarp(Step& step, const GdalFacts& gdal, const std::string& layer, std::s
     warp.arguments.push_back(std::move(output));
 }
 
-// The granule as gdalwarp is given it: its name in the working folder, or its path where the
+// The granule as a step is given it: its name in the working folder, or its path where the
 // outputs go to an output folder.
 std::string GranuleArgument(const Plan& plan, const FolderPlan& folder, const std::string& name) {
     return folder.granuleFolder.empty() ? name
                                         : Concat({folder.granuleFolder, plan.mrt.separator, name});
+}
+
+// One quarvel-warp of `layers` of the granule: `options` as gdalwarp would take them, the
+// granule, then GRID:FIELD=OUTPUT for each layer (quarvel-warp splits it after the longest of
+// the granule's layer names it starts with, so a field or output holding "=" is read as meant).
+void SetQuarvelWarp(Step& step, const GdalFacts& gdal, std::vector<std::string> options,
+                    const std::string& granule, const std::string& base,
+                    const std::vector<QualityLayer>& layers) {
+    Command& warp = Become<Command>(step);
+    warp.program = gdal.quarvelWarp;
+    warp.arguments = std::move(options);
+    warp.arguments.reserve(warp.arguments.size() + 1 + layers.size());
+    warp.arguments.push_back(FileArgument(granule));
+    for (const QualityLayer& layer : layers) {
+        warp.arguments.push_back(layer.grid + ":" + layer.name + "=" +
+                                 FileArgument(GdalOutputName(base, layer.name)));
+    }
+}
+
+// The granule's quarvel-warp steps: one of every selected layer and of those its quality step
+// reads, and a second of the layers of bit fields where they keep the nearest pixel and the
+// others do not.
+void AddQuarvelWarps(const Plan& plan, const FolderPlan& folder, const std::string& granule,
+                     const std::string& base, std::vector<Step>& steps) {
+    std::vector<std::string> nearestOptions = plan.gdal.warpOptions;
+    MakeNearest(nearestOptions);
+    const bool oneMethod = nearestOptions == plan.gdal.warpOptions;
+    std::vector<QualityLayer> chosen;
+    std::vector<QualityLayer> nearest;
+    const auto add = [&](const std::string& name, const std::string& grid) {
+        (oneMethod || !HoldsBitFields(name) ? chosen : nearest).push_back({name, grid});
+    };
+    for (const FolderLayer& layer : folder.layers) {
+        add(layer.name, layer.grid);
+    }
+    for (const QualityLayer& layer : folder.quality.extraLayers) {
+        add(layer.name, layer.grid);
+    }
+    const std::string input = GranuleArgument(plan, folder, granule);
+    if (!chosen.empty()) {
+        SetQuarvelWarp(steps.emplace_back(), plan.gdal, plan.gdal.warpOptions, input, base, chosen);
+    }
+    if (!nearest.empty()) {
+        SetQuarvelWarp(steps.emplace_back(), plan.gdal, std::move(nearestOptions), input, base,
+                       nearest);
+    }
 }
 
 // GDAL reads its names from its arguments: the folder's name needs no change.
@@ -60,7 +108,40 @@ std::string GdalMosaicName(const std::string& stem) {
     return stem + ".vrt";
 }
 
+std::string_view GdalEngine::key() const {
+    return warper_ == GdalWarper::QuarvelWarp ? "gdal" : "gdalwarp";
+}
+
+std::string_view GdalEngine::displayName() const {
+    return warper_ == GdalWarper::QuarvelWarp ? "GDAL" : "GDAL (gdalwarp)";
+}
+
+bool GdalEngine::runsQuarvelWarp(bool mosaic) const {
+    // A mosaic is one layer a job: gdalwarp warps it as well.
+    return warper_ == GdalWarper::QuarvelWarp && !mosaic;
+}
+
+bool IsGdalEngine(const Engine& engine) {
+    return dynamic_cast<const GdalEngine*>(&engine) != nullptr;
+}
+
+void GdalEngine::refuseSettings(const RunSettings& settings, const FileSystem& fs) const {
+    const std::string& program = settings.warpProgram;
+    // A bare name is looked for on PATH when the jobs run.
+    if (!runsQuarvelWarp(settings.mosaic) || program.find_first_of("/\\") == std::string::npos ||
+        fs.fileExists(program) || fs.fileExists(program + ".exe")) {
+        return;
+    }
+    throw BatchError("quarvel-warp, which the GDAL engine runs, is not installed beside this "
+                     "program; install it, or choose --engine gdalwarp to warp with GDAL's "
+                     "gdalwarp",
+                     program);
+}
+
 std::vector<std::string> GdalEngine::programs(const RunSettings& settings) const {
+    if (runsQuarvelWarp(settings.mosaic)) {
+        return {settings.warpProgram};
+    }
     std::vector<std::string> programs{settings.gdalFolder + "gdalwarp"};
     if (settings.mosaic) {
         programs.push_back(settings.gdalFolder + "gdalbuildvrt");
@@ -81,7 +162,8 @@ void GdalEngine::planFolder(const RunSettings& settings, const ListedFolder& lis
     const std::vector<Layer>& layers = LayersOf(listed, folder);
     if (plan.gdal.gdalwarp.empty()) {
         plan.gdal = {WarpOptions(settings), settings.gdalFolder + "gdalwarp",
-                     settings.gdalFolder + "gdalbuildvrt"};
+                     settings.gdalFolder + "gdalbuildvrt",
+                     runsQuarvelWarp(settings.mosaic) ? settings.warpProgram : std::string()};
     }
     const std::size_t bandCount =
         settings.productBandCount > 0 ? settings.productBandCount : layers.size();
@@ -126,6 +208,13 @@ void GdalEngine::steps(const Plan& plan, const JobRef& ref, std::vector<Step>& s
     if (!plan.mosaic) {
         const std::string& granule = folder.granules.at(ref.item);
         const std::string& base = folder.bases.at(ref.item);
+        if (!plan.gdal.quarvelWarp.empty()) {
+            steps.clear();
+            AddQuarvelWarps(plan, folder, granule, base, steps);
+            AppendQualitySteps(plan, folder, GranuleArgument(plan, folder, granule), base, steps,
+                               false);
+            return;
+        }
         steps.resize(folder.layers.size());
         for (std::size_t k = 0; k < folder.layers.size(); ++k) {
             const FolderLayer& layer = folder.layers[k];
@@ -133,7 +222,8 @@ void GdalEngine::steps(const Plan& plan, const JobRef& ref, std::vector<Step>& s
                     EosGridLayer(GranuleArgument(plan, folder, granule), layer.grid, layer.name),
                     FileArgument(GdalOutputName(base, layer.name)));
         }
-        AppendQualitySteps(plan, folder, granule, base, steps);
+        AppendQualitySteps(plan, folder, GranuleArgument(plan, folder, granule), base, steps,
+                           true);
         return;
     }
     const FolderLayer& layer = folder.layers.at(ref.item);
@@ -226,6 +316,7 @@ bool GdalEngine::stepsMayHoldBang(const Plan& plan) const {
     // options and the layers' names and grids (with those warped for the quality step).
     const auto holds = [](const std::string& text) { return text.find('!') != std::string::npos; };
     if (holds(plan.gdal.gdalwarp) || holds(plan.gdal.gdalbuildvrt) || holds(plan.quality.program) ||
+        holds(plan.gdal.quarvelWarp) ||
         std::any_of(plan.gdal.warpOptions.begin(), plan.gdal.warpOptions.end(), holds)) {
         return true;
     }
@@ -245,8 +336,16 @@ void GdalEngine::warnAboutPlan(const RunSettings& settings, const Plan& plan, co
                                const std::string& searchPath, char listSeparator,
                                const std::string& separator,
                                std::vector<std::string>& warnings) const {
+    // quarvel-warp was looked for before (refuseSettings).
+    std::vector<std::string> gdalPrograms;
+    if (!runsQuarvelWarp(settings.mosaic)) {
+        gdalPrograms.push_back("gdalwarp");
+    }
+    if (settings.mosaic) {
+        gdalPrograms.push_back("gdalbuildvrt");
+    }
     for (std::string& warning :
-         GdalPreflight(settings, plan, fs, searchPath, listSeparator, separator)) {
+         GdalPreflight(settings, plan, fs, searchPath, listSeparator, separator, gdalPrograms)) {
         warnings.push_back(std::move(warning));
     }
 }

@@ -12,16 +12,24 @@ namespace quarvel {
 std::string GdalMosaicListName(int band, const std::string& date = {});
 std::string GdalMosaicName(const std::string& stem);
 
-// GDAL's engine: per granule one gdalwarp per selected layer, or per selected band a
+// Which program warps a granule's layers: this project's quarvel-warp, all the selected
+// layers of a granule in one step, or GDAL's own gdalwarp, one step a layer.
+enum class GdalWarper { QuarvelWarp, Gdalwarp };
+
+// GDAL's engines: per granule one quarvel-warp of every selected layer ("gdal"), or one
+// gdalwarp per selected layer ("gdalwarp"); in mosaic mode, for both, per selected band a
 // gdalbuildvrt over that layer of every granule and a gdalwarp of the mosaic. The layers are
 // those of the folder's first granule, as the listing read them, kept with the folder; each
 // job, list and removal is made from them and the granules' names when asked for.
 class GdalEngine : public Engine {
 public:
-    std::string_view key() const override { return "gdal"; }
-    std::string_view displayName() const override { return "GDAL"; }
+    explicit GdalEngine(GdalWarper warper) : warper_(warper) {}
+    std::string_view key() const override;
+    std::string_view displayName() const override;
     bool readsGranules() const override { return true; }
     bool writesOutputFormats() const override { return true; }
+    // Throws BatchError when quarvel-warp, named by its path, is not there.
+    void refuseSettings(const RunSettings& settings, const FileSystem& fs) const override;
     std::vector<std::string> programs(const RunSettings& settings) const override;
 
     bool needsBaseNames(bool mosaic) const override;
@@ -44,6 +52,14 @@ public:
                        const std::string& searchPath, char listSeparator,
                        const std::string& separator,
                        std::vector<std::string>& warnings) const override;
+
+private:
+    // Whether the granule jobs of `plan` (or a plan of `mosaic`) run quarvel-warp.
+    bool runsQuarvelWarp(bool mosaic) const;
+    GdalWarper warper_;
 };
+
+// Whether `engine` is one of GDAL's, whose jobs call GDAL's programs.
+bool IsGdalEngine(const Engine& engine);
 
 } // namespace quarvel

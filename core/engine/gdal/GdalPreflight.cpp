@@ -36,12 +36,9 @@ std::vector<std::string> FoldersOf(const std::string& searchPath, char listSepar
 
 std::vector<std::string> GdalPreflight(const RunSettings& settings, const Plan& plan,
                                        const FileSystem& fs, const std::string& searchPath,
-                                       char listSeparator, const std::string& separator) {
+                                       char listSeparator, const std::string& separator,
+                                       const std::vector<std::string>& programs) {
     std::vector<std::string> warnings;
-    std::vector<std::string> programs = {"gdalwarp"};
-    if (settings.mosaic) {
-        programs.push_back("gdalbuildvrt");
-    }
     for (const std::string& program : programs) {
         if (!settings.gdalFolder.empty()) {
             if (!ProgramIn(settings.gdalFolder, program, fs)) {

@@ -206,13 +206,16 @@ std::vector<std::string> WarpOptions(const RunSettings& settings) {
     return options;
 }
 
-void WarpOptionsForLayer(std::vector<std::string>& options, const std::string& layer) {
-    if (!HoldsBitFields(layer)) {
-        return;
-    }
+void MakeNearest(std::vector<std::string>& options) {
     const auto r = std::find(options.begin(), options.end(), "-r");
     if (r != options.end() && r + 1 != options.end()) {
         *(r + 1) = GdalResamplingWord(Resampling::Nearest);
+    }
+}
+
+void WarpOptionsForLayer(std::vector<std::string>& options, const std::string& layer) {
+    if (HoldsBitFields(layer)) {
+        MakeNearest(options);
     }
 }
 

@@ -62,6 +62,9 @@ std::string TargetSrs(const RunSettings& settings);
 // and an area gives gdalwarp the area in degrees (-te_srs EPSG:4326): GDAL projects it.
 std::vector<std::string> WarpOptions(const RunSettings& settings);
 
+// `options` resampling nearest, whatever was chosen.
+void MakeNearest(std::vector<std::string>& options);
+
 // `options` (WarpOptions) for the layer called `layer`: one of bit fields keeps the nearest
 // pixel whatever method the run chose.
 void WarpOptionsForLayer(std::vector<std::string>& options, const std::string& layer);

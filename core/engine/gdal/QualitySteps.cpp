@@ -15,17 +15,6 @@ bool Has(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-// The warp options with nearest resampling: QA bits are never interpolated.
-std::vector<std::string> NearestWarpOptions(const std::vector<std::string>& options) {
-    std::vector<std::string> nearest = options;
-    for (std::size_t i = 0; i + 1 < nearest.size(); ++i) {
-        if (nearest[i] == "-r") {
-            nearest[i + 1] = "near";
-        }
-    }
-    return nearest;
-}
-
 } // namespace
 
 void RefuseQualityWithout(const RunSettings& settings, const std::string& engine) {
@@ -136,15 +125,16 @@ void PlanQuality(const RunSettings& settings, const std::string& product,
 }
 
 void AppendQualitySteps(const Plan& plan, const FolderPlan& folder, const std::string& granule,
-                        const std::string& base, std::vector<Step>& steps) {
+                        const std::string& base, std::vector<Step>& steps, bool warpExtras) {
     if (!plan.quality.any()) {
         return;
     }
     const std::vector<QualityLayer>& extras = folder.quality.extraLayers;
-    for (const QualityLayer& layer : extras) {
+    for (const QualityLayer& layer : warpExtras ? extras : std::vector<QualityLayer>()) {
         Command& warp = Become<Command>(steps.emplace_back());
         warp.program = plan.gdal.gdalwarp;
-        warp.arguments = NearestWarpOptions(plan.gdal.warpOptions);
+        warp.arguments = plan.gdal.warpOptions;
+        WarpOptionsForLayer(warp.arguments, layer.name);
         warp.arguments.push_back(EosGridLayer(granule, layer.grid, layer.name));
         warp.arguments.push_back(FileArgument(GdalOutputName(base, layer.name)));
     }

@@ -23,10 +23,11 @@ namespace quarvel {
 void PlanQuality(const RunSettings& settings, const std::string& product,
                  const std::vector<Layer>& layers, Plan& plan, FolderPlan& folder);
 
-// The step's warps of the layers read for it alone, quarvel-quality, and the removals of what
-// those warps made, appended to a granule's steps.
+// The step's gdalwarp runs of the layers read for it alone (with `warpExtras`; else the granule's
+// quarvel-warp warped them), quarvel-quality, and the removals of what those warps made,
+// appended to a granule's steps. `granule` is the granule as the warps are given it.
 void AppendQualitySteps(const Plan& plan, const FolderPlan& folder, const std::string& granule,
-                        const std::string& base, std::vector<Step>& steps);
+                        const std::string& base, std::vector<Step>& steps, bool warpExtras);
 
 // The index outputs of a granule, appended to its expected outputs.
 void AppendQualityOutputs(const Plan& plan, const std::string& base,

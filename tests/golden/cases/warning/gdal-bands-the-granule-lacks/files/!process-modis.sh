@@ -14,12 +14,8 @@ else
     if [ "$1" = pid ] && { [ "$4" != "$(uname -n)" ] || kill -0 "$2" 2>/dev/null; }; then echo "Another run is working on this folder (${holder:-a run that is just starting}): \"$folder\"" >&2; exit 1; fi
 fi
 cd './week01' || exit 1
-'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -co TILED=YES -co COMPRESS=DEFLATE -co PREDICTOR=2 -r near -et 0.001 -t_srs '+proj=aea +lat_1=52 +lat_2=64 +lat_0=0 +lon_0=45 +x_0=8500000 +y_0=0 +datum=WGS84 +units=m' -tr 250 250 'HDF4_EOS:EOS_GRID:"MOD09Q1.A2009001.h20v02.005.hdf":MOD_Grid_250m_Surface_Reflectance:sur_refl_b01' MOD09Q1.A2009001.H20V02.005_res.sur_refl_b01.tif
+'@TMP@/bin/quarvel-warp' -overwrite -of GTiff -co TILED=YES -co COMPRESS=DEFLATE -co PREDICTOR=2 -r near -et 0.001 -t_srs '+proj=aea +lat_1=52 +lat_2=64 +lat_0=0 +lon_0=45 +x_0=8500000 +y_0=0 +datum=WGS84 +units=m' -tr 250 250 MOD09Q1.A2009001.h20v02.005.hdf MOD_Grid_250m_Surface_Reflectance:sur_refl_b01=MOD09Q1.A2009001.H20V02.005_res.sur_refl_b01.tif MOD_Grid_250m_Surface_Reflectance:sur_refl_qc_250m=MOD09Q1.A2009001.H20V02.005_res.sur_refl_qc_250m.tif
 [ $? -eq 0 ] || failed=$((failed + 1))
-'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -co TILED=YES -co COMPRESS=DEFLATE -co PREDICTOR=2 -r near -et 0.001 -t_srs '+proj=aea +lat_1=52 +lat_2=64 +lat_0=0 +lon_0=45 +x_0=8500000 +y_0=0 +datum=WGS84 +units=m' -tr 250 250 'HDF4_EOS:EOS_GRID:"MOD09Q1.A2009001.h20v02.005.hdf":MOD_Grid_250m_Surface_Reflectance:sur_refl_qc_250m' MOD09Q1.A2009001.H20V02.005_res.sur_refl_qc_250m.tif
+'@TMP@/bin/quarvel-warp' -overwrite -of GTiff -co TILED=YES -co COMPRESS=DEFLATE -co PREDICTOR=2 -r near -et 0.001 -t_srs '+proj=aea +lat_1=52 +lat_2=64 +lat_0=0 +lon_0=45 +x_0=8500000 +y_0=0 +datum=WGS84 +units=m' -tr 250 250 MOD09Q1.A2009001.h21v02.005.hdf MOD_Grid_250m_Surface_Reflectance:sur_refl_b01=MOD09Q1.A2009001.H21V02.005_res.sur_refl_b01.tif MOD_Grid_250m_Surface_Reflectance:sur_refl_qc_250m=MOD09Q1.A2009001.H21V02.005_res.sur_refl_qc_250m.tif
 [ $? -eq 0 ] || failed=$((failed + 1))
-'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -co TILED=YES -co COMPRESS=DEFLATE -co PREDICTOR=2 -r near -et 0.001 -t_srs '+proj=aea +lat_1=52 +lat_2=64 +lat_0=0 +lon_0=45 +x_0=8500000 +y_0=0 +datum=WGS84 +units=m' -tr 250 250 'HDF4_EOS:EOS_GRID:"MOD09Q1.A2009001.h21v02.005.hdf":MOD_Grid_250m_Surface_Reflectance:sur_refl_b01' MOD09Q1.A2009001.H21V02.005_res.sur_refl_b01.tif
-[ $? -eq 0 ] || failed=$((failed + 1))
-'@TMP@/GDAL/bin/gdalwarp' -overwrite -of GTiff -co TILED=YES -co COMPRESS=DEFLATE -co PREDICTOR=2 -r near -et 0.001 -t_srs '+proj=aea +lat_1=52 +lat_2=64 +lat_0=0 +lon_0=45 +x_0=8500000 +y_0=0 +datum=WGS84 +units=m' -tr 250 250 'HDF4_EOS:EOS_GRID:"MOD09Q1.A2009001.h21v02.005.hdf":MOD_Grid_250m_Surface_Reflectance:sur_refl_qc_250m' MOD09Q1.A2009001.H21V02.005_res.sur_refl_qc_250m.tif
-[ $? -eq 0 ] || failed=$((failed + 1))
-if [ "$failed" -gt 0 ]; then echo "$failed of 4 program runs failed" >&2; exit 1; fi
+if [ "$failed" -gt 0 ]; then echo "$failed of 2 program runs failed" >&2; exit 1; fi
