@@ -7,7 +7,8 @@
 int main(int argc, char** argv) {
     const std::string usage = "usage: quarvel-stack OUTPUT.vrt DATE=FILE.tif [DATE=FILE.tif]...\n"
                               "Writes a VRT whose band k is band 1 of the k-th FILE, described "
-                              "by its DATE, in the order given.\n";
+                              "by its DATE, in the order given.\n"
+                              "  -h, --help  this text\n";
     if (argc >= 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
         std::cout << usage;
         return 0;
