@@ -176,6 +176,9 @@ private:
         try {
             // An earlier record goes first: a job stopped from here on leaves none.
             fs_.remove(RecordPathOf(plan_, job, options_.separator));
+            // The log is made anew: its modification is the job's start, and an earlier empty
+            // log written over with no bytes would keep the earlier run's.
+            fs_.remove(logOf(job));
             fs_.write(logOf(job), "", WriteMode::Create);
             fs_.remove(StoppedMarkPathOf(plan_, job, options_.separator));
         } catch (const BatchError& e) {

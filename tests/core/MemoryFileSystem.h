@@ -108,11 +108,20 @@ public:
         return find(folder).files;
     }
 
+    // Whether a Create that would write a file's own bytes again leaves it and its stamp as
+    // they are, as DiskFileSystem does.
+    bool unchangedFilesKeepTheirStamp = false;
+
     void write(const std::string& path, const std::string& text, WriteMode mode,
                TextEncoding encoding = TextEncoding::System) override {
+        const std::string normal = Normal(path);
+        // As the disk does: a file whose bytes would not change is left as it is.
+        if (unchangedFilesKeepTheirStamp && mode == WriteMode::Create &&
+            files_.count(normal) != 0 && files_.at(normal) == text) {
+            return;
+        }
         encodings_[Normal(path)] = encoding;
         writes_[Normal(path)] = ++clock_;
-        const std::string normal = Normal(path);
         const std::size_t cut = normal.rfind('\\');
         const std::string parent = cut == std::string::npos ? std::string() : normal.substr(0, cut);
         if (folders_.count(parent) == 0 || readOnly_.count(normal) != 0 ||

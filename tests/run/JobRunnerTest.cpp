@@ -637,6 +637,29 @@ TEST_F(JobRunnerTest, AProgramThatExitsZeroBesideAnOutputOfAnEarlierRunFails) {
     EXPECT_EQ(outcomeOf(report, "a.hdf"), JobOutcome::Succeeded);
 }
 
+// An empty log of an earlier run (a job whose programs printed nothing) is begun again like
+// any other: the job's start is this run's, so an output that earlier job left counts as old.
+TEST_F(JobRunnerTest, AnEarlierEmptyLogDoesNotMoveTheJobsStartBack) {
+    makePlan();
+    options.timestampSlack = 0;
+    fs.unchangedFilesKeepTheirStamp = true;
+    fs.addFolder("/data/modis/.quarvel");
+    fs.write(JobLogPathOf(plan, jobLabelled("b.hdf"), "/"), "", WriteMode::Create);
+    for (const char* layer : {"layer1", "layer2", "layer3"}) {
+        fs.write("/data/modis/w1/B_res." + std::string(layer) + ".tif", test::TinyTiff({}),
+                 WriteMode::Create, TextEncoding::Bytes);
+    }
+    FakeLauncher launcher(plan, fs);
+    launcher.behave = [](const ProcessRequest&, const Job& job) {
+        return job.label == "b.hdf" ? WritesNothing() : FakeProgram{};
+    };
+    const RunReport report = run(launcher);
+    EXPECT_EQ(outcomeOf(report, "b.hdf"), JobOutcome::Failed);
+    EXPECT_EQ(report.jobs.at(jobLabelled("b.hdf").id).reason,
+              "/data/modis/w1/B_res.layer1.tif is older than the job: it was left by an "
+              "earlier run, not written by this one");
+}
+
 // A job stopped while its resample runs, in a folder that already holds files under its
 // output names: what the job made or began to rewrite goes, everything else stays.
 struct StoppedJobCase {
