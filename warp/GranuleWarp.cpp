@@ -1,5 +1,7 @@
 #include "warp/GranuleWarp.h"
 
+#include "core/quality/QualityRules.h"
+
 #include "warp/PixelMap.h"
 
 #include <cpl_conv.h>
@@ -337,13 +339,21 @@ const char* LayerItem(GDALDatasetH layer, GDALRasterBandH band, const char* name
     return value != nullptr ? value : GDALGetMetadataItem(band, name, nullptr);
 }
 
-// What the output tells of its layer: MODIS's value = scale_factor * (stored - add_offset),
-// as GDAL's band scale and offset (value = stored * scale + offset), units and long_name as
-// the band's unit type and description.
-void DescribeBand(GDALDatasetH layer, GDALRasterBandH band, GDALRasterBandH out) {
+// What the output tells of its layer: its value in GDAL's convention (value = stored * scale
+// + offset) as the band's scale and offset, units and long_name as the band's unit type and
+// description. Products differ in which way their files' scale_factor goes (MOD13's 10000
+// means divide): where the product's table knows the layer, the table says it; elsewhere
+// MODIS's own rule, value = scale_factor * (stored - add_offset).
+void DescribeBand(GDALDatasetH layer, GDALRasterBandH band, GDALRasterBandH out,
+                  const std::string& product, const std::string& layerName) {
     const char* scaleText = LayerItem(layer, band, "scale_factor");
     const char* offsetText = LayerItem(layer, band, "add_offset");
-    if (scaleText != nullptr || offsetText != nullptr) {
+    if (const std::optional<PhysicalScale> known = PhysicalScaleOf(product, layerName)) {
+        const bool multiply = known->direction == PhysicalScale::Direction::Multiply;
+        GDALSetRasterScale(out, multiply ? known->factor : 1 / known->factor);
+        const double offset = multiply ? known->offset : -known->offset / known->factor;
+        GDALSetRasterOffset(out, offset == 0 ? 0.0 : offset);
+    } else if (scaleText != nullptr || offsetText != nullptr) {
         const double scale = scaleText != nullptr ? CPLAtof(scaleText) : 1.0;
         const double offset = offsetText != nullptr ? CPLAtof(offsetText) : 0.0;
         GDALSetRasterScale(out, scale);
@@ -359,7 +369,8 @@ void DescribeBand(GDALDatasetH layer, GDALRasterBandH band, GDALRasterBandH out)
 // Writes one layer's GeoTIFF, as gdalwarp writes it, under a temporary name, then renames it.
 void WriteLayer(const WarpRequest& request, GDALDatasetH layer, const PixelMap& map,
                 const std::string& layerName, const std::string& output, Buffers& buffers,
-                const std::vector<std::pair<std::string, std::string>>& granule, int slice) {
+                const std::vector<std::pair<std::string, std::string>>& granule, int slice,
+                const std::string& product) {
     // A slice of a three-dimensional field is one band of it; any other layer is one band.
     GDALRasterBandH band = GDALGetRasterBand(layer, slice > 0 ? slice : 1);
     if (band == nullptr || (slice == 0 && GDALGetRasterCount(layer) != 1)) {
@@ -436,7 +447,7 @@ void WriteLayer(const WarpRequest& request, GDALDatasetH layer, const PixelMap& 
     GDALSetMetadata(written, GDALGetMetadata(layer, nullptr), nullptr);
     GDALRasterBandH out = GDALGetRasterBand(written, 1);
     GDALSetMetadata(out, GDALGetMetadata(band, nullptr), nullptr);
-    DescribeBand(layer, band, out);
+    DescribeBand(layer, band, out, product, layerName);
     for (const auto& [name, value] : granule) {
         GDALSetMetadataItem(written, name.c_str(), value.c_str(), nullptr);
     }
@@ -487,6 +498,17 @@ void WriteLayer(const WarpRequest& request, GDALDatasetH layer, const PixelMap& 
         VSIUnlink(temporary.c_str());
         throw WarpError("cannot write \"" + output + "\": " + renamed.message());
     }
+}
+
+// The product a granule's file name begins with, such as MOD13Q1, in capitals.
+std::string ProductOfName(const std::string& granule) {
+    const std::size_t slash = granule.find_last_of("/\\");
+    std::string name = granule.substr(slash == std::string::npos ? 0 : slash + 1);
+    name = name.substr(0, name.find('.'));
+    for (char& c : name) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return name;
 }
 
 } // namespace
@@ -619,6 +641,7 @@ void WarpOne(const WarpRequest& request, const GranuleLayers& granuleLayers, Sha
         options.extent.assign(request.extent->begin(), request.extent->end());
     }
     const std::vector<std::pair<std::string, std::string>> granuleItems = GranuleItems(granuleName);
+    const std::string product = ProductOfName(granuleName);
     std::map<std::string, std::string> wktOfGrid;
     for (Selected& layer : selected) {
         const std::string grid = GridFieldOf(layer.subdataset).grid;
@@ -632,7 +655,7 @@ void WarpOne(const WarpRequest& request, const GranuleLayers& granuleLayers, Sha
             found = work.maps.emplace(key, MapPixels(layer.dataset.handle, options)).first;
         }
         WriteLayer(request, layer.dataset.handle, found->second, layer.name, layer.output,
-                   work.buffers, granuleItems, layer.slice);
+                   work.buffers, granuleItems, layer.slice, product);
         layer.dataset = Dataset();
         if (!request.quiet) {
             progress << layer.output << "\n";

@@ -74,8 +74,10 @@ quarvel-batch runs it, one granule a job.
                    OUTPUT is written under a temporary name and renamed when complete,
                    replacing a file there
 
-Each output carries the layer's attributes as gdalwarp copies them, and also its
-scale_factor and add_offset as the band's scale and offset (MODIS's value is scale_factor
+Each output carries the layer's attributes as gdalwarp copies them, and also its value as
+the band's scale and offset in GDAL's convention (value = stored * scale + offset): from the
+product's table where it knows the layer (MOD13's NDVI, whose files say scale_factor 10000,
+gets scale 0.0001), else from scale_factor and add_offset (MODIS's value is scale_factor
 times the stored value less add_offset, so the offset is -scale_factor * add_offset), its
 units as the band's unit type and its long_name as the band's description, and the
 granule's acquisition date (ACQUISITION_DATE=YYYY-MM-DD, from "AYYYYDDD" in its name) and

@@ -80,6 +80,17 @@ for expected in "ACQUISITION_DATE=2009-02-18" "TILE=h19v04" \
     grep -qF -- "$expected" <<<"$info" || fail "metadata: no \"$expected\" in: $info"
 done
 
+# A layer of a product whose files' scale_factor goes the other way: MOD13's NDVI carries
+# scale_factor 10000 and means NDVI = stored / 10000, so GDAL's scale is 0.0001, never 10000.
+c6="$work/MOD13Q1.A2009049.h19v04.006.2015140090806.hdf"
+"$make_tile" --output "$c6" --kind mod13q1-c6 --h 19 --v 4 --size "$size"
+[ "$(gdalinfo "HDF4_EOS:EOS_GRID:\"$c6\":$grid:250m 16 days NDVI" | grep -c 'scale_factor=10000')" -ge 1 ] ||
+    fail "metadata: the C6 fixture does not carry scale_factor 10000"
+"$warp" -q -t_srs EPSG:4326 -tr 0.02 0.02 -te 22 41 25 45 "$c6" \
+    "250m 16 days NDVI=$work/ndvi.tif" || fail "metadata: quarvel-warp failed on the C6 NDVI"
+info=$(gdalinfo "$work/ndvi.tif" 2>&1) || fail "metadata: no output ndvi.tif"
+grep -qF -- "Offset: 0,   Scale:0.0001" <<<"$info" || fail "metadata: the C6 NDVI's scale is not 0.0001: $info"
+
 # The date and tile from names of every shape: leap days, the year's last day, capitals, none.
 # NAME|the items expected, blank-separated ("-" for none)
 names=(
