@@ -180,15 +180,15 @@ std::string Counted(std::size_t count, const char* one, const char* many) {
 }
 
 // Writes the run and prints the summary and the warnings: ExitDone, ExitWarnings (--strict)
-// or ExitFailed. With `forRunning` the written run keeps the folder held for its jobs.
+// or ExitFailed. With `forRunning` the written run keeps the folder held for its jobs, and the
+// summary leaves out "Done!", which is told once the jobs have all done their work.
 int WriteAndReport(const RunSettings& settings, FileSystem& fs, const RunReader& reader,
                    const GdalAccess& gdal, bool forRunning, std::vector<std::string> storeWarnings,
                    bool strict, WrittenRun& written, std::ostream& out, std::ostream& err) {
     try {
         written = WriteRun(settings, fs, reader, gdal, forRunning, std::move(storeWarnings));
         const RunSummary& summary = written.summary;
-        out << "Done!\n"
-            << Counted(summary.folders, " folder, ", " folders, ")
+        out << (forRunning ? "" : "Done!\n") << Counted(summary.folders, " folder, ", " folders, ")
             << Counted(summary.granules, " granule", " granules")
             << (summary.leftOut > 0
                     ? " (" + std::to_string(summary.leftOut) + " left out by the filters)"
@@ -283,11 +283,15 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     if (status != ExitDone || !forRunning) {
         return status;
     }
-    const int ran = RunPlannedJobs(written, settings, options, disk, out, err);
-    if (ran != ExitDone || !settings.outputs.stack) {
-        return ran;
+    int ran = RunPlannedJobs(written, settings, options, disk, out, err);
+    if (ran == ExitDone && settings.outputs.stack) {
+        ran = WriteStacks(written.plan, gdal, out, err);
     }
-    return WriteStacks(written.plan, gdal, out, err);
+    // The last line of a run that did all its work; a failed one ends with what failed.
+    if (ran == ExitDone) {
+        out << "Done!\n";
+    }
+    return ran;
 }
 
 } // namespace quarvel

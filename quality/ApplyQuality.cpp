@@ -1,6 +1,7 @@
 #include "quality/ApplyQuality.h"
 
 #include "core/quality/QualityRules.h"
+#include "granule/GdalCog.h"
 
 #include <cpl_string.h>
 #include <gdal.h>
@@ -11,6 +12,8 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 
 namespace quarvel::quality {
 
@@ -57,6 +60,9 @@ struct Output {
     std::optional<SpectralIndex> index; // the index written
     std::vector<std::size_t> bands;     // from these sources
     std::vector<double> strip;
+    // The COG driver's options where the output replaces a cloud-optimised GeoTIFF: written as
+    // a GTiff first, then copied through that driver, as quarvel-warp writes one.
+    std::optional<std::vector<std::string>> cogOptions;
 };
 
 bool WouldMask(const Source& source, std::size_t pixel, const std::vector<Source>& sources) {
@@ -84,13 +90,45 @@ std::optional<double> ValueAt(const Source& source, std::size_t pixel,
     return raw;
 }
 
+// The compression and predictor of an output the warp wrote, in the creation options of GTiff
+// and of COG alike.
+std::vector<std::string> CompressionOptions(GDALDatasetH dataset) {
+    std::vector<std::string> options;
+    // What GDAL reports the file has, and the creation option that gives it.
+    const std::pair<const char*, const char*> items[] = {{"COMPRESSION", "COMPRESS"},
+                                                         {"PREDICTOR", "PREDICTOR"}};
+    for (const auto& [reported, option] : items) {
+        if (const char* value = GDALGetMetadataItem(dataset, reported, "IMAGE_STRUCTURE")) {
+            options.push_back(std::string(option) + "=" + value);
+        }
+    }
+    return options;
+}
+
+// The COG driver's options for the file that replaces `dataset`, when it is a COG.
+std::optional<std::vector<std::string>> CogOptionsOf(GDALDatasetH dataset) {
+    const char* layout = GDALGetMetadataItem(dataset, "LAYOUT", "IMAGE_STRUCTURE");
+    if (layout == nullptr || std::string(layout) != "COG") {
+        return std::nullopt;
+    }
+    std::vector<std::string> options = CompressionOptions(dataset);
+    // GDAL reports no compression for an uncompressed file; the COG driver's own is LZW.
+    if (GDALGetMetadataItem(dataset, "COMPRESSION", "IMAGE_STRUCTURE") == nullptr) {
+        options.push_back("COMPRESS=NONE");
+    }
+    return options;
+}
+
+// The name a COG is copied under from its GTiff: as long as the final one, matching no
+// output's pattern.
+std::string CogCopyName(const std::string& file) {
+    return file.substr(0, file.size() - 4) + ".cog";
+}
+
 // The compression and tiling of the output gdalwarp wrote, for the file that replaces it.
 void AddCreationOptions(GDALDatasetH dataset, GDALRasterBandH band,
                         std::vector<std::string>& options) {
-    const char* compression = GDALGetMetadataItem(dataset, "COMPRESSION", "IMAGE_STRUCTURE");
-    if (compression != nullptr) {
-        options.push_back(std::string("COMPRESS=") + compression);
-    }
+    options = CompressionOptions(dataset);
     int blockX = 0;
     int blockY = 0;
     GDALGetBlockSize(band, &blockX, &blockY);
@@ -180,6 +218,17 @@ void Rename(const std::string& from, const std::string& to) {
         std::remove(from.c_str());
         throw QualityError("cannot rename \"" + from + "\" to \"" + to + "\"");
     }
+}
+
+// Replaces the GTiff at `temporary` by its copy through GDAL's COG driver.
+void CopyAsCog(const std::string& temporary, const std::string& file,
+               const std::vector<std::string>& creation) {
+    const std::string copy = CogCopyName(file);
+    const std::string problem = CopyThroughCog(temporary, copy, creation);
+    if (!problem.empty()) {
+        throw QualityError("cannot write the COG of \"" + file + "\"" + problem);
+    }
+    Rename(copy, temporary);
 }
 
 } // namespace
@@ -294,6 +343,7 @@ void ApplyQuality(const QualityRequest& request, std::ostream& warnings) {
     try {
         for (Output& output : outputs) {
             const Source& like = sources[output.source];
+            output.cogOptions = CogOptionsOf(like.dataset.get());
             output.dataset =
                 CreateLike(TemporaryName(output.file), like.dataset.get(), like.band, output.type);
             output.band = GDALGetRasterBand(output.dataset.get(), 1);
@@ -362,6 +412,9 @@ void ApplyQuality(const QualityRequest& request, std::ostream& warnings) {
                 std::remove(TemporaryName(output.file).c_str());
                 throw QualityError("cannot write \"" + TemporaryName(output.file) +
                                    "\": " + CPLGetLastErrorMsg());
+            }
+            if (output.cogOptions) {
+                CopyAsCog(TemporaryName(output.file), output.file, *output.cogOptions);
             }
         }
     } catch (...) {

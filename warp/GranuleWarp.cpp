@@ -1,7 +1,7 @@
 #include "warp/GranuleWarp.h"
 
 #include "core/quality/QualityRules.h"
-
+#include "granule/GdalCog.h"
 #include "warp/PixelMap.h"
 
 #include <cpl_conv.h>
@@ -292,32 +292,11 @@ struct Buffers {
 
 // Replaces the GTiff at `temporary` by its copy through GDAL's COG driver with `creation`.
 void CopyAsCog(const std::string& temporary, const std::vector<std::string>& creation) {
-    GDALDriverH driver = GDALGetDriverByName("COG");
-    if (driver == nullptr) {
-        VSIUnlink(temporary.c_str());
-        throw WarpError("GDAL has no COG driver");
-    }
-    CPLStringList options;
-    for (const std::string& option : creation) {
-        options.AddString(option.c_str());
-    }
     const std::string copy = temporary + ".cog";
-    CPLErrorReset();
-    GDALDatasetH plain = GDALOpen(temporary.c_str(), GA_ReadOnly);
-    GDALDatasetH written = plain != nullptr ? GDALCreateCopy(driver, copy.c_str(), plain, FALSE,
-                                                             options.List(), nullptr, nullptr)
-                                            : nullptr;
-    const std::string message = GdalMessage();
-    if (written != nullptr) {
-        GDALClose(written);
-    }
-    if (plain != nullptr) {
-        GDALClose(plain);
-    }
+    const std::string problem = CopyThroughCog(temporary, copy, creation);
     VSIUnlink(temporary.c_str());
-    if (written == nullptr) {
-        VSIUnlink(copy.c_str());
-        throw WarpError("cannot write the COG of \"" + temporary + "\"" + message);
+    if (!problem.empty()) {
+        throw WarpError("cannot write the COG of \"" + temporary + "\"" + problem);
     }
     std::error_code renamed;
     std::filesystem::rename(std::filesystem::u8path(copy), std::filesystem::u8path(temporary),

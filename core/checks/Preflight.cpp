@@ -252,7 +252,8 @@ void CheckAcquisitionDates(const FolderPlan& folder, std::vector<std::string>& w
     warnings.push_back("The folder's granules carry " + std::to_string(dates.size()) +
                        " acquisition dates (" + listed +
                        "), which mosaic mode puts into one mosaic; give each date a folder of "
-                       "its own: " +
+                       "its own, or group the granules by date (--group-by date, \"Group by "
+                       "date\" in the window): " +
                        Shown(GranuleFolderOf(folder)));
 }
 

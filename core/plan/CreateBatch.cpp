@@ -94,8 +94,6 @@ RunSummary CreateBatch(const RunSettings& typed, FileSystem& fs, Plan& plan,
 
     // Listed first, so that a missing source folder is told as one; listing writes nothing.
     SourceListing listing = ListSource(settings.sourceFolder, fs, reader);
-    MakeOutputFolder(settings, fs);
-    std::unique_ptr<FolderLock> lock = fs.lockFolder(OutputRootOf(settings));
     plan = BuildPlan(settings, listing, target);
     // The plan holds the granules' names now; a hundred thousand are not kept twice.
     listing.folders = {};
@@ -123,6 +121,10 @@ RunSummary CreateBatch(const RunSettings& typed, FileSystem& fs, Plan& plan,
     plan.engine->warnAboutPlan(settings, plan, fs, path != nullptr ? path : "",
                                target.pathListSeparator, target.separator, summary.warnings);
     CheckPlanFits(plan, target, fs);
+    // The plan is accepted: only now is the output folder made, so that a refused run leaves
+    // no folder behind, and held while its files are written.
+    MakeOutputFolder(settings, fs);
+    std::unique_ptr<FolderLock> lock = fs.lockFolder(OutputRootOf(settings));
     MakeOutputSubfolders(plan, fs);
     summary.filesWritten = output.write(plan, fs, summary.warnings);
     for (std::size_t i = 0; i < plan.folders.size(); ++i) {

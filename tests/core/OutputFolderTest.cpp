@@ -193,6 +193,8 @@ TEST_P(OutputRefusals, RefusesBeforeWriting) {
         EXPECT_EQ(error.subject(), GetParam().subject);
     }
     EXPECT_TRUE(apart.written().empty());
+    // Nor is a folder made: "/new" is where the cases that name a new output folder put it.
+    EXPECT_THROW(apart.folderIdentity("/new"), BatchError);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -227,6 +229,18 @@ INSTANTIATE_TEST_SUITE_P(
                     in.outputs.compression = OutputCompression::Zstd;
                 },
                 "The MRT engine writes uncompressed GeoTIFFs only", "mrt"},
+        Refusal{"MrtWithCompressionIntoANewOutputFolder",
+                [](RunSettings& in, MemoryFileSystem&) {
+                    in.outputs.folder = "/new/out/";
+                    in.outputs.compression = OutputCompression::Zstd;
+                },
+                "The MRT engine writes uncompressed GeoTIFFs only", "mrt"},
+        Refusal{"NameTooLongInANewOutputFolder",
+                [](RunSettings& in, MemoryFileSystem& fs) {
+                    in.outputs.folder = "/new/out/";
+                    fs.setPathLimits(PathLimits{255, 24});
+                },
+                "The path is longer than the file system allows", "/new/out/week01/files.prm"},
         Refusal{"MrtGranulesInAFolderItsReaderBreaks",
                 [](RunSettings& in, MemoryFileSystem& fs) {
                     fs.addFile("/data/a,b/week01", G1);

@@ -160,7 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
                       },
                       {"The folder's granules carry 2 acquisition dates (A2009001, A2009009), "
                        "which mosaic mode puts into one mosaic; give each date a folder of its "
-                       "own: \"D:\\modis\\week01\""}},
+                       "own, or group the granules by date (--group-by date, \"Group by date\" "
+                       "in the window): \"D:\\modis\\week01\""}},
         PreflightCase{"MosaicOfManyDatesNamesAFew",
                       [](CleanSetup& s) {
                           s.in.mosaic = true;
@@ -172,7 +173,8 @@ INSTANTIATE_TEST_SUITE_P(
                       },
                       {"The folder's granules carry 8 acquisition dates (A2009001, A2009009, "
                        "A2009017, A2009025, A2009033 and 3 more), which mosaic mode puts into "
-                       "one mosaic; give each date a folder of its own: "
+                       "one mosaic; give each date a folder of its own, or group the granules "
+                       "by date (--group-by date, \"Group by date\" in the window): "
                        "\"D:\\modis\\week01\""}},
         PreflightCase{"SeveralDatesPerGranuleAreFine",
                       [](CleanSetup& s) {

@@ -206,6 +206,94 @@ long Bits(long value, int first, int last) {
     return (value >> first) & ((1L << (last - first + 1)) - 1);
 }
 
+// --- the outputs' layout ---------------------------------------------------------------
+
+// The warp's creation options (as `gdalwarp -of ... -co ...` gives them) and what GDAL then
+// reports of the file: the output that replaces the warp's must report the same.
+struct LayoutCase {
+    const char* name;
+    std::vector<std::string> creation;
+    std::map<std::string, std::string> reported; // IMAGE_STRUCTURE items; "" for none
+    friend void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class LayoutTest : public ::testing::TestWithParam<LayoutCase> {};
+
+std::string StructureItem(const std::string& file, const std::string& item) {
+    GDALDatasetH dataset = GDALOpen(file.c_str(), GA_ReadOnly);
+    if (dataset == nullptr) {
+        ADD_FAILURE() << "cannot read " << file;
+        return {};
+    }
+    const char* value = GDALGetMetadataItem(dataset, item.c_str(), "IMAGE_STRUCTURE");
+    const std::string text = value != nullptr ? value : "";
+    GDALClose(dataset);
+    return text;
+}
+
+TEST_P(LayoutTest, TheRewrittenOutputKeepsTheWarpsFormatAndCompression) {
+    const LayoutCase& c = GetParam();
+    const std::string layer = "250m 16 days NDVI";
+    const std::string qa = "250m 16 days VI Quality";
+    const auto files = TileLayers(Work(c.name), Mod13, {layer, qa});
+    // Each layer as the warp would have written it.
+    for (const auto& [name, file] : files) {
+        std::vector<std::string> words = c.creation;
+        std::vector<char*> argv;
+        for (std::string& word : words) {
+            argv.push_back(word.data());
+        }
+        argv.push_back(nullptr);
+        GDALTranslateOptions* options = GDALTranslateOptionsNew(argv.data(), nullptr);
+        GDALDatasetH plain = GDALOpen(file.c_str(), GA_ReadOnly);
+        const std::string written = file + ".warped";
+        GDALClose(GDALTranslate(written.c_str(), plain, options, nullptr));
+        GDALClose(plain);
+        GDALTranslateOptionsFree(options);
+        fs::rename(written, file);
+        for (const auto& [item, value] : c.reported) {
+            ASSERT_EQ(StructureItem(file, item), value) << "the warp's " << name << ": " << item;
+        }
+    }
+    QualityRequest request;
+    request.product = Mod13.product;
+    request.quality = "good";
+    request.layers.push_back({layer, files.at(layer), true});
+    request.layers.push_back({qa, files.at(qa), false});
+    RunStep(request);
+
+    const std::string& output = files.at(layer);
+    for (const auto& [item, value] : c.reported) {
+        EXPECT_EQ(StructureItem(output, item), value) << item;
+    }
+    const Band out = ReadBand(output);
+    ASSERT_EQ(out.values.size(), Mod13.size * Mod13.size);
+    const Encoding raw = ColumnWithFill(-3000);
+    ForEachPixel(Mod13, [&](std::size_t at, long column, long row) {
+        const double expected = Bits(column, 0, 1) == 0 ? raw(column, row) : -3000;
+        ASSERT_EQ(out.values[at], expected) << "column " << column << ", row " << row;
+    });
+    for (const char* ending : {".tmp", ".cog"}) {
+        EXPECT_FALSE(fs::exists(output.substr(0, output.size() - 4) + ending)) << ending;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WarpOutputs, LayoutTest,
+    ::testing::Values(LayoutCase{"TiledDeflateWithPredictor",
+                                 {"-of", "GTiff", "-co", "TILED=YES", "-co", "COMPRESS=DEFLATE",
+                                  "-co", "PREDICTOR=2"},
+                                 {{"COMPRESSION", "DEFLATE"}, {"PREDICTOR", "2"}, {"LAYOUT", ""}}},
+                      LayoutCase{
+                          "Uncompressed", {"-of", "GTiff"}, {{"COMPRESSION", ""}, {"LAYOUT", ""}}},
+                      LayoutCase{"CloudOptimizedZstd",
+                                 {"-of", "COG", "-co", "COMPRESS=ZSTD", "-co", "PREDICTOR=2"},
+                                 {{"COMPRESSION", "ZSTD"}, {"PREDICTOR", "2"}, {"LAYOUT", "COG"}}},
+                      LayoutCase{"CloudOptimizedUncompressed",
+                                 {"-of", "COG", "-co", "COMPRESS=NONE"},
+                                 {{"COMPRESSION", ""}, {"LAYOUT", "COG"}}}),
+    [](const ::testing::TestParamInfo<LayoutCase>& info) { return info.param.name; });
+
 INSTANTIATE_TEST_SUITE_P(
     Products, MaskTest,
     ::testing::Values(

@@ -3,6 +3,8 @@
 
 #include "core/BatchError.h"
 #include "core/disk/DiskFileSystem.h"
+#include "core/plan/Stacks.h"
+#include "workflow/Workflow.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -14,6 +16,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <mutex>
+#include <stdexcept>
 
 using namespace quarvel;
 using namespace quarvel::testing;
@@ -115,6 +120,29 @@ private:
     QString folder_;
 };
 
+// Keeps the stacks it is asked to write, from the run's thread; throws where `failing`.
+class StackRecorder {
+public:
+    std::function<void(const Stack&)> writer() {
+        return [this](const Stack& stack) {
+            const std::lock_guard<std::mutex> hold(mutex_);
+            asked_.push_back(stack);
+            if (failing) {
+                throw std::runtime_error("cannot write " + stack.path);
+            }
+        };
+    }
+    std::vector<Stack> asked() const {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        return asked_;
+    }
+    bool failing = false;
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<Stack> asked_;
+};
+
 } // namespace
 
 // The main window's Run against the stand-in MRT programs, on real folders: one folder "w1" of
@@ -141,8 +169,12 @@ private slots:
     void openingWithoutAProgramSaysSo();
     void theSummaryShowsAQuickLookOfAnOutput();
     void theFolderIsHeldFromTheFirstFileWrittenToTheLastJob();
+    void theStacksOfDatesAreWrittenOnceEveryJobSucceeded_data();
+    void theStacksOfDatesAreWrittenOnceEveryJobSucceeded();
 
 private:
+    // The source folder, the stand-in MRT, the band pattern and the POSIX shell script.
+    void fillWindow();
     RunWindow* runAndWait(int timeoutMs = 20000);
     QString summary() const;
     QString source() const { return dir_->filePath(QStringLiteral("source")); }
@@ -173,6 +205,10 @@ void RunWindowTest::init() {
     qunsetenv("STANDIN_FAIL_INPUT");
 
     h.start();
+    fillWindow();
+}
+
+void RunWindowTest::fillWindow() {
     h.type("txtSourceDir", source());
     h.type("txtMRTDir", dir_->filePath(QStringLiteral("mrt/bin")));
     h.type("txtBands", QStringLiteral("1 0 1"));
@@ -468,6 +504,76 @@ void RunWindowTest::theFolderIsHeldFromTheFirstFileWrittenToTheLastJob() {
              qPrintable(summary()));
     QVERIFY(!QFile::exists(source() + QStringLiteral("/.quarvel.lock")));
     QVERIFY(DiskFileSystem().lockFolder(source().toStdString() + "/") != nullptr);
+}
+
+void RunWindowTest::theStacksOfDatesAreWrittenOnceEveryJobSucceeded_data() {
+    QTest::addColumn<QString>("failingGranule");
+    QTest::addColumn<bool>("writerFails");
+    QTest::addColumn<QStringList>("summaryLines");
+    const QString b01 = QStringLiteral("{source}/stack_sur_refl_b01_h20v02.vrt");
+    const QString b03 = QStringLiteral("{source}/stack_sur_refl_b03_h20v02.vrt");
+    QTest::newRow("every job succeeded")
+        << QString() << false
+        << QStringList{"Stack " + b01 + ": 2 dates", "Stack " + b03 + ": 2 dates"};
+    QTest::newRow("a job failed") << QStringLiteral("w2/MOD09Q1.A2009009.h20v02.005.hdf") << false
+                                  << QStringList{};
+    QTest::newRow("the writer fails") << QString() << true
+                                      << QStringList{"Stack not written: cannot write " + b01,
+                                                     "Stack not written: cannot write " + b03};
+}
+
+// Two folders of one tile, one date each: after the jobs, a stack per layer of both dates,
+// each band an output the run made.
+void RunWindowTest::theStacksOfDatesAreWrittenOnceEveryJobSucceeded() {
+    QFETCH(QString, failingGranule);
+    QFETCH(bool, writerFails);
+    QFETCH(QStringList, summaryLines);
+    QDir root(source());
+    for (const QString& granule : Granules) {
+        QVERIFY(root.remove(QStringLiteral("w1/") + granule));
+    }
+    QVERIFY(root.mkpath(QStringLiteral("w2")));
+    Touch(root.filePath(QStringLiteral("w1/MOD09Q1.A2009001.h20v02.005.hdf")));
+    Touch(root.filePath(QStringLiteral("w2/MOD09Q1.A2009009.h20v02.005.hdf")));
+    if (!failingGranule.isEmpty()) {
+        qputenv("STANDIN_FAIL_INPUT", failingGranule.toUtf8());
+    }
+
+    StackRecorder stacks;
+    stacks.failing = writerFails;
+    GdalAccess gdal;
+    gdal.writeStack = stacks.writer();
+    h.window = std::make_unique<MainWindow>(h.store, h.dialogs(), gdal);
+    h.window->show();
+    const StandInLayersReader reader;
+    h.window->setGranuleReader(&reader);
+    fillWindow();
+    Find<QCheckBox>(h.window.get(), "chkStack")->setChecked(true);
+
+    RunWindow* run = runAndWait();
+    QVERIFY2(run != nullptr,
+             h.messages.shown.empty() ? "no run window" : qPrintable(h.messages.shown[0].details));
+    QCOMPARE(run->failedJobs(), failingGranule.isEmpty() ? 0 : 1);
+    for (const QString& line : summaryLines) {
+        const QString shown = QString(line).replace(QStringLiteral("{source}"), source());
+        QVERIFY2(summary().contains(shown + QLatin1Char('\n')), qPrintable(summary()));
+    }
+    QCOMPARE(summary().count(QStringLiteral("Stack ")), int(summaryLines.size()));
+
+    const std::vector<Stack> asked = stacks.asked();
+    QCOMPARE(asked.size(), std::size_t(summaryLines.size()));
+    for (const Stack& stack : asked) {
+        QCOMPARE(stack.tile, std::string("h20v02"));
+        QCOMPARE(stack.bands.size(), std::size_t{2});
+        QCOMPARE(stack.bands[0].date, std::string("2009-01-01"));
+        QCOMPARE(stack.bands[1].date, std::string("2009-01-09"));
+        for (const StackBand& band : stack.bands) {
+            QVERIFY2(QFile::exists(QString::fromStdString(band.file)), band.file.c_str());
+            QVERIFY2(QString::fromStdString(band.file).endsWith(
+                         QString::fromStdString("." + stack.layer + ".tif")),
+                     band.file.c_str());
+        }
+    }
 }
 
 QTEST_MAIN(RunWindowTest)
