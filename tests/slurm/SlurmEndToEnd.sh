@@ -3,12 +3,15 @@
 # here from Debian's packages, with the stand-ins as MRT, and checks what is on disk after.
 # Without slurm-wlm and munge (and no way to install them) it says so and passes.
 #
-# usage: SlurmEndToEnd.sh QUARVEL_BATCH STANDIN_RESAMPLE STANDIN_MRTMOSAIC
+# usage: SlurmEndToEnd.sh QUARVEL_BATCH STANDIN_RESAMPLE STANDIN_MRTMOSAIC [MAKE_MODIS_TILE]
+# With the tile writer (built where HDF-EOS is), also the GDAL engine's jobs on real tiles:
+# quarvel-warp and the quality step as SLURM tasks.
 set -u
 
 batch=$1
 resample=$2
 mrtmosaic=$3
+make_tile=${4:-}
 here=$(cd "$(dirname "$0")" && pwd)
 
 # shellcheck source=../EndToEndCases.sh
@@ -164,6 +167,38 @@ expect_no_file "$source/it's/$base.prm"
 expect_cleanup_last
 grep -q '^6 jobs: 6 done, 0 failed, 0 not run$' <("$batch" --status --source "$source" \
     --mrt "$mrt" --product MOD09Q1 --bands "1 0 1") || fail "--status after the second submission"
+end
+
+# The GDAL engine on real tiles: each task runs quarvel-warp (beside quarvel-batch) and the
+# quality step, whose QA layer is warped for it alone and removed after it.
+begin "GDAL engine with the quality step"
+if [ -z "$make_tile" ] || [ ! -x "$(dirname "$batch")/quarvel-warp" ] ||
+    [ ! -x "$(dirname "$batch")/quarvel-quality" ]; then
+    echo "(no tile writer or no quarvel-warp here: GDAL case left out)"
+else
+    source="$work/gdal run"
+    mkdir -p "$source/week 02"
+    for h in 20 21; do
+        "$make_tile" --output "$source/week 02/MOD13Q1.A2009001.h${h}v03.006.2015140090806.hdf" \
+            --kind mod13q1-c6 --h "$h" --v 3 >/dev/null || fail "the tile writer failed"
+    done
+    gdal_args=(--source "$source" --engine gdal --product MOD13Q1 --layers "250m 16 days NDVI"
+        --quality good --projection geographic --pixel-size 0.01)
+    "$batch" "${gdal_args[@]}" --script slurm --slurm-time 0:10:00 >"$work/batch.out" 2>&1 ||
+        fail "quarvel-batch failed: $(cat "$work/batch.out")"
+    grep -q quarvel-warp "$source/!process-modis.jobs" || fail "the job list runs no quarvel-warp"
+    submit "$source"
+    for h in 20 21; do
+        base="MOD13Q1.A2009001.H${h}V03.006.2015140090806"
+        out="$source/week 02/${base}_res.250m_16_days_NDVI.tif"
+        expect_file "$out"
+        gdalinfo "$out" >/dev/null 2>&1 || fail "GDAL cannot read $out"
+        expect_no_file "$source/week 02/${base}_res.250m_16_days_VI_Quality.tif"
+    done
+    expect_cleanup_last
+    grep -q '^2 jobs: 2 done, 0 failed, 0 not run$' <("$batch" --status "${gdal_args[@]}") ||
+        fail "--status does not count 2 done: $("$batch" --status "${gdal_args[@]}" 2>&1)"
+fi
 end
 
 # More jobs than MaxArraySize: 2,500 granules in 25 folders become arrays of 1001, 1001, 498.
