@@ -274,6 +274,42 @@ void CheckFolder(const FolderPlan& folder, bool mosaic, const Engine& engine,
     engine.warnAboutFolder(folder, separator, host, warnings);
 }
 
+// Granules of tiles the area of interest does not touch become outputs without one pixel of
+// data: the run would say they succeeded.
+void CheckGranulesInTheArea(const RunSettings& settings, const Plan& plan,
+                            const std::string& separator, std::vector<std::string>& warnings) {
+    const AreaOfInterest& area = settings.areaOfInterest;
+    double north = 0, south = 0, west = 0, east = 0;
+    if (settings.granules.tilesFromArea || !HasWindow(CornersOf(area)) ||
+        !ReadNumber(area.north, north) || !ReadNumber(area.south, south) ||
+        !ReadNumber(area.west, west) || !ReadNumber(area.east, east)) {
+        return;
+    }
+    const std::vector<Tile> touched = TilesTouching(north, south, west, east);
+    const std::set<Tile> inside(touched.begin(), touched.end());
+    std::size_t outside = 0;
+    std::string first;
+    for (const FolderPlan& folder : plan.folders) {
+        for (const std::string& name : folder.granules) {
+            const std::optional<Tile> tile = TileOfName(name);
+            if (tile && inside.count(*tile) == 0) {
+                if (outside++ == 0) {
+                    first = GranuleFolderOf(folder) + separator + name;
+                }
+            }
+        }
+    }
+    if (outside > 0) {
+        warnings.push_back(std::to_string(outside) +
+                           (outside == 1 ? " granule lies" : " granules lie") +
+                           " on tiles the area of interest does not touch, so " +
+                           (outside == 1 ? "its outputs hold" : "their outputs hold") +
+                           " no data (--tiles-from-aoi, \"Tiles from the area\" in the window, "
+                           "leaves such granules out); the first: " +
+                           Shown(first));
+    }
+}
+
 } // namespace
 
 std::vector<std::string> Preflight(const RunSettings& settings, const Plan& plan,
@@ -285,6 +321,7 @@ std::vector<std::string> Preflight(const RunSettings& settings, const Plan& plan
     for (const FolderPlan& folder : plan.folders) {
         CheckFolder(folder, settings.mosaic, *settings.engine, separator, host, warnings);
     }
+    CheckGranulesInTheArea(settings, plan, separator, warnings);
     return warnings;
 }
 

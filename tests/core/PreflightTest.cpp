@@ -176,6 +176,34 @@ INSTANTIATE_TEST_SUITE_P(
                        "one mosaic; give each date a folder of its own, or group the granules "
                        "by date (--group-by date, \"Group by date\" in the window): "
                        "\"D:\\modis\\week01\""}},
+        // 50 to 55 degrees east, 62 to 65 north lies inside tile h20v02.
+        PreflightCase{"GranulesOutsideTheArea",
+                      [](CleanSetup& s) {
+                          s.in.areaOfInterest = {"65", "55", "62", "50"};
+                          s.fs.addFile(R"(D:\modis\week01)", "MOD09Q1.A2009001.h20v02.005.hdf");
+                          s.fs.addFile(R"(D:\modis\week01)", "MOD09Q1.A2009001.h23v02.005.hdf");
+                          s.fs.addFile(R"(D:\modis\week01)", "MOD09Q1.A2009001.h20v03.005.hdf");
+                      },
+                      {"2 granules lie on tiles the area of interest does not touch, so their "
+                       "outputs hold no data (--tiles-from-aoi, \"Tiles from the area\" in the "
+                       "window, leaves such granules out); the first: "
+                       "\"D:\\modis\\week01\\MOD09Q1.A2009001.h23v02.005.hdf\""}},
+        PreflightCase{"GranulesInsideTheArea",
+                      [](CleanSetup& s) {
+                          s.in.areaOfInterest = {"65", "55", "62", "50"};
+                          s.fs.addFile(R"(D:\modis\week01)", "MOD09Q1.A2009001.h20v02.005.hdf");
+                      },
+                      {}},
+        PreflightCase{"GranulesOutsideTheAreaLeftOutByTheirTiles",
+                      [](CleanSetup& s) {
+                          s.in.areaOfInterest = {"65", "55", "62", "50"};
+                          s.in.granules.tilesFromArea = true;
+                          s.fs.addFile(R"(D:\modis\week01)", "MOD09Q1.A2009001.h20v02.005.hdf");
+                          s.fs.addFile(R"(D:\modis\week01)", "MOD09Q1.A2009001.h23v02.005.hdf");
+                      },
+                      // Only the tile of h20v02 is kept; A1.hdf names no tile.
+                      {"1 granule carries no tile (hHHvVV) in the name and is left out: "
+                       "\"D:\\modis\\week01\\A1.hdf\""}},
         PreflightCase{"SeveralDatesPerGranuleAreFine",
                       [](CleanSetup& s) {
                           s.fs.addFile(R"(D:\modis\week01)", "MOD09Q1.A2009001.h20v02.005.hdf");
