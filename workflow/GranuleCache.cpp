@@ -188,12 +188,19 @@ public:
     void begin(CachedRead& granule, const std::string& product) {
         finish();
         granule_ = &granule;
-        scratch_.product = product;
         grids_ = 0;
         layers_ = 0;
+        // While the lines are those of the granule before, nothing is kept but their count.
+        same_ = last_ && last_->product == product;
+        scratch_.product = product;
     }
 
     void grid(const std::string& name) {
+        if (same_ && grids_ < last_->grids.size() && last_->grids[grids_] == name) {
+            ++grids_;
+            return;
+        }
+        differ();
         if (grids_ == scratch_.grids.size()) {
             scratch_.grids.emplace_back();
         }
@@ -207,6 +214,16 @@ public:
         if (!columns || !rows) {
             return false;
         }
+        if (same_ && layers_ < last_->layers.size()) {
+            const Layer& before = last_->layers[layers_];
+            if (before.name == fields[1] && before.grid == fields[2] &&
+                before.dataType == fields[3] && before.columns == *columns &&
+                before.rows == *rows) {
+                ++layers_;
+                return true;
+            }
+        }
+        differ();
         if (layers_ == scratch_.layers.size()) {
             scratch_.layers.emplace_back();
         }
@@ -224,10 +241,10 @@ public:
         if (granule_ == nullptr) {
             return;
         }
-        scratch_.grids.resize(grids_);
-        scratch_.layers.resize(layers_);
-        if (!last_ || last_->product != scratch_.product || last_->grids != scratch_.grids ||
-            last_->layers != scratch_.layers) {
+        if (!same_ || grids_ != last_->grids.size() || layers_ != last_->layers.size()) {
+            differ();
+            scratch_.grids.resize(grids_);
+            scratch_.layers.resize(layers_);
             last_ = std::make_shared<const GranuleInfo>(scratch_);
         }
         granule_->info = last_;
@@ -239,7 +256,18 @@ private:
     GranuleInfo scratch_;
     std::size_t grids_ = 0;
     std::size_t layers_ = 0;
+    bool same_ = false;
     std::shared_ptr<const GranuleInfo> last_;
+
+    // The lines read so far, which were the granule before's, into the room kept.
+    void differ() {
+        if (!same_) {
+            return;
+        }
+        same_ = false;
+        scratch_.grids.assign(last_->grids.begin(), last_->grids.begin() + grids_);
+        scratch_.layers.assign(last_->layers.begin(), last_->layers.begin() + layers_);
+    }
 };
 
 } // namespace

@@ -60,7 +60,8 @@ void WarnDiffering(const std::vector<ReadGranule>& granules, const std::string& 
     const ReadGranule* other = nullptr;
     std::size_t differing = 0;
     for (const ReadGranule& granule : granules) {
-        if (key(*granule.info) != firstKey) {
+        // Granules of one shape share their metadata, and so their key.
+        if (granule.info != first.info && key(*granule.info) != firstKey) {
             other = other == nullptr ? &granule : other;
             ++differing;
         }

@@ -228,11 +228,16 @@ TEST(GranuleCacheText, SharesTheMetadataOfGranulesThatFollowOneOfTheSame) {
         test::Granule("MOD13Q1", "MODIS_Grid_16DAY_250m_500m_VI", {"NDVI", "EVI", "VI Quality"});
     GranuleInfo wider = vi;
     wider.layers.back().columns = 4800;
+    GranuleInfo fewer = vi;
+    fewer.layers.pop_back();
+    GranuleInfo otherGrid = vi;
+    otherGrid.grids.push_back("MODIS_Grid_Other");
     const GranuleInfo reflectance = test::Mod09q1C5();
     GranuleCacheEntries entries;
     const std::vector<std::pair<std::string, const GranuleInfo*>> table = {
-        {"/d/a.hdf", &vi}, {"/d/b.hdf", &vi}, {"/d/c.hdf", &wider},
-        {"/d/d.hdf", &vi}, {"/d/f.hdf", &vi}, {"/d/g.hdf", &reflectance}};
+        {"/d/a.hdf", &vi}, {"/d/b.hdf", &vi},          {"/d/c.hdf", &wider}, {"/d/d.hdf", &vi},
+        {"/d/f.hdf", &vi}, {"/d/g.hdf", &reflectance}, {"/d/h.hdf", &vi},    {"/d/i.hdf", &fewer},
+        {"/d/j.hdf", &vi}, {"/d/k.hdf", &otherGrid},   {"/d/l.hdf", &vi}};
     for (const auto& [path, info] : table) {
         entries[path].info = std::make_shared<const GranuleInfo>(*info);
     }
@@ -240,7 +245,7 @@ TEST(GranuleCacheText, SharesTheMetadataOfGranulesThatFollowOneOfTheSame) {
     const std::string text = GranuleCacheText("r", entries);
     const std::optional<GranuleCacheEntries> back = ParseGranuleCache("r", text);
     ASSERT_TRUE(back.has_value());
-    ASSERT_EQ(back->size(), 7u);
+    ASSERT_EQ(back->size(), 12u);
     for (const auto& [path, info] : table) {
         const CachedRead& read = back->at(path);
         ASSERT_NE(read.info, nullptr) << path;
@@ -254,6 +259,11 @@ TEST(GranuleCacheText, SharesTheMetadataOfGranulesThatFollowOneOfTheSame) {
     EXPECT_NE(info("/d/c.hdf"), info("/d/d.hdf"));
     EXPECT_EQ(info("/d/d.hdf"), info("/d/f.hdf"));
     EXPECT_NE(info("/d/f.hdf"), info("/d/g.hdf"));
+    // A layer fewer, or a grid more, than the granule before is not its metadata.
+    EXPECT_NE(info("/d/h.hdf"), info("/d/i.hdf"));
+    EXPECT_NE(info("/d/i.hdf"), info("/d/j.hdf"));
+    EXPECT_NE(info("/d/j.hdf"), info("/d/k.hdf"));
+    EXPECT_NE(info("/d/k.hdf"), info("/d/l.hdf"));
     EXPECT_EQ(back->at("/d/e.hdf").info, nullptr);
     EXPECT_EQ(GranuleCacheText("r", *back), text);
 }
