@@ -274,8 +274,9 @@ private:
 
 namespace {
 
-// The cache's text into `out`: a Counter first, so that the text is made at its length, not
-// grown and copied on the way (a run over 100 000 granules writes ten megabytes).
+// The cache's text into `out`, piece by piece: GranuleCacheText counts the pieces' length
+// first and makes the text at it, not grown and copied on the way (a run over 100 000
+// granules writes ten megabytes).
 template <typename Out>
 void WriteCache(Out& out, const std::string& readerName, const GranuleCacheEntries& entries) {
     out(Heading);
