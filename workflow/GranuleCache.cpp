@@ -126,26 +126,6 @@ bool SameStamp(const FileStamp& a, const FileStamp& b) {
     return a.size == b.size && a.modified == b.modified;
 }
 
-bool SameEntries(const GranuleCacheEntries& a, const GranuleCacheEntries& b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j) {
-        const CachedRead& x = i->second;
-        const CachedRead& y = j->second;
-        if (i->first != j->first || !SameStamp(x.stamp, y.stamp) ||
-            x.info.has_value() != y.info.has_value()) {
-            return false;
-        }
-        if (x.info ? (x.info->product != y.info->product || x.info->grids != y.info->grids ||
-                      x.info->layers != y.info->layers)
-                   : (x.reason != y.reason || x.detail != y.detail)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // A line's fields as they were before they were escaped, the first `count` of `texts`, whose
 // room serves line after line.
 struct LineFields {
@@ -173,26 +153,20 @@ struct LineFields {
     }
 };
 
-// A "granule" or "error" line into `entries`, `granule` then the entry its "grid" and "layer"
-// lines fill (none after an error); false for a line that is not well formed or a path kept
-// twice.
-bool AddEntry(const std::vector<std::string>& fields, GranuleCacheEntries& entries,
-              CachedRead*& granule) {
-    const std::string& kind = fields[0];
+// A "granule" or "error" line into `entries`: the entry made, or none for a line that is
+// not well formed or a path kept twice. A granule's metadata is left to its lines that follow.
+CachedRead* AddEntry(const std::vector<std::string>& fields, GranuleCacheEntries& entries) {
     const auto size = NumberOf<std::uint64_t>(fields[2]);
     const auto modified = NumberOf<std::int64_t>(fields[3]);
     if (!size || !modified) {
-        return false;
+        return nullptr;
     }
     CachedRead read;
     read.stamp = {*size, *modified};
-    if (kind == "granule") {
-        read.info = GranuleInfo{};
-        read.info->product = fields[4];
-    } else {
+    if (fields[0] == "error") {
         const std::optional<GranuleError::Reason> reason = ReasonOf(fields[4]);
         if (!reason) {
-            return false;
+            return nullptr;
         }
         read.reason = *reason;
         read.detail = fields[5];
@@ -200,44 +174,152 @@ bool AddEntry(const std::vector<std::string>& fields, GranuleCacheEntries& entri
     // The cache is written in the order of its paths, so each goes at the end.
     const std::size_t before = entries.size();
     CachedRead& stored = entries.emplace_hint(entries.end(), fields[1], std::move(read))->second;
-    granule = stored.info ? &stored : nullptr;
-    return entries.size() != before; // a path kept twice is damage
+    return entries.size() != before ? &stored : nullptr; // a path kept twice is damage
 }
 
-bool AddLayer(const std::vector<std::string>& fields, CachedRead& granule) {
-    const auto columns = NumberOf<std::size_t>(fields[4]);
-    const auto rows = NumberOf<std::size_t>(fields[5]);
-    if (!columns || !rows) {
-        return false;
+// The metadata of the granule whose grid and layer lines are being read, in room kept from
+// granule to granule. A granule's metadata equal to the one before's shares it: the granules of
+// a folder are mostly of one product and tile shape, and are kept once, not a copy each.
+class MetadataLines {
+public:
+    // Whether grid and layer lines have a granule to go to.
+    bool open() const { return granule_ != nullptr; }
+
+    void begin(CachedRead& granule, const std::string& product) {
+        finish();
+        granule_ = &granule;
+        grids_ = 0;
+        layers_ = 0;
+        // While the lines are those of the granule before, nothing is kept but their count.
+        same_ = last_ && last_->product == product;
+        scratch_.product = product;
     }
-    granule.info->layers.push_back({fields[1], fields[2], fields[3], *columns, *rows});
-    return true;
+
+    void grid(const std::string& name) {
+        if (same_ && grids_ < last_->grids.size() && last_->grids[grids_] == name) {
+            ++grids_;
+            return;
+        }
+        differ();
+        if (grids_ == scratch_.grids.size()) {
+            scratch_.grids.emplace_back();
+        }
+        scratch_.grids[grids_++] = name;
+    }
+
+    // False when a number is not one.
+    bool layer(const std::vector<std::string>& fields) {
+        const auto columns = NumberOf<std::size_t>(fields[4]);
+        const auto rows = NumberOf<std::size_t>(fields[5]);
+        if (!columns || !rows) {
+            return false;
+        }
+        if (same_ && layers_ < last_->layers.size()) {
+            const Layer& before = last_->layers[layers_];
+            if (before.name == fields[1] && before.grid == fields[2] &&
+                before.dataType == fields[3] && before.columns == *columns &&
+                before.rows == *rows) {
+                ++layers_;
+                return true;
+            }
+        }
+        differ();
+        if (layers_ == scratch_.layers.size()) {
+            scratch_.layers.emplace_back();
+        }
+        Layer& layer = scratch_.layers[layers_++];
+        layer.name = fields[1];
+        layer.grid = fields[2];
+        layer.dataType = fields[3];
+        layer.columns = *columns;
+        layer.rows = *rows;
+        return true;
+    }
+
+    // Gives the granule begun its metadata.
+    void finish() {
+        if (granule_ == nullptr) {
+            return;
+        }
+        if (!same_ || grids_ != last_->grids.size() || layers_ != last_->layers.size()) {
+            differ();
+            scratch_.grids.resize(grids_);
+            scratch_.layers.resize(layers_);
+            last_ = std::make_shared<const GranuleInfo>(scratch_);
+        }
+        granule_->info = last_;
+        granule_ = nullptr;
+    }
+
+private:
+    CachedRead* granule_ = nullptr;
+    GranuleInfo scratch_;
+    std::size_t grids_ = 0;
+    std::size_t layers_ = 0;
+    bool same_ = false;
+    std::shared_ptr<const GranuleInfo> last_;
+
+    // The lines read so far, which were the granule before's, into the room kept.
+    void differ() {
+        if (!same_) {
+            return;
+        }
+        same_ = false;
+        scratch_.grids.assign(last_->grids.begin(), last_->grids.begin() + grids_);
+        scratch_.layers.assign(last_->layers.begin(), last_->layers.begin() + layers_);
+    }
+};
+
+} // namespace
+
+namespace {
+
+// The cache's text into `out`, piece by piece: GranuleCacheText counts the pieces' length
+// first and makes the text at it, not grown and copied on the way (a run over 100 000
+// granules writes ten megabytes).
+template <typename Out>
+void WriteCache(Out& out, const std::string& readerName, const GranuleCacheEntries& entries) {
+    out(Heading);
+    out(Escaped(readerName));
+    out("\n");
+    for (const auto& [path, read] : entries) {
+        out(read.info ? "granule\t" : "error\t");
+        out(Escaped(path));
+        out("\t" + std::to_string(read.stamp.size) + "\t" + std::to_string(read.stamp.modified) +
+            "\t");
+        if (!read.info) {
+            out(ReasonName(read.reason));
+            out("\t");
+            out(Escaped(read.detail));
+            out("\n");
+            continue;
+        }
+        out(Escaped(read.info->product));
+        out("\n");
+        for (const std::string& grid : read.info->grids) {
+            out("grid\t");
+            out(Escaped(grid));
+            out("\n");
+        }
+        for (const Layer& layer : read.info->layers) {
+            out("layer\t" + Escaped(layer.name) + "\t" + Escaped(layer.grid) + "\t" +
+                Escaped(layer.dataType) + "\t" + std::to_string(layer.columns) + "\t" +
+                std::to_string(layer.rows) + "\n");
+        }
+    }
+    out("end\t" + std::to_string(entries.size()) + "\n");
 }
 
 } // namespace
 
 std::string GranuleCacheText(const std::string& readerName, const GranuleCacheEntries& entries) {
-    std::string text = Heading + Escaped(readerName) + "\n";
-    for (const auto& [path, read] : entries) {
-        const std::string stamp =
-            std::to_string(read.stamp.size) + "\t" + std::to_string(read.stamp.modified);
-        if (!read.info) {
-            text += "error\t" + Escaped(path) + "\t" + stamp + "\t" + ReasonName(read.reason) +
-                    "\t" + Escaped(read.detail) + "\n";
-            continue;
-        }
-        text +=
-            "granule\t" + Escaped(path) + "\t" + stamp + "\t" + Escaped(read.info->product) + "\n";
-        for (const std::string& grid : read.info->grids) {
-            text += "grid\t" + Escaped(grid) + "\n";
-        }
-        for (const Layer& layer : read.info->layers) {
-            text += "layer\t" + Escaped(layer.name) + "\t" + Escaped(layer.grid) + "\t" +
-                    Escaped(layer.dataType) + "\t" + std::to_string(layer.columns) + "\t" +
-                    std::to_string(layer.rows) + "\n";
-        }
-    }
-    text += "end\t" + std::to_string(entries.size()) + "\n";
+    std::size_t size = 0;
+    auto count = [&size](std::string_view piece) { size += piece.size(); };
+    WriteCache(count, readerName, entries);
+    std::string text;
+    text.reserve(size);
+    auto append = [&text](std::string_view piece) { text += piece; };
+    WriteCache(append, readerName, entries);
     return text;
 }
 
@@ -250,7 +332,7 @@ std::optional<GranuleCacheEntries> ParseGranuleCache(const std::string& readerNa
     }
     ++at;
     GranuleCacheEntries entries;
-    CachedRead* granule = nullptr;
+    MetadataLines metadata;
     bool ended = false;
     LineFields line;
     while (at < all.size()) {
@@ -265,16 +347,22 @@ std::optional<GranuleCacheEntries> ParseGranuleCache(const std::string& readerNa
         const std::size_t count = line.count;
         const std::string& kind = fields[0];
         if ((kind == "granule" && count == 5) || (kind == "error" && count == 6)) {
-            if (!AddEntry(fields, entries, granule)) {
+            metadata.finish();
+            CachedRead* entry = AddEntry(fields, entries);
+            if (entry == nullptr) {
                 return std::nullopt;
             }
-        } else if (kind == "grid" && count == 2 && granule != nullptr) {
-            granule->info->grids.push_back(fields[1]);
-        } else if (kind == "layer" && count == 6 && granule != nullptr) {
-            if (!AddLayer(fields, *granule)) {
+            if (kind == "granule") {
+                metadata.begin(*entry, fields[4]);
+            }
+        } else if (kind == "grid" && count == 2 && metadata.open()) {
+            metadata.grid(fields[1]);
+        } else if (kind == "layer" && count == 6 && metadata.open()) {
+            if (!metadata.layer(fields)) {
                 return std::nullopt;
             }
         } else if (kind == "end" && count == 2) {
+            metadata.finish();
             const auto number = NumberOf<std::size_t>(fields[1]);
             if (!number || *number != entries.size()) {
                 return std::nullopt;
@@ -331,6 +419,14 @@ void CachingGranuleReader::load() const {
 }
 
 GranuleInfo CachingGranuleReader::read(const std::string& path) const {
+    GranuleAnswer answered = answer(path);
+    if (!answered.info) {
+        throw GranuleError(answered.reason, path, answered.detail);
+    }
+    return *answered.info;
+}
+
+GranuleAnswer CachingGranuleReader::answer(const std::string& path) const {
     std::optional<FileStamp> stamp;
     try {
         stamp = fs_.stamp(path);
@@ -341,18 +437,20 @@ GranuleInfo CachingGranuleReader::read(const std::string& path) const {
         load();
         auto known = now_.find(path);
         if (known == now_.end() || !SameStamp(known->second.stamp, *stamp)) {
-            known = before_.find(path);
-            if (known != before_.end() && SameStamp(known->second.stamp, *stamp)) {
-                known = now_.insert_or_assign(path, known->second).first;
+            // An entry of the cache on the disk moves into this run's, never copied: a run
+            // over a large tree would hold every entry twice.
+            const auto earlier = before_.find(path);
+            if (earlier != before_.end() && SameStamp(earlier->second.stamp, *stamp)) {
+                if (known != now_.end()) {
+                    now_.erase(known);
+                }
+                known = now_.insert(before_.extract(earlier)).position;
             } else {
                 known = now_.end();
             }
         }
         if (known != now_.end()) {
-            if (known->second.info) {
-                return *known->second.info;
-            }
-            throw GranuleError(known->second.reason, path, known->second.detail);
+            return known->second;
         }
     }
     CachedRead read;
@@ -367,36 +465,29 @@ GranuleInfo CachingGranuleReader::read(const std::string& path) const {
                 ++sharedReads_;
                 read.info = known->second;
                 now_.insert_or_assign(path, read);
-                return std::move(*read.info);
+                changed_ = true;
+                return read;
             }
         }
         ++innerReads_;
     }
-    try {
-        read.info = inner_.read(path);
-    } catch (const GranuleError& error) {
-        read.reason = error.reason();
-        read.detail = error.detail();
-        if (stamp) {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            now_.insert_or_assign(path, std::move(read));
-        }
-        throw;
-    }
+    static_cast<GranuleAnswer&>(read) = inner_.answer(path);
     if (stamp) {
         const std::lock_guard<std::mutex> lock(mutex_);
         now_.insert_or_assign(path, read);
-        if (shape) {
-            shapes_.emplace(*shape, *read.info);
+        changed_ = true;
+        if (shape && read.info) {
+            shapes_.emplace(*shape, read.info);
         }
     }
-    return std::move(*read.info);
+    return read;
 }
 
 void CachingGranuleReader::save(FileSystem& fs) const {
     const std::lock_guard<std::mutex> lock(mutex_);
     load();
-    if (!usable_ || (loadedIntact_ && SameEntries(before_, now_))) {
+    // What the disk holds is this run's entries when each came from it and none is left.
+    if (!usable_ || (loadedIntact_ && !changed_ && before_.empty())) {
         return;
     }
     try {
@@ -408,7 +499,8 @@ void CachingGranuleReader::save(FileSystem& fs) const {
         fs.write(temporary, GranuleCacheText(readerName_, now_), WriteMode::Create,
                  TextEncoding::Bytes);
         fs.rename(temporary, cachePath_);
-        before_ = now_;
+        before_.clear();
+        changed_ = false;
         loadedIntact_ = true;
     } catch (const std::exception&) {
         // The next run that holds the folder writes it again.

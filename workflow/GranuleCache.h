@@ -5,6 +5,7 @@
 #include "core/disk/FileSystem.h"
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -14,19 +15,18 @@ namespace quarvel {
 // The name of the cache in the records folder (.quarvel) of a source folder.
 inline constexpr const char* GranuleCacheName = "granules.cache";
 
-// What a granule read to: its metadata, or why it could not be read.
-struct CachedRead {
+// What a granule read to (its metadata, shared by the granules of one shape, or why it could
+// not be read), with the size and modification it had.
+struct CachedRead : GranuleAnswer {
     FileStamp stamp;
-    std::optional<GranuleInfo> info;
-    GranuleError::Reason reason = GranuleError::Reason::CannotOpen;
-    std::string detail;
 };
 
 // The cache's entries by the path the granule was read under.
 using GranuleCacheEntries = std::map<std::string, CachedRead>;
 
 // The text of the cache file for `entries`, read by `readerName`, and back. ParseGranuleCache
-// gives nothing for a text of another version or reader, or one that is damaged in any way.
+// gives nothing for a text of another version or reader, or one that is damaged in any way;
+// the entries it gives share the metadata of granules that follow one of the same.
 std::string GranuleCacheText(const std::string& readerName, const GranuleCacheEntries& entries);
 std::optional<GranuleCacheEntries> ParseGranuleCache(const std::string& readerName,
                                                      const std::string& text);
@@ -49,6 +49,7 @@ public:
                          const std::string& separator = "/");
 
     GranuleInfo read(const std::string& path) const override;
+    GranuleAnswer answer(const std::string& path) const override;
 
     // Writes the granules read through this reader (read before or now) as the cache, when it
     // differs from what the disk held: under a temporary name, then renamed. Only a run that
@@ -72,12 +73,16 @@ private:
     mutable std::mutex mutex_;
     mutable bool loaded_ = false;
     mutable bool loadedIntact_ = false;
+    // The entries of the cache on the disk not yet taken by this run, and this run's; an
+    // entry moves from the first to the second. `changed_`: the second holds an entry of a
+    // read made now, so the disk's cache is not what this run knows.
     mutable GranuleCacheEntries before_;
     mutable GranuleCacheEntries now_;
+    mutable bool changed_ = false;
     mutable std::size_t innerReads_ = 0;
     mutable std::size_t sharedReads_ = 0;
     // What a full read gave, by the shape of the granule read.
-    mutable std::map<std::string, GranuleInfo> shapes_;
+    mutable std::map<std::string, std::shared_ptr<const GranuleInfo>> shapes_;
 
     void load() const;
 };

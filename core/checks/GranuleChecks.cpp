@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 
 namespace quarvel {
@@ -15,7 +16,7 @@ namespace {
 
 struct ReadGranule {
     const std::string* name;
-    GranuleInfo info;
+    std::shared_ptr<const GranuleInfo> info; // shared by granules of one shape
 };
 
 std::vector<std::string> LayerNames(const GranuleInfo& info) {
@@ -55,11 +56,12 @@ template <typename Key, typename Describe>
 void WarnDiffering(const std::vector<ReadGranule>& granules, const std::string& start, Key key,
                    Describe describe, std::vector<std::string>& warnings) {
     const ReadGranule& first = granules.front();
-    const auto firstKey = key(first.info);
+    const auto firstKey = key(*first.info);
     const ReadGranule* other = nullptr;
     std::size_t differing = 0;
     for (const ReadGranule& granule : granules) {
-        if (key(granule.info) != firstKey) {
+        // Granules of one shape share their metadata, and so their key.
+        if (granule.info != first.info && key(*granule.info) != firstKey) {
             other = other == nullptr ? &granule : other;
             ++differing;
         }
@@ -67,8 +69,8 @@ void WarnDiffering(const std::vector<ReadGranule>& granules, const std::string& 
     if (other == nullptr) {
         return;
     }
-    std::string warning = start + ": " + Shown(*first.name) + " has " + describe(first.info) +
-                          " but " + Shown(*other->name) + " has " + describe(other->info);
+    std::string warning = start + ": " + Shown(*first.name) + " has " + describe(*first.info) +
+                          " but " + Shown(*other->name) + " has " + describe(*other->info);
     if (differing > 1) {
         warning += ", and " + std::to_string(differing - 1) + " more " +
                    (differing == 2 ? "granule differs" : "granules differ") + " from " +
@@ -89,18 +91,19 @@ std::vector<ReadGranule> ReadFolder(const Plan& plan, const FolderPlan& folder,
         const std::string path =
             (plan.granuleSource.empty() ? plan.sourceFolder : plan.granuleSource) + folder.name +
             (folder.name.empty() ? "" : "/") + name;
-        try {
-            read.push_back({&name, reader.read(path)});
-        } catch (const GranuleError& error) {
-            if (++unreadable > UnreadableNamedPerFolder) {
-                continue;
-            }
-            warnings.push_back("A granule cannot be read, and MRT will fail on it (a truncated or "
-                               "broken download?): " +
-                               Shown(GranuleFolderOf(folder) + separator + name) + ": " +
-                               GranuleError::Describe(error.reason()) +
-                               (error.detail().empty() ? "" : " (" + error.detail() + ")"));
+        GranuleAnswer answer = reader.answer(path);
+        if (answer.info) {
+            read.push_back({&name, std::move(answer.info)});
+            continue;
         }
+        if (++unreadable > UnreadableNamedPerFolder) {
+            continue;
+        }
+        warnings.push_back("A granule cannot be read, and MRT will fail on it (a truncated or "
+                           "broken download?): " +
+                           Shown(GranuleFolderOf(folder) + separator + name) + ": " +
+                           GranuleError::Describe(answer.reason) +
+                           (answer.detail.empty() ? "" : " (" + answer.detail + ")"));
     }
     if (unreadable > UnreadableNamedPerFolder) {
         const std::size_t more = unreadable - UnreadableNamedPerFolder;
@@ -150,7 +153,7 @@ GranuleCheck CheckGranules(const RunSettings& settings, const Plan& plan,
             continue;
         }
         check.anyRead = true;
-        byCount[read.front().info.layers.size()].push_back(&folder);
+        byCount[read.front().info->layers.size()].push_back(&folder);
         WarnDiffering(
             read,
             "The granules of the folder " + Shown(GranuleFolderOf(folder)) +

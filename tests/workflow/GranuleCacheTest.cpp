@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -174,6 +175,10 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const std::string& t) {
                        return Replaced(t, "\ngranule", "\nlayer\ta\tb\tint16\t1\t1\ngranule");
                    }},
+        DamageCase{"LayerAfterAnError",
+                   [](const std::string& t) {
+                       return Replaced(t, "\nend", "\nlayer\ta\tb\tint16\t1\t1\nend");
+                   }},
         DamageCase{"UnknownReason",
                    [](const std::string& t) { return Replaced(t, "cannot-open", "lost"); }},
         DamageCase{"BadEscape", [](const std::string& t) { return Replaced(t, "A1", "A%1"); }},
@@ -192,7 +197,8 @@ TEST(GranuleCacheText, KeepsNamesWithTabsNewlinesAndPercentSigns) {
     GranuleCacheEntries entries;
     CachedRead read;
     read.stamp = {12, -3};
-    read.info = test::Granule("MOD%09", "Grid\twith tab", {"a\nb", "c%d"});
+    read.info = std::make_shared<const GranuleInfo>(
+        test::Granule("MOD%09", "Grid\twith tab", {"a\nb", "c%d"}));
     entries["/d/we\tek/a\r\n%.hdf"] = read;
     CachedRead error;
     error.reason = GranuleError::Reason::UnreadableLayer;
@@ -205,14 +211,61 @@ TEST(GranuleCacheText, KeepsNamesWithTabsNewlinesAndPercentSigns) {
     const CachedRead& first = back->at("/d/we\tek/a\r\n%.hdf");
     EXPECT_EQ(first.stamp.size, 12u);
     EXPECT_EQ(first.stamp.modified, -3);
-    ASSERT_TRUE(first.info.has_value());
+    ASSERT_NE(first.info, nullptr);
     EXPECT_EQ(first.info->product, "MOD%09");
     EXPECT_EQ(first.info->grids, read.info->grids);
     EXPECT_EQ(first.info->layers, read.info->layers);
     const CachedRead& second = back->at("/d/b.hdf");
-    EXPECT_FALSE(second.info.has_value());
+    EXPECT_EQ(second.info, nullptr);
     EXPECT_EQ(second.reason, GranuleError::Reason::UnreadableLayer);
     EXPECT_EQ(second.detail, error.detail);
+}
+
+// Granules of one product and shape follow each other in a cache: their metadata is read into
+// one, shared, and only while it is the same.
+TEST(GranuleCacheText, SharesTheMetadataOfGranulesThatFollowOneOfTheSame) {
+    const GranuleInfo vi =
+        test::Granule("MOD13Q1", "MODIS_Grid_16DAY_250m_500m_VI", {"NDVI", "EVI", "VI Quality"});
+    GranuleInfo wider = vi;
+    wider.layers.back().columns = 4800;
+    GranuleInfo fewer = vi;
+    fewer.layers.pop_back();
+    GranuleInfo otherGrid = vi;
+    otherGrid.grids.push_back("MODIS_Grid_Other");
+    const GranuleInfo reflectance = test::Mod09q1C5();
+    GranuleCacheEntries entries;
+    const std::vector<std::pair<std::string, const GranuleInfo*>> table = {
+        {"/d/a.hdf", &vi}, {"/d/b.hdf", &vi},          {"/d/c.hdf", &wider}, {"/d/d.hdf", &vi},
+        {"/d/f.hdf", &vi}, {"/d/g.hdf", &reflectance}, {"/d/h.hdf", &vi},    {"/d/i.hdf", &fewer},
+        {"/d/j.hdf", &vi}, {"/d/k.hdf", &otherGrid},   {"/d/l.hdf", &vi}};
+    for (const auto& [path, info] : table) {
+        entries[path].info = std::make_shared<const GranuleInfo>(*info);
+    }
+    entries["/d/e.hdf"].detail = "truncated"; // an error between d and f
+    const std::string text = GranuleCacheText("r", entries);
+    const std::optional<GranuleCacheEntries> back = ParseGranuleCache("r", text);
+    ASSERT_TRUE(back.has_value());
+    ASSERT_EQ(back->size(), 12u);
+    for (const auto& [path, info] : table) {
+        const CachedRead& read = back->at(path);
+        ASSERT_NE(read.info, nullptr) << path;
+        EXPECT_EQ(read.info->product, info->product) << path;
+        EXPECT_EQ(read.info->grids, info->grids) << path;
+        EXPECT_EQ(read.info->layers, info->layers) << path;
+    }
+    const auto info = [&back](const char* path) { return back->at(path).info.get(); };
+    EXPECT_EQ(info("/d/a.hdf"), info("/d/b.hdf"));
+    EXPECT_NE(info("/d/b.hdf"), info("/d/c.hdf"));
+    EXPECT_NE(info("/d/c.hdf"), info("/d/d.hdf"));
+    EXPECT_EQ(info("/d/d.hdf"), info("/d/f.hdf"));
+    EXPECT_NE(info("/d/f.hdf"), info("/d/g.hdf"));
+    // A layer fewer, or a grid more, than the granule before is not its metadata.
+    EXPECT_NE(info("/d/h.hdf"), info("/d/i.hdf"));
+    EXPECT_NE(info("/d/i.hdf"), info("/d/j.hdf"));
+    EXPECT_NE(info("/d/j.hdf"), info("/d/k.hdf"));
+    EXPECT_NE(info("/d/k.hdf"), info("/d/l.hdf"));
+    EXPECT_EQ(back->at("/d/e.hdf").info, nullptr);
+    EXPECT_EQ(GranuleCacheText("r", *back), text);
 }
 
 // Through the run as the front ends make it: the write phase keeps the cache, the status look
