@@ -7,8 +7,8 @@
 #include "core/engine/gdal/GdalEngine.h"
 #include "settings/StoredChoices.h"
 #include "ui/Controls.h"
-#include "ui/QualityRow.h"
 #include "ui/OutputRows.h"
+#include "ui/QualityRow.h"
 
 #include <QComboBox>
 #include <QDir>

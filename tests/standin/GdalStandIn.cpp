@@ -153,7 +153,7 @@ std::string Info(const std::vector<std::string>& args) {
 std::vector<std::string> WarpFiles(const std::vector<std::string>& args, bool quarvelWarp,
                                    bool& overwrite) {
     static const std::map<std::string, std::size_t> arity = {
-        {"-overwrite", 0}, {"-of", 1}, {"-r", 1},  {"-et", 1},   {"-t_srs", 1},
+        {"-overwrite", 0}, {"-of", 1}, {"-r", 1},  {"-et", 1},    {"-t_srs", 1},
         {"-tr", 2},        {"-te", 4}, {"-wo", 1}, {"-multi", 0}, {"-co", 1}};
     static const std::map<std::string, std::size_t> ownArity = {
         {"-overwrite", 0}, {"-of", 1}, {"-r", 1},  {"-et", 1}, {"-t_srs", 1},

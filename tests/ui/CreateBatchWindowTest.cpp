@@ -625,10 +625,11 @@ void CreateBatchWindowTest::engineList() {
     QCOMPARE(warned, stored == QStringLiteral("ogr"));
     const QString script = read(QStringLiteral("!process-modis.sh"));
     const bool gdal = shown == QStringLiteral("GDAL");
-    QCOMPARE(script.contains(QStringLiteral(
-                 "quarvel-warp -overwrite -of GTiff -co TILED=YES -co COMPRESS=DEFLATE -co PREDICTOR=2 "
-                 "-r near -et 0.001 -t_srs '+proj=aea ")),
-             gdal);
+    QCOMPARE(
+        script.contains(QStringLiteral(
+            "quarvel-warp -overwrite -of GTiff -co TILED=YES -co COMPRESS=DEFLATE -co PREDICTOR=2 "
+            "-r near -et 0.001 -t_srs '+proj=aea ")),
+        gdal);
     QCOMPARE(script.contains(QStringLiteral(" A1.hdf 'MOD_Grid:fire mask=A1_res.fire_mask.tif'")),
              gdal);
     QCOMPARE(QFile::exists(temp->path() + "/2009-001/A1.prm"), !gdal);

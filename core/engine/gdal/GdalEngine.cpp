@@ -3,9 +3,9 @@
 #include "core/BatchError.h"
 #include "core/checks/BandSelection.h"
 #include "core/disk/FileSystem.h"
+#include "core/engine/Resampling.h"
 #include "core/engine/gdal/GdalPreflight.h"
 #include "core/engine/gdal/GdalSteps.h"
-#include "core/engine/Resampling.h"
 #include "core/engine/gdal/QualitySteps.h"
 #include "core/plan/Plan.h"
 #include "core/plan/PlanOutputs.h"
@@ -222,8 +222,7 @@ void GdalEngine::steps(const Plan& plan, const JobRef& ref, std::vector<Step>& s
                     EosGridLayer(GranuleArgument(plan, folder, granule), layer.grid, layer.name),
                     FileArgument(GdalOutputName(base, layer.name)));
         }
-        AppendQualitySteps(plan, folder, GranuleArgument(plan, folder, granule), base, steps,
-                           true);
+        AppendQualitySteps(plan, folder, GranuleArgument(plan, folder, granule), base, steps, true);
         return;
     }
     const FolderLayer& layer = folder.layers.at(ref.item);
