@@ -80,9 +80,18 @@ case_command=("$0" "$@")
 # Wine now and then fails to start a program that cmd launches, though nothing else is wrong
 # (a few launches in ten thousand under load). When the programs' log lacks records but holds
 # none that differ, the case runs once more from the start; any other failure stands.
+# The runner's own launches (runner-cases.sh) fail the same way, with Windows' error for the
+# start ("cannot start PROGRAM: Internal error (error 1359)"): such a case runs once more too.
 retry_if_a_launch_never_started() {
     local diff_file="$work/log.diff"
-    [ -z "${QUARVEL_WINE_RETRY:-}" ] && [ -s "$diff_file" ] || return 0
+    [ -z "${QUARVEL_WINE_RETRY:-}" ] || return 0
+    if [ -s "$work/launches.txt" ] &&
+        grep -Eq ' cannot start .*\(error [0-9]+\)' "$work/launches.txt"; then
+        echo "$case_name: Wine failed to start a program the runner launched; the case runs" \
+            "once more" >&2
+        QUARVEL_WINE_RETRY=1 exec bash "${case_command[@]}"
+    fi
+    [ -s "$diff_file" ] || return 0
     if grep -q '^-[^-]' "$diff_file" && ! grep -q '^+[^+]' "$diff_file"; then
         echo "$case_name: programs the script named never ran; as Wine sometimes fails to start" \
             "one, the case runs once more" >&2

@@ -37,6 +37,8 @@ quarvel() {
         --bands "1 0 1" "$@" >"$work/out.txt" 2>&1
     rc=$?
     tr -d '\r' <"$work/out.txt" >"$work/out.unix.txt"
+    # Every run's lines, for the retry of a launch Wine failed (common.sh).
+    cat "$work/out.unix.txt" >>"$work/launches.txt"
 }
 
 # Both selected layers of every granule of every folder, once.
