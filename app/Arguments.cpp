@@ -1,5 +1,8 @@
 #include "app/Arguments.h"
 
+#include <filesystem>
+#include <system_error>
+
 #ifdef _WIN32
 #include "core/disk/WindowsText.h"
 
@@ -75,5 +78,18 @@ Utf8Console::Utf8Console() = default;
 Utf8Console::~Utf8Console() = default;
 
 #endif
+
+std::string ProgramBesideThisOneIfThere(const std::string& program) {
+#ifdef _WIN32
+    const std::string file = program + ".exe";
+#else
+    const std::string& file = program;
+#endif
+    const std::string path = ProgramBesideThisOne(file);
+    std::error_code error;
+    return path != file && std::filesystem::is_regular_file(std::filesystem::u8path(path), error)
+               ? path
+               : std::string();
+}
 
 } // namespace quarvel

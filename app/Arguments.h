@@ -14,6 +14,10 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 // build tree's app/ folder), as UTF-8; `program` alone where that folder is unknown.
 std::string ProgramBesideThisOne(const std::string& program);
 
+// ProgramBesideThisOne(program) where that file is there (program.exe on Windows); empty
+// otherwise, so that the jobs look for it on PATH.
+std::string ProgramBesideThisOneIfThere(const std::string& program);
+
 // While it lives, text written to a Windows console is read as UTF-8, the encoding of every
 // message; elsewhere it does nothing.
 class Utf8Console {

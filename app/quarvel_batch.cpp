@@ -1,6 +1,5 @@
 #include "app/Arguments.h"
 #include "app/CommandLine.h"
-#include "app/QualityProgram.h"
 
 #ifdef QUARVEL_WITH_STORED_SETTINGS
 #include "settings/StoredStartingChoices.h"
@@ -23,7 +22,7 @@ int main(int argc, char** argv) {
     const quarvel::StoredChoicesLoader loadStored;
 #endif
     quarvel::GdalAccess gdal;
-    gdal.qualityProgram = quarvel::QualityProgramBeside(argc > 0 ? argv[0] : nullptr);
+    gdal.qualityProgram = quarvel::ProgramBesideThisOneIfThere("quarvel-quality");
     gdal.warpProgram = quarvel::ProgramBesideThisOne("quarvel-warp");
 #ifdef QUARVEL_WITH_GRANULE_READER
     const quarvel::GdalGranuleReader reader;

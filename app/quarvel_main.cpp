@@ -1,4 +1,4 @@
-#include "app/QualityProgram.h"
+#include "app/Arguments.h"
 #include "app/WindowOptions.h"
 #include "settings/QtSettingsStore.h"
 #include "ui/AppIcon.h"
@@ -14,7 +14,6 @@
 #endif
 
 #include <QApplication>
-#include <QDir>
 
 #include <iostream>
 
@@ -39,10 +38,8 @@ int main(int argc, char** argv) {
     quarvel::QtMessageBoxes messages;
     quarvel::DesktopLinkOpener links;
     quarvel::GdalAccess gdal;
-    gdal.qualityProgram = quarvel::QualityProgramBeside(argc > 0 ? argv[0] : nullptr);
-    gdal.warpProgram =
-        QDir::toNativeSeparators(QDir(QApplication::applicationDirPath()).filePath("quarvel-warp"))
-            .toStdString();
+    gdal.qualityProgram = quarvel::ProgramBesideThisOneIfThere("quarvel-quality");
+    gdal.warpProgram = quarvel::ProgramBesideThisOne("quarvel-warp");
 #ifdef QUARVEL_WITH_GRANULE_READER
     const quarvel::GdalGranuleReader granuleReader;
     gdal.reader = &granuleReader;
