@@ -32,6 +32,8 @@ std::optional<Tile> TileOfName(const std::string& name);
 // acquisition date (AYYYYDDD, a real day of its year); nothing for any other text.
 std::optional<long> IsoDay(const std::string& text);
 std::optional<long> AcquisitionDay(const std::string& date);
+// The ISO date (YYYY-MM-DD) of a count of days since 1970-01-01.
+std::string IsoDateOfDay(long days);
 
 // What is wrong with a date or a tiles text as typed, or the empty text; `what` names it.
 std::string DateProblem(const std::string& what, const std::string& text);

@@ -1,24 +1,17 @@
 #include "core/plan/Stacks.h"
 
+#include "core/plan/GranuleSelection.h"
+
 #include "core/engine/Engine.h"
 #include "core/plan/Plan.h"
 
 #include <algorithm>
-#include <cctype>
+#include <cstdio>
 #include <map>
 
 namespace quarvel {
 
 namespace {
-
-bool Digits(const std::string& text, std::size_t at, std::size_t count) {
-    if (at + count > text.size()) {
-        return false;
-    }
-    return std::all_of(text.begin() + static_cast<long>(at),
-                       text.begin() + static_cast<long>(at + count),
-                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
-}
 
 // The layer an output is named after: "<stem>_res.<layer>.tif".
 std::string LayerOf(const std::string& output) {
@@ -70,42 +63,18 @@ std::vector<Step> StackSteps(const Plan& plan) {
 }
 
 std::string IsoAcquisitionDate(const std::string& granuleName) {
-    for (std::size_t at = granuleName.find(".A"); at != std::string::npos;
-         at = granuleName.find(".A", at + 1)) {
-        if (!Digits(granuleName, at + 2, 7)) {
-            continue;
-        }
-        const int year = std::stoi(granuleName.substr(at + 2, 4));
-        int day = std::stoi(granuleName.substr(at + 6, 3));
-        const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-        const int lengths[] = {31, leap ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-        if (day < 1 || day > (leap ? 366 : 365)) {
-            continue;
-        }
-        int month = 0;
-        while (day > lengths[month]) {
-            day -= lengths[month++];
-        }
-        const auto two = [](int n) { return std::string(n < 10 ? "0" : "") + std::to_string(n); };
-        return granuleName.substr(at + 2, 4) + "-" + two(month + 1) + "-" + two(day);
-    }
-    return {};
+    const std::optional<long> day = AcquisitionDay(AcquisitionDate(granuleName));
+    return day ? IsoDateOfDay(*day) : std::string();
 }
 
 std::string TileOf(const std::string& granuleName) {
-    for (std::size_t at = 0; at + 8 <= granuleName.size(); ++at) {
-        const char h =
-            static_cast<char>(std::tolower(static_cast<unsigned char>(granuleName[at + 1])));
-        const char v =
-            static_cast<char>(std::tolower(static_cast<unsigned char>(granuleName[at + 4])));
-        if (granuleName[at] == '.' && h == 'h' && v == 'v' && Digits(granuleName, at + 2, 2) &&
-            Digits(granuleName, at + 5, 2) &&
-            (at + 7 == granuleName.size() || granuleName[at + 7] == '.')) {
-            return std::string("h") + granuleName.substr(at + 2, 2) + "v" +
-                   granuleName.substr(at + 5, 2);
-        }
+    const std::optional<Tile> tile = TileOfName(granuleName);
+    if (!tile) {
+        return {};
     }
-    return {};
+    char text[8];
+    std::snprintf(text, sizeof text, "h%02dv%02d", tile->h, tile->v);
+    return text;
 }
 
 std::vector<Stack> StacksOf(const Plan& plan) {
